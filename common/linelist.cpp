@@ -1,0 +1,75 @@
+#include "linelist.h"
+
+#include "textcodec.h"
+
+QString LineList::withCrLf(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    const qsizetype n = text.size();
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        out += text.mid(lineStart, i - lineStart);
+        out += u"\r\n";
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        lineStart = i + 1;
+    }
+    if (lineStart < n) {
+        out += text.mid(lineStart);
+        out += u"\r\n";
+    }
+    return out;
+}
+
+QString LineList::withLf(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out += u'\n';
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool LineList::encode(QStringView text, QByteArray *out, QString *error)
+{
+    qsizetype bad = -1;
+    const QString lines = withCrLf(text);
+    if (Cp1251::encode(lines, out, &bad))
+        return true;
+    // Locate the character in the CR LF form, where every break is two characters.
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < bad; ++i) {
+        if (lines[i] == u'\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    const QChar c = lines[bad];
+    QString shown(c);
+    if (c.isHighSurrogate() && bad + 1 < lines.size())
+        shown += lines[bad + 1];
+    const uint code = shown.size() == 2 ? QChar::surrogateToUcs4(shown[0], shown[1]) : c.unicode();
+    if (error) {
+        const QString hex = QString::number(code, 16).toUpper().rightJustified(4, u'0');
+        *error = QStringLiteral("Символ «%1» (U+%2) в строке %3, позиции %4 нельзя сохранить в "
+                                "кодировке Windows-1251. Файл не записан.")
+                     .arg(shown, hex)
+                     .arg(line)
+                     .arg(bad - lineStart + 1);
+    }
+    return false;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text split into lines at every CR LF, lone CR and lone LF.
+namespace LineList {
+
+// Each line followed by CR LF. A break at the very end adds no empty line;
+// an empty text gives an empty result.
+QString withCrLf(QStringView text);
+
+// Line breaks as the editor holds them: every CR LF and lone CR becomes LF.
+QString withLf(QStringView text);
+
+// withCrLf() encoded in Windows-1251. On a character that the code page
+// cannot hold, returns false and says which character, on which line and in
+// which column (both from 1), in *error; *out is then left empty.
+bool encode(QStringView text, QByteArray *out, QString *error);
+
+} // namespace LineList

@@ -1,0 +1,17 @@
+#include "unit1.h"
+
+#include "apptitle.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    AppTitle::set(QStringLiteral("Tagwright"));
+
+    const QStringList args = QCoreApplication::arguments();
+    TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'),
+                args.size() > 1 ? args.at(1) : QString());
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,413 @@
+#include "unit1.h"
+
+#include "apptitle.h"
+#include "document.h"
+#include "errorbox.h"
+#include "linelist.h"
+#include "safefile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Tagwright");
+
+QString skeletonText()
+{
+    return QStringLiteral("<html>\n<head>\n<title>\nName page\n</title>\n</head>\n\n<body>\n\n</body>\n</html>");
+}
+
+// "Courier New" where it is installed, else the system's fixed-pitch font.
+QFont editorFont()
+{
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    if (!QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPointSize(10);
+        return fixed;
+    }
+    return font;
+}
+
+void startWithXdgOpen(const QString &file, const QString &workingDirectory)
+{
+    // One argument, no shell: the name is never read as a command.
+    QProcess::startDetached(QStringLiteral("xdg-open"), {file}, workingDirectory);
+}
+
+} // namespace
+
+TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget *parent)
+    : QMainWindow(parent), m_startDocument(startDocument), m_opener(startWithXdgOpen)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kTitle);
+    resize(696, 497);
+    move(192, 114);
+    setBackgroundRole(QPalette::Button);
+
+    createEditor();
+    createActions();
+    createDialogs();
+    setUpSnippets();
+    setUpHighlighting();
+
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
+    connect(Editor, &QPlainTextEdit::textChanged, this, [this] { m_leaveAnswered = false; });
+
+    ProgramDir = programDir;
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    tearDownHighlighting();
+    tearDownSnippets();
+}
+
+void TForm1::setOpener(Opener opener)
+{
+    m_opener = std::move(opener);
+}
+
+void TForm1::FormCreate()
+{
+    loadReserveWords();
+}
+
+void TForm1::createEditor()
+{
+    Editor = new QPlainTextEdit(this);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    Editor->setFont(editorFont());
+    Editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Editor->setTabChangesFocus(false);
+    // The selection shows only while the editor has the focus.
+    QPalette pal = Editor->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Inactive, QPalette::Base));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Inactive, QPalette::Text));
+    Editor->setPalette(pal);
+    Editor->setPlainText(skeletonText());
+    setCentralWidget(Editor);
+    Editor->setFocus();
+}
+
+void TForm1::createActions()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    const auto add = [this](QMenu *menu, const char *name, const QString &caption,
+                            const QKeySequence &shortcut, void (TForm1::*handler)()) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    QMenu *file = MainMenu1->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("N1"));
+    add(file, "N2", QStringLiteral("Новый"), QKeySequence(Qt::CTRL | Qt::Key_N), &TForm1::N2Click);
+    add(file, "N3", QStringLiteral("Открыть..."), {}, &TForm1::N3Click);
+    add(file, "N4", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::N4Click);
+    add(file, "N5", QStringLiteral("Сохранить как..."), {}, &TForm1::N5Click);
+    file->addSeparator();
+    add(file, "N7", QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::N7Click);
+
+    QMenu *edit = MainMenu1->addMenu(QStringLiteral("Правка"));
+    edit->setObjectName(QStringLiteral("N15"));
+    add(edit, "N21", QStringLiteral("Отмена"), QKeySequence(Qt::CTRL | Qt::Key_Z), &TForm1::N21Click);
+    edit->addSeparator();
+    add(edit, "N16", QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C), &TForm1::N16Click);
+    add(edit, "N17", QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::N17Click);
+    add(edit, "N18", QStringLiteral("Вырезать"), QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::N18Click);
+    edit->addSeparator();
+    add(edit, "N20", QStringLiteral("Копировать выделенное в файл..."), {}, &TForm1::N20Click);
+
+    QMenu *tools = MainMenu1->addMenu(QStringLiteral("Сервис"));
+    tools->setObjectName(QStringLiteral("N27"));
+    add(tools, "N28", QStringLiteral("Вставить номер цвета..."), {}, &TForm1::N28Click);
+    add(tools, "N29", QStringLiteral("Вставить адрес к файлу..."), {}, &TForm1::N29Click);
+
+    // "Проверить" is a command on the menu bar itself.
+    QAction *check = MainMenu1->addAction(QStringLiteral("Проверить"));
+    check->setObjectName(QStringLiteral("N8"));
+    check->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(check, &QAction::triggered, this, &TForm1::N8Click);
+    addAction(check); // the shortcut works wherever the focus is in the window
+}
+
+void TForm1::createDialogs()
+{
+    ODFile = new QFileDialog(this);
+    ODFile->setObjectName(QStringLiteral("ODFile"));
+    ODFile->setOption(QFileDialog::DontUseNativeDialog);
+    ODFile->setAcceptMode(QFileDialog::AcceptOpen);
+    ODFile->setFileMode(QFileDialog::ExistingFile);
+    ODFile->setNameFilters(Document::nameFilters(QString::fromUtf16(Document::kOpenFilter)));
+
+    SDFile = new QFileDialog(this);
+    SDFile->setObjectName(QStringLiteral("SDFile"));
+    SDFile->setOption(QFileDialog::DontUseNativeDialog);
+    SDFile->setOption(QFileDialog::DontConfirmOverwrite);
+    SDFile->setAcceptMode(QFileDialog::AcceptSave);
+    SDFile->setFileMode(QFileDialog::AnyFile);
+    SDFile->setNameFilters(Document::nameFilters(QString::fromUtf16(Document::kSaveFilter)));
+}
+
+QString TForm1::documentText() const
+{
+    QString text = Editor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+bool TForm1::fail(const QString &message)
+{
+    showErrorBox(this, message);
+    return false;
+}
+
+void TForm1::applyCaptionRule()
+{
+    const QString title = Document::fileNamePart(CurrentFileName) + QStringLiteral(" - ") + kTitle;
+    setWindowTitle(title);
+    AppTitle::set(title);
+}
+
+bool TForm1::event(QEvent *e)
+{
+    const bool result = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate && !m_activated)
+        FormActivate();
+    return result;
+}
+
+void TForm1::FormActivate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    const QString start = m_startDocument.isNull() ? ProgramDir + QStringLiteral("NoName.html")
+                                                   : m_startDocument;
+    if (OpenDocument(start, true))
+        EditorChange(nullptr);
+}
+
+bool TForm1::OpenDocument(const QString &name, bool load)
+{
+    CurrentFileName = name;
+    Editor->clear();
+    if (load) {
+        QByteArray bytes;
+        if (const SafeFile::Error e = SafeFile::read(name, &bytes); e.failed())
+            return fail(e.message);
+        Editor->setPlainText(Document::decode(bytes));
+        // The backup copy is the file as just read; a failure leaves none.
+        SafeFile::write(Document::BackupCopyPath(name), bytes);
+    }
+    applyCaptionRule();
+    return true;
+}
+
+bool TForm1::SaveDocument(const QString &name, bool backup)
+{
+    CurrentFileName = name;
+    QByteArray bytes;
+    QString error;
+    if (!LineList::encode(documentText(), &bytes, &error))
+        return fail(error);
+    if (const SafeFile::Error e = SafeFile::write(name, bytes); e.failed())
+        return fail(e.message);
+    if (backup) {
+        if (const SafeFile::Error e = SafeFile::write(Document::BackupCopyPath(name), bytes); e.failed())
+            return fail(e.message);
+    }
+    applyCaptionRule();
+    return true;
+}
+
+bool TForm1::AskSaveCurrent()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"),
+                    QStringLiteral("Сохранить текущий файл \"") + CurrentFileName + QStringLiteral("\"?"),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("SaveQuestion"));
+    // One role for all three keeps them left to right in this order,
+    // whatever button layout the desktop prefers.
+    QPushButton *yes = box.addButton(QStringLiteral("&Да"), QMessageBox::ActionRole);
+    QPushButton *no = box.addButton(QStringLiteral("&Нет"), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("&Отмена"), QMessageBox::ActionRole);
+    yes->setObjectName(QStringLiteral("Yes"));
+    no->setObjectName(QStringLiteral("No"));
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.adjustSize();
+    if (const QScreen *screen = this->screen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+    box.exec();
+
+    const QString backupPath = Document::BackupCopyPath(CurrentFileName);
+    if (box.clickedButton() == yes) {
+        if (!SaveDocument(CurrentFileName, false))
+            return false;
+        SafeFile::remove(backupPath);
+        return true;
+    }
+    if (box.clickedButton() == no) {
+        // The backup copy goes only once it is back in the document file.
+        if (SafeFile::copyOver(backupPath, CurrentFileName))
+            SafeFile::remove(backupPath);
+        return true;
+    }
+    return false;
+}
+
+void TForm1::N2Click()
+{
+    if (!AskSaveCurrent())
+        return;
+    OpenDocument(ProgramDir + QStringLiteral("NoName.html"), false);
+}
+
+void TForm1::N3Click()
+{
+    if (!AskSaveCurrent())
+        return;
+    if (!m_odLastFilter.isEmpty())
+        ODFile->selectNameFilter(m_odLastFilter);
+    ODFile->selectFile(m_odLastName);
+    if (ODFile->exec() != QDialog::Accepted || ODFile->selectedFiles().isEmpty())
+        return;
+    m_odLastName = ODFile->selectedFiles().constFirst();
+    m_odLastFilter = ODFile->selectedNameFilter();
+    OpenDocument(m_odLastName, true);
+}
+
+void TForm1::N4Click()
+{
+    SaveDocument(CurrentFileName, true);
+}
+
+void TForm1::N5Click()
+{
+    saveAsRoutine(false);
+}
+
+void TForm1::N20Click()
+{
+    saveAsRoutine(true);
+}
+
+void TForm1::saveAsRoutine(bool selectionOnly)
+{
+    if (!m_sdLastFilter.isEmpty())
+        SDFile->selectNameFilter(m_sdLastFilter);
+    SDFile->selectFile(m_sdLastName);
+    if (SDFile->exec() != QDialog::Accepted || SDFile->selectedFiles().isEmpty())
+        return;
+    m_sdLastFilter = SDFile->selectedNameFilter();
+    const int item = int(SDFile->nameFilters().indexOf(m_sdLastFilter)) + 1;
+    const QString name = Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item,
+                                                      SDFile->selectedFiles().constFirst());
+    m_sdLastName = name;
+
+    if (selectionOnly) {
+        QString selected = Editor->textCursor().selectedText();
+        selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        QByteArray bytes;
+        QString error;
+        if (!LineList::encode(selected, &bytes, &error)) {
+            fail(error);
+            return;
+        }
+        if (const SafeFile::Error e = SafeFile::write(name, bytes); e.failed())
+            fail(e.message);
+        return;
+    }
+
+    // Leave the current document as the No answer would, without asking.
+    const QString backupPath = Document::BackupCopyPath(CurrentFileName);
+    if (SafeFile::copyOver(backupPath, CurrentFileName))
+        SafeFile::remove(backupPath);
+    SaveDocument(name, true);
+}
+
+void TForm1::N7Click()
+{
+    close();
+}
+
+void TForm1::N8Click()
+{
+    if (!SaveDocument(CurrentFileName, false))
+        return;
+    if (m_opener)
+        m_opener(SafeFile::fullName(CurrentFileName),
+                 Document::workingDirectory(SafeFile::fullName(CurrentFileName)));
+}
+
+void TForm1::N16Click()
+{
+    Editor->copy();
+}
+
+void TForm1::N17Click()
+{
+    Editor->paste();
+}
+
+void TForm1::N18Click()
+{
+    Editor->cut();
+}
+
+void TForm1::N21Click()
+{
+    Editor->undo();
+}
+
+bool TForm1::FormCloseQuery()
+{
+    if (m_leaveAnswered)
+        return true;
+    return AskSaveCurrent();
+}
+
+void TForm1::closeEvent(QCloseEvent *e)
+{
+    if (FormCloseQuery())
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TForm1::commitData(QSessionManager &manager)
+{
+    if (!manager.allowsInteraction())
+        return;
+    if (AskSaveCurrent())
+        m_leaveAnswered = true;
+    else
+        manager.cancel();
+    manager.release();
+}

@@ -1,0 +1,123 @@
+#include "errorbox.h"
+#include "linelist.h"
+#include "textcodec.h"
+
+#include <QtTest>
+
+class TestTextFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodeThenEncodeGivesBackEveryByte();
+    void cyrillicAndPunctuation();
+    void withCrLf_data();
+    void withCrLf();
+    void withLf_data();
+    void withLf();
+    void unencodableCharacterIsNamed_data();
+    void unencodableCharacterIsNamed();
+    void finalStop_data();
+    void finalStop();
+};
+
+void TestTextFiles::decodeThenEncodeGivesBackEveryByte()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = Cp1251::decode(all);
+    QCOMPARE(text.size(), 256);
+    QByteArray back;
+    QVERIFY(Cp1251::encode(text, &back));
+    QCOMPARE(back, all);
+}
+
+void TestTextFiles::cyrillicAndPunctuation()
+{
+    QCOMPARE(Cp1251::decode("\xcf\xf0\xe8\xe2\xe5\xf2"), QStringLiteral("Привет"));
+    QCOMPARE(Cp1251::decode("\xa8\xb8\xb9\x88\x96\xa0"), QStringLiteral("Ёё№€–\u00a0"));
+}
+
+void TestTextFiles::withCrLf_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("no-final-break") << "a" << "a\r\n";
+    QTest::newRow("final-lf") << "a\n" << "a\r\n";
+    QTest::newRow("final-crlf") << "a\r\n" << "a\r\n";
+    QTest::newRow("terminal-cr") << "a\r" << "a\r\n";
+    QTest::newRow("lone-break") << "\n" << "\r\n";
+    QTest::newRow("mixed") << "a\nb\rc\r\nd" << "a\r\nb\r\nc\r\nd\r\n";
+    QTest::newRow("lf-cr-is-two-breaks") << "a\n\rb" << "a\r\n\r\nb\r\n";
+    QTest::newRow("blank-lines") << "\n\n" << "\r\n\r\n";
+    QTest::newRow("nul-byte") << QString(QChar(0)) + "x" << QString(QChar(0)) + "x\r\n";
+}
+
+void TestTextFiles::withCrLf()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lines);
+    QCOMPARE(LineList::withCrLf(text), lines);
+}
+
+void TestTextFiles::withLf_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("crlf") << "a\r\nb" << "a\nb";
+    QTest::newRow("lone-cr") << "a\rb\r" << "a\nb\n";
+    QTest::newRow("lf") << "a\nb" << "a\nb";
+    QTest::newRow("cr-cr-lf") << "\r\r\n" << "\n\n";
+}
+
+void TestTextFiles::withLf()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(LineList::withLf(text), expected);
+}
+
+void TestTextFiles::unencodableCharacterIsNamed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("first-line") << QStringLiteral("ab\u4e2d") << QStringLiteral("«中» (U+4E2D) в строке 1, позиции 3");
+    QTest::newRow("third-line") << QStringLiteral("x\r\ny\nzz\u2603") << QStringLiteral("(U+2603) в строке 3, позиции 3");
+    QTest::newRow("emoji") << QStringLiteral("\U0001F600") << QStringLiteral("(U+1F600) в строке 1, позиции 1");
+}
+
+void TestTextFiles::unencodableCharacterIsNamed()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fragment);
+    QByteArray out = "stale";
+    QString error;
+    QVERIFY(!LineList::encode(text, &out, &error));
+    QVERIFY(out.isEmpty());
+    QVERIFY2(error.contains(fragment), qPrintable(error));
+}
+
+void TestTextFiles::finalStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Stream write error" << "Stream write error.";
+    QTest::newRow("full-stop") << "Done." << "Done.";
+    QTest::newRow("bang") << "Oops!" << "Oops!";
+    QTest::newRow("blank") << "Trailing " << "Trailing ";
+    QTest::newRow("quote") << "Cannot \"x\"" << "Cannot \"x\"";
+    QTest::newRow("slash") << "a/" << "a/.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestTextFiles::finalStop()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(withFinalStop(message), shown);
+}
+
+QTEST_GUILESS_MAIN(TestTextFiles)
+#include "tst_textfiles.moc"
