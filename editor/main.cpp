@@ -1,6 +1,7 @@
 #include "unit1.h"
 
 #include "apptitle.h"
+#include "runonlysettings.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     AppTitle::set(QStringLiteral("Tagwright"));
+    RunOnlySettings::apply();
 
     const QStringList args = QCoreApplication::arguments();
     TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'),
