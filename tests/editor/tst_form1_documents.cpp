@@ -1,0 +1,514 @@
+// The editor window's documents: start-up, the save question, New, Open,
+// Save, Save as, Copy selection to file, F9 and their failures, all driven
+// through the real window with real files in a temporary program directory.
+
+#include "apptitle.h"
+#include "modal.h"
+#include "unit1.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Answers the next save question with the button of this caption.
+std::shared_ptr<Modal::Seen> answerSaveQuestion(const QString &button)
+{
+    auto seen = std::make_shared<Modal::Seen>();
+    Modal::whenShown([seen, button](QWidget *w) {
+        seen->shown = true;
+        seen->caption = w->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            seen->text = box->text();
+            seen->icon = box->icon();
+        }
+        QVERIFY(Modal::clickButton(w, button));
+    });
+    return seen;
+}
+
+// Picks a name (and optionally a filter item) in the next file dialog, the
+// way a person does: types the name into the name field and accepts. (A
+// visible dialog's selectFile() leaves the field alone while it has the focus.)
+void chooseInFileDialog(const QString &name, const QString &filter = QString())
+{
+    Modal::whenShown([name, filter](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        field->setText(name);
+        static_cast<QDialog *>(dialog)->accept();
+        QVERIFY2(!dialog->isVisible(), qPrintable(QStringLiteral("dialog refused ") + name));
+    });
+}
+
+void cancelFileDialog(QString *shownName = nullptr, QString *shownFilter = nullptr)
+{
+    Modal::whenShown([shownName, shownFilter](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        if (shownName && !dialog->selectedFiles().isEmpty())
+            *shownName = dialog->selectedFiles().constFirst();
+        if (shownFilter)
+            *shownFilter = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+}
+
+const QByteArray kStartBytes = "<html>\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n</html>\r\n"; // "Привет" in cp1251
+
+} // namespace
+
+class TestForm1Documents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void createdWithSkeleton();
+    void startWithoutArgumentOpensNoName();
+    void startWithFirstArgumentOnly();
+    void startWithMissingFile();
+    void laterActivationsDoNotReload();
+    void saveQuestionBox();
+    void leavingTheDocument_data();
+    void leavingTheDocument();
+    void cancelKeepsProgramRunning();
+    void failedYesKeepsWindowOpen();
+    void newBindsNoName();
+    void openThroughDialog();
+    void failedOpenKeepsCaption();
+    void saveFormat_data();
+    void saveFormat();
+    void unencodableCharacterIsNeverWritten();
+    void saveAsCompletesExtensionAndRemembers();
+    void saveAsOntoOwnName();
+    void copySelectionToFile_data();
+    void copySelectionToFile();
+    void checkCommandSavesThenOpens();
+    void checkCommandOnUnwritableFile();
+
+private:
+    QString dir(const QString &name = QString()) const { return m_dir->path() + QLatin1Char('/') + name; }
+    TForm1 *start(const QString &argument = QString());
+    void type(const QString &text);
+
+    QTemporaryDir *m_dir = nullptr;
+    TForm1 *m_form = nullptr;
+    QStringList m_opened;
+};
+
+void TestForm1Documents::init()
+{
+    AppTitle::set(QStringLiteral("Tagwright"));
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    put(dir("NoName.html"), kStartBytes);
+    m_opened.clear();
+}
+
+void TestForm1Documents::cleanup()
+{
+    if (m_form) {
+        // Leave without touching the files any further.
+        m_form->hide();
+        delete m_form;
+        m_form = nullptr;
+    }
+    QFile::setPermissions(dir("ro.html"), QFile::ReadOwner | QFile::WriteOwner);
+    delete m_dir;
+    QVERIFY(QApplication::topLevelWidgets().size() <= 1 || !QApplication::activeModalWidget());
+}
+
+TForm1 *TestForm1Documents::start(const QString &argument)
+{
+    m_form = new TForm1(dir(), argument);
+    m_form->setOpener([this](const QString &file, const QString &wd) { m_opened << file << wd; });
+    m_form->show();
+    if (!QTest::qWaitForWindowActive(m_form))
+        m_form->FormActivate();
+    return m_form;
+}
+
+void TestForm1Documents::type(const QString &text)
+{
+    QTest::keyClicks(m_form->editor(), text);
+}
+
+void TestForm1Documents::createdWithSkeleton()
+{
+    TForm1 form(dir());
+    QCOMPARE(form.documentText(),
+             QStringLiteral("<html>\n<head>\n<title>\nName page\n</title>\n</head>\n\n<body>\n\n</body>\n</html>"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tagwright"));
+    QCOMPARE(form.programDir(), dir());
+}
+
+void TestForm1Documents::startWithoutArgumentOpensNoName()
+{
+    start();
+    QCOMPARE(m_form->documentText(), QStringLiteral("<html>\nПривет\n</html>\n"));
+    QCOMPARE(m_form->currentFileName(), dir("NoName.html"));
+    QCOMPARE(contents(dir("~NoName.html")), kStartBytes);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("NoName.html - Tagwright"));
+    QCOMPARE(AppTitle::get(), QStringLiteral("NoName.html - Tagwright"));
+    QVERIFY(m_form->editor()->hasFocus());
+    QVERIFY(m_form->editor()->document()->isUndoAvailable() == false);
+}
+
+void TestForm1Documents::startWithFirstArgumentOnly()
+{
+    put(dir("first.php"), "<?php ?>");
+    start(dir("first.php"));
+    QCOMPARE(m_form->currentFileName(), dir("first.php"));
+    QCOMPARE(m_form->documentText(), QStringLiteral("<?php ?>"));
+    QVERIFY(QFile::exists(dir("~first.php")));
+    QVERIFY(!QFile::exists(dir("~NoName.html")));
+}
+
+void TestForm1Documents::startWithMissingFile()
+{
+    const auto seen = Modal::acceptMessageBox();
+    start(dir("missing.html"));
+    QTRY_VERIFY(seen->shown);
+    QCOMPARE(seen->caption, QStringLiteral("Tagwright"));
+    QCOMPARE(seen->icon, QMessageBox::Critical);
+    QCOMPARE(seen->text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(dir("missing.html")));
+    QCOMPARE(m_form->documentText(), QString());
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Tagwright"));
+    QVERIFY(!QFile::exists(dir("~missing.html")));
+
+    type("abc");
+    m_form->N4Click();
+    QCOMPARE(contents(dir("missing.html")), QByteArray("abc\r\n"));
+    QCOMPARE(contents(dir("~missing.html")), QByteArray("abc\r\n"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("missing.html - Tagwright"));
+}
+
+void TestForm1Documents::laterActivationsDoNotReload()
+{
+    start();
+    type("X");
+    const QString text = m_form->documentText();
+    m_form->FormActivate();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTest::qWait(20);
+    m_form->activateWindow();
+    QTest::qWait(20);
+    QCOMPARE(m_form->documentText(), text);
+}
+
+void TestForm1Documents::saveQuestionBox()
+{
+    start();
+    QStringList order;
+    bool yesIsDefault = false;
+    Modal::whenShown([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Подтверждение"));
+        QCOMPARE(box->text(), QStringLiteral("Сохранить текущий файл \"%1\"?").arg(dir("NoName.html")));
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        auto buttons = box->findChildren<QPushButton *>();
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QPushButton *a, QPushButton *b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+        for (QPushButton *b : buttons)
+            order << b->text();
+        yesIsDefault = box->defaultButton() && box->defaultButton()->text() == QStringLiteral("&Да");
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QVERIFY(!m_form->AskSaveCurrent());
+    QCOMPARE(order, (QStringList{"&Да", "&Нет", "&Отмена"}));
+    QVERIFY(yesIsDefault);
+    QVERIFY(QFile::exists(dir("~NoName.html")));
+}
+
+void TestForm1Documents::leavingTheDocument_data()
+{
+    // Steps: t = type "X" at the start, s = Save, f = F9, then the answer to the
+    // save question of the command in "leave" (close or new).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("backupLeft");
+    QTest::newRow("yes-after-change") << "t" << "close" << "&Да" << QByteArray("X") + kStartBytes << false;
+    QTest::newRow("yes-right-after-save") << "s" << "close" << "&Да" << kStartBytes << false;
+    QTest::newRow("no-after-f9") << "tf" << "close" << "&Нет" << kStartBytes << false;
+    QTest::newRow("no-returns-to-last-save") << "tstf" << "new" << "&Нет" << QByteArray("X") + kStartBytes << false;
+    QTest::newRow("cancel-after-f9") << "tf" << "close" << "&Отмена" << QByteArray("X") + kStartBytes << true;
+}
+
+void TestForm1Documents::leavingTheDocument()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, leave);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, backupLeft);
+
+    start();
+    for (const QChar step : steps) {
+        if (step == u't') {
+            m_form->editor()->moveCursor(QTextCursor::Start);
+            type("X");
+        } else if (step == u's') {
+            m_form->N4Click();
+        } else if (step == u'f') {
+            m_form->N8Click();
+        }
+    }
+    const auto seen = answerSaveQuestion(answer);
+    if (leave == QLatin1String("close"))
+        m_form->close();
+    else
+        m_form->N2Click();
+    QTRY_VERIFY(seen->shown);
+    QCOMPARE(contents(dir("NoName.html")), file);
+    QCOMPARE(QFile::exists(dir("~NoName.html")), backupLeft);
+    QCOMPARE(m_form->isVisible(), leave != QLatin1String("close") || answer == QStringLiteral("&Отмена"));
+}
+
+void TestForm1Documents::cancelKeepsProgramRunning()
+{
+    start();
+    type("keep");
+    const QString text = m_form->documentText();
+    const auto seen = answerSaveQuestion(QStringLiteral("&Отмена"));
+    QTest::keyClick(m_form->editor(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(seen->shown);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_form->documentText(), text);
+    QCOMPARE(contents(dir("NoName.html")), kStartBytes);
+}
+
+void TestForm1Documents::failedYesKeepsWindowOpen()
+{
+    start();
+    QVERIFY(QFile::setPermissions(dir("NoName.html"), QFile::ReadOwner));
+    const auto question = answerSaveQuestion(QStringLiteral("&Да"));
+    std::shared_ptr<Modal::Seen> error;
+    QTimer::singleShot(50, [&] { error = Modal::acceptMessageBox(); });
+    m_form->close();
+    QTRY_VERIFY(error && error->shown);
+    QVERIFY(error->text.startsWith(QStringLiteral("Cannot create file \"%1\".").arg(dir("NoName.html"))));
+    QVERIFY(m_form->isVisible());
+    QVERIFY(QFile::exists(dir("~NoName.html")));
+    QFile::setPermissions(dir("NoName.html"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestForm1Documents::newBindsNoName()
+{
+    put(dir("a.html"), "aaa");
+    start(dir("a.html"));
+    answerSaveQuestion(QStringLiteral("&Нет"));
+    m_form->N2Click();
+    QCOMPARE(m_form->currentFileName(), dir("NoName.html"));
+    QCOMPARE(m_form->documentText(), QString());
+    QVERIFY(!m_form->editor()->document()->isUndoAvailable());
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("NoName.html - Tagwright"));
+    QVERIFY(!QFile::exists(dir("~NoName.html")));
+    type("fresh");
+    m_form->N4Click();
+    QCOMPARE(contents(dir("NoName.html")), QByteArray("fresh\r\n"));
+}
+
+void TestForm1Documents::openThroughDialog()
+{
+    put(dir("b.html"), "bbb\n");
+    put(dir("~b.html"), "stale backup");
+    start();
+    answerSaveQuestion(QStringLiteral("&Нет"));
+    QTimer::singleShot(100, [this] { chooseInFileDialog(dir("b.html")); });
+    m_form->N3Click();
+    QCOMPARE(m_form->currentFileName(), dir("b.html"));
+    QCOMPARE(m_form->documentText(), QStringLiteral("bbb\n"));
+    QCOMPARE(contents(dir("~b.html")), QByteArray("bbb\n"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("b.html - Tagwright"));
+
+    // The dialog shows the last chosen name again; a cancel opens nothing.
+    QString shown;
+    answerSaveQuestion(QStringLiteral("&Нет"));
+    QTimer::singleShot(100, [&] { cancelFileDialog(&shown); });
+    m_form->N3Click();
+    QCOMPARE(shown, dir("b.html"));
+    QCOMPARE(m_form->currentFileName(), dir("b.html"));
+    QCOMPARE(m_form->documentText(), QStringLiteral("bbb\n"));
+}
+
+void TestForm1Documents::failedOpenKeepsCaption()
+{
+    start();
+    const auto seen = Modal::acceptMessageBox();
+    QVERIFY(!m_form->OpenDocument(dir("gone.html"), true));
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->caption, QStringLiteral("NoName.html - Tagwright"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("NoName.html - Tagwright"));
+    QCOMPARE(m_form->documentText(), QString());
+    QCOMPARE(m_form->currentFileName(), dir("gone.html"));
+}
+
+void TestForm1Documents::saveFormat_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << "" << QByteArray();
+    QTest::newRow("no-final-break") << "a\nb" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("final-break") << "a\n" << QByteArray("a\r\n");
+    QTest::newRow("nbsp-kept") << QStringLiteral("a\u00a0b") << QByteArray("a\xa0" "b\r\n");
+    QTest::newRow("cyrillic") << QStringLiteral("Ёж") << QByteArray("\xa8\xe6\r\n");
+    QTest::newRow("tab") << "\tx" << QByteArray("\tx\r\n");
+}
+
+void TestForm1Documents::saveFormat()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    start();
+    m_form->editor()->setPlainText(text);
+    m_form->N4Click();
+    QCOMPARE(contents(dir("NoName.html")), bytes);
+    QCOMPARE(contents(dir("~NoName.html")), bytes);
+}
+
+void TestForm1Documents::unencodableCharacterIsNeverWritten()
+{
+    start();
+    m_form->editor()->setPlainText(QStringLiteral("ok\nbad \u4e2d here"));
+    const auto seen = Modal::acceptMessageBox();
+    m_form->N4Click();
+    QVERIFY(seen->shown);
+    QVERIFY2(seen->text.contains(QStringLiteral("«中» (U+4E2D) в строке 2, позиции 5")), qPrintable(seen->text));
+    QCOMPARE(contents(dir("NoName.html")), kStartBytes);
+    QCOMPARE(contents(dir("~NoName.html")), kStartBytes);
+
+    // The Yes answer then behaves like a failed save: the window stays.
+    const auto question = answerSaveQuestion(QStringLiteral("&Да"));
+    std::shared_ptr<Modal::Seen> error;
+    QTimer::singleShot(50, [&] { error = Modal::acceptMessageBox(); });
+    m_form->close();
+    QTRY_VERIFY(error && error->shown);
+    QVERIFY(m_form->isVisible());
+}
+
+void TestForm1Documents::saveAsCompletesExtensionAndRemembers()
+{
+    start();
+    type("new ");
+    QTimer::singleShot(0, [this] { chooseInFileDialog(dir("page"), QStringLiteral("Php (*.php)")); });
+    m_form->N5Click();
+    QCOMPARE(m_form->currentFileName(), dir("page.php"));
+    QCOMPARE(contents(dir("page.php")), QByteArray("new ") + kStartBytes);
+    QCOMPARE(contents(dir("~page.php")), QByteArray("new ") + kStartBytes);
+    // The previous document went back to its backup copy, which is gone.
+    QCOMPARE(contents(dir("NoName.html")), kStartBytes);
+    QVERIFY(!QFile::exists(dir("~NoName.html")));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("page.php - Tagwright"));
+
+    // Copy selection to file shares the dialog and its memory.
+    QString shownName, shownFilter;
+    QTimer::singleShot(0, [&] { cancelFileDialog(&shownName, &shownFilter); });
+    m_form->N20Click();
+    QCOMPARE(shownName, dir("page.php"));
+    QCOMPARE(shownFilter, QStringLiteral("Php (*.php)"));
+
+    // An extension of its own is kept whatever the filter.
+    QTimer::singleShot(0, [this] { chooseInFileDialog(dir("notes.txt"), QStringLiteral("Php (*.php)")); });
+    m_form->N5Click();
+    QCOMPARE(m_form->currentFileName(), dir("notes.txt"));
+}
+
+void TestForm1Documents::saveAsOntoOwnName()
+{
+    put(dir("a.html"), "old\r\n");
+    start(dir("a.html"));
+    m_form->editor()->setPlainText(QStringLiteral("newer"));
+    QTimer::singleShot(0, [this] { chooseInFileDialog(dir("a.html")); });
+    m_form->N5Click();
+    QCOMPARE(contents(dir("a.html")), QByteArray("newer\r\n"));
+    QCOMPARE(contents(dir("~a.html")), QByteArray("newer\r\n"));
+}
+
+void TestForm1Documents::copySelectionToFile_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("nothing-selected") << 2 << 2 << QByteArray();
+    QTest::newRow("three-characters") << 1 << 4 << QByteArray("bcd\r\n");
+    QTest::newRow("across-lines") << 3 << 6 << QByteArray("d\r\nx\r\n");
+    QTest::newRow("starting-with-break") << 4 << 7 << QByteArray("\r\nxy\r\n");
+}
+
+void TestForm1Documents::copySelectionToFile()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QByteArray, bytes);
+    start();
+    m_form->editor()->setPlainText(QStringLiteral("abcd\nxyz"));
+    QTextCursor c = m_form->editor()->textCursor();
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    m_form->editor()->setTextCursor(c);
+    QTimer::singleShot(0, [this] { chooseInFileDialog(dir("part.html")); });
+    m_form->N20Click();
+    QCOMPARE(contents(dir("part.html")), bytes);
+    QCOMPARE(m_form->currentFileName(), dir("NoName.html"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("NoName.html - Tagwright"));
+    QCOMPARE(contents(dir("~NoName.html")), kStartBytes);
+    QVERIFY(!QFile::exists(dir("~part.html")));
+}
+
+void TestForm1Documents::checkCommandSavesThenOpens()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("site"));
+    put(dir("site/p.html"), "p\r\n");
+    start(dir("site/p.html"));
+    m_form->editor()->moveCursor(QTextCursor::End);
+    type("q");
+    QTest::keyClick(m_form->editor(), Qt::Key_F9);
+    QCOMPARE(contents(dir("site/p.html")), QByteArray("p\r\nq\r\n"));
+    QCOMPARE(contents(dir("site/~p.html")), QByteArray("p\r\n"));
+    QCOMPARE(m_opened, (QStringList{dir("site/p.html"), dir("site")}));
+}
+
+void TestForm1Documents::checkCommandOnUnwritableFile()
+{
+    put(dir("ro.html"), "locked");
+    QVERIFY(QFile::setPermissions(dir("ro.html"), QFile::ReadOwner));
+    start(dir("ro.html"));
+    const auto seen = Modal::acceptMessageBox();
+    m_form->N8Click();
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->text, QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(dir("ro.html")));
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(contents(dir("ro.html")), QByteArray("locked"));
+}
+
+QTEST_MAIN(TestForm1Documents)
+#include "tst_form1_documents.moc"
