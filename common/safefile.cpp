@@ -120,6 +120,24 @@ SafeFile::Error SafeFile::read(const QString &path, QByteArray *out)
     return {};
 }
 
+namespace {
+
+SafeFile::Error writeInPlace(const QString &path, const QByteArray &target, const QByteArray &data)
+{
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return createError(path, errno);
+    int code = 0;
+    if (!writeAll(fd, data.constData(), data.size(), &code)) {
+        ::close(fd);
+        return writeError(code);
+    }
+    ::close(fd);
+    return {};
+}
+
+} // namespace
+
 SafeFile::Error SafeFile::write(const QString &path, const QByteArray &data)
 {
     if (path.isEmpty())
@@ -131,6 +149,10 @@ SafeFile::Error SafeFile::write(const QString &path, const QByteArray &data)
     if (exists) {
         if (S_ISDIR(st.st_mode))
             return createError(path, EISDIR);
+        // A device or a pipe has no content to keep and must not be replaced
+        // by a regular file: write into it.
+        if (!S_ISREG(st.st_mode))
+            return writeInPlace(path, target, data);
         // A read-only file stays read-only, for root too.
         if (::access(target.constData(), W_OK) != 0)
             return createError(path, errno);

@@ -30,6 +30,7 @@ Error read(const QString &path, QByteArray *out);
 // "Cannot create file "%s". %s" when the file cannot be created or replaced
 // (missing directory, read-only file, no access, a directory in the way) and
 // with "Stream write error" when writing fails part-way (disk full, I/O error).
+// A device or a pipe is written into, never replaced.
 Error write(const QString &path, const QByteArray &data);
 
 // Copies a file over another, atomically. Returns false on any failure.

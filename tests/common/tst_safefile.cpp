@@ -57,6 +57,7 @@ private slots:
     void createFailures_data();
     void createFailures();
     void diskFullLeavesOldContent();
+    void deviceIsWrittenIntoNotReplaced();
     void readFailures_data();
     void readFailures();
     void copyOverAndRemove();
@@ -146,6 +147,18 @@ void TestSafeFile::diskFullLeavesOldContent()
     QCOMPARE(e.code, ENOSPC);
     QCOMPARE(contents(path("doc.html")), old);
     QCOMPARE(entries(m_dir->path()), QStringList{"doc.html"});
+}
+
+void TestSafeFile::deviceIsWrittenIntoNotReplaced()
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        QSKIP("this system has no /dev/full");
+    const SafeFile::Error full = SafeFile::write(QStringLiteral("/dev/full"), "text");
+    QCOMPARE(full.kind, SafeFile::Error::Write);
+    QCOMPARE(full.code, ENOSPC);
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+    QVERIFY(!SafeFile::write(QStringLiteral("/dev/null"), "text").failed());
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
 }
 
 void TestSafeFile::readFailures_data()

@@ -3,6 +3,7 @@
 // through the real window with real files in a temporary program directory.
 
 #include "apptitle.h"
+#include "safefile.h"
 #include "modal.h"
 #include "unit1.h"
 
@@ -12,6 +13,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +80,23 @@ void cancelFileDialog(QString *shownName = nullptr, QString *shownFilter = nullp
     });
 }
 
+// Fault injection for saves: the disk fills after the first few bytes.
+ssize_t writeUntilDiskFull(int fd, const void *buf, size_t count)
+{
+    static thread_local size_t budget = 0;
+    if (buf == nullptr) { // reset
+        budget = count;
+        return 0;
+    }
+    if (budget == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t n = std::min(count, budget);
+    budget -= n;
+    return ::write(fd, buf, n);
+}
+
 const QByteArray kStartBytes = "<html>\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n</html>\r\n"; // "Привет" in cp1251
 
 } // namespace
@@ -109,6 +131,10 @@ private slots:
     void copySelectionToFile();
     void checkCommandSavesThenOpens();
     void checkCommandOnUnwritableFile();
+    void everyCodePageByteSurvivesOpenAndSave();
+    void rtfDocumentShownAsText();
+    void saveFailures_data();
+    void saveFailures();
 
 private:
     QString dir(const QString &name = QString()) const { return m_dir->path() + QLatin1Char('/') + name; }
@@ -508,6 +534,83 @@ void TestForm1Documents::checkCommandOnUnwritableFile()
     QCOMPARE(seen->text, QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(dir("ro.html")));
     QVERIFY(m_opened.isEmpty());
     QCOMPARE(contents(dir("ro.html")), QByteArray("locked"));
+}
+
+void TestForm1Documents::everyCodePageByteSurvivesOpenAndSave()
+{
+    // Every byte value but NUL, CR and LF, the no-break space A0 included,
+    // on one line of a CR LF file.
+    QByteArray bytes;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            bytes.append(char(b));
+    }
+    bytes.append("\r\n");
+    put(dir("all.html"), bytes);
+    start(dir("all.html"));
+    QVERIFY(m_form->documentText().contains(QChar(0x00A0)));
+    QVERIFY(m_form->documentText().contains(QStringLiteral("АБВ")));
+    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(contents(dir("all.html")), bytes);
+}
+
+void TestForm1Documents::rtfDocumentShownAsText()
+{
+    put(dir("letter.rtf"),
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs20 "
+        "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2, {\\b world}\\par second line\\par }");
+    start(dir("letter.rtf"));
+    QCOMPARE(m_form->documentText(), QStringLiteral("Привет, world\nsecond line"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("letter.rtf - Tagwright"));
+    // Saved back, it is the plain text.
+    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(contents(dir("letter.rtf")), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2, world\r\nsecond line\r\n"));
+}
+
+void TestForm1Documents::saveFailures_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read-only-file") << "read-only" << "Cannot create file \"%1\". Permission denied.";
+    QTest::newRow("directory-in-the-way") << "directory" << "Cannot create file \"%1\". Is a directory.";
+    QTest::newRow("disk-full") << "disk-full" << "Stream write error.";
+}
+
+// Save on a document whose file cannot be replaced: the box names the
+// failure, the file and its backup copy keep their bytes, the caption stays.
+void TestForm1Documents::saveFailures()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, message);
+    put(dir("doc.html"), "old text\r\n");
+    start(dir("doc.html"));
+    m_form->editor()->moveCursor(QTextCursor::End);
+    type("new text that is longer than the budget");
+    if (setUp == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(dir("doc.html"), QFile::ReadOwner));
+    } else if (setUp == QLatin1String("directory")) {
+        QVERIFY(QFile::remove(dir("doc.html")));
+        QVERIFY(QDir(m_dir->path()).mkdir("doc.html"));
+    } else {
+        writeUntilDiskFull(0, nullptr, 5);
+        SafeFile::setWriteFunctionForTesting(writeUntilDiskFull);
+    }
+    const auto seen = Modal::acceptMessageBox();
+    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    SafeFile::setWriteFunctionForTesting(nullptr);
+    QTRY_VERIFY(seen->shown);
+    QCOMPARE(seen->text, message.arg(dir("doc.html")));
+    QCOMPARE(seen->icon, QMessageBox::Critical);
+    QCOMPARE(seen->caption, QStringLiteral("doc.html - Tagwright"));
+    if (setUp != QLatin1String("directory"))
+        QCOMPARE(contents(dir("doc.html")), QByteArray("old text\r\n"));
+    QCOMPARE(contents(dir("~doc.html")), QByteArray("old text\r\n"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("doc.html - Tagwright"));
+    QFile::setPermissions(dir("doc.html"), QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList leftovers = QDir(m_dir->path()).entryList(QDir::Hidden | QDir::Files);
+    QVERIFY2(std::none_of(leftovers.begin(), leftovers.end(), [](const QString &f) { return f.startsWith('.'); }),
+             qPrintable(leftovers.join(' ')));
 }
 
 QTEST_MAIN(TestForm1Documents)
