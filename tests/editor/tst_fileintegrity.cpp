@@ -20,19 +20,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testfiles.h"
+
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using TestFiles::contents;
+using TestFiles::put;
 
 // Writes of a save go through here: the disk is full after `budget` bytes.
 size_t g_budget = 0;
@@ -153,7 +146,7 @@ void TestFileIntegrity::init()
     AppTitle::set(QStringLiteral("Tagwright"));
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    QVERIFY(put(dir("NoName.html"), "skeleton\r\n"));
+    put(dir("NoName.html"), "skeleton\r\n");
 }
 
 void TestFileIntegrity::cleanup()
@@ -220,8 +213,8 @@ void TestFileIntegrity::writeFailures()
 
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("site")));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
-    QVERIFY(put(dir("site/doc.html"), kOld));
-    QVERIFY(put(dir("out/target.html"), kOld));
+    put(dir("site/doc.html"), kOld);
+    put(dir("out/target.html"), kOld);
     start(dir("site/doc.html"));
     QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
     m_form->editor()->selectAll();
@@ -297,7 +290,7 @@ void TestFileIntegrity::failedBackupCopyStaysSilent_data()
 void TestFileIntegrity::failedBackupCopyStaysSilent()
 {
     QFETCH(QString, fault);
-    QVERIFY(put(dir("doc.html"), kOld));
+    put(dir("doc.html"), kOld);
     start(dir("doc.html"));
     QTest::keyClicks(m_form->editor(), QStringLiteral("newer "));
     QTest::keyClick(m_form->editor(), Qt::Key_F9);
@@ -350,7 +343,7 @@ void TestFileIntegrity::directoryWithoutWritePermission()
     }
 
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("locked")));
-    QVERIFY(put(dir("locked/doc.html"), kOld));
+    put(dir("locked/doc.html"), kOld);
     start(dir("locked/doc.html"));
     QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
     QVERIFY(::chmod(QFile::encodeName(dir("locked")).constData(), 0555) == 0);
@@ -373,7 +366,7 @@ void TestFileIntegrity::directoryWithoutWritePermission()
 // the old one, byte for byte.
 void TestFileIntegrity::killedWhileSaving()
 {
-    QVERIFY(put(dir("big.html"), kOld));
+    put(dir("big.html"), kOld);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KIT_SAVE_AND_DIE"), dir() + QLatin1Char('\n') + dir("big.html"));
