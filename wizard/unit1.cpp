@@ -124,9 +124,10 @@ void TFormSheetsmith::keyPressEvent(QKeyEvent *event)
 
 QLineEdit *TFormSheetsmith::findTextField(const QString &name) const
 {
+    // The window's own controls only: the dialogs' widgets are not fields.
     const auto controls = findChildren<QWidget *>();
     for (QWidget *control : controls) {
-        if (control->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        if (control->window() == this && control->objectName().compare(name, Qt::CaseInsensitive) == 0)
             return qobject_cast<QLineEdit *>(control);
     }
     return nullptr;
