@@ -53,6 +53,7 @@ private slots:
     void initTestCase();
     void showsThePageFromTheProgramDirectory();
     void previewShowsWhatWasJustComposed();
+    void scrollBarColoursReachTheViewsScrollBars();
     void failedWriteDoesNotReload();
     void missingPageStillOpens();
 };
@@ -110,6 +111,31 @@ void TestPreview::previewShowsWhatWasJustComposed()
     QCOMPARE(computed(window, "a", "color"), QStringLiteral("rgb(128, 0, 128)"));
     for (const QList<QVariant> &arguments : std::as_const(loaded))
         QVERIFY(arguments.first().toBool());
+}
+
+void TestPreview::scrollBarColoursReachTheViewsScrollBars()
+{
+    ProgramDir dir;
+    TFormSheetsmith window(dir.path());
+    QSignalSpy loaded(view(window), &QWebEngineView::loadFinished);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, LoadTimeoutMs);
+    const QString painted = QStringLiteral("(function () { var s = document.getElementById('scrollbar-colours');"
+                                           " return s ? s.textContent : 'none'; })()");
+    QCOMPARE(evaluate(window, painted), QStringLiteral("none")); // no style.css yet
+
+    // The view ignores these words in style.css; the sample page reads them.
+    setFields(window, {"ScrollBarFaceColor=#FF0000", "ScrollBarTrackColor=#00FF00", "ScrollBarArrowColor=#0000FF",
+                       "SCROLLBARHIGHLIGHTCOLOR=#111111", "ScrollBarDarkShadowColor=#222222"});
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("ButtonPreview")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, LoadTimeoutMs);
+    QString rules;
+    QTRY_VERIFY_WITH_TIMEOUT((rules = evaluate(window, painted)) != QLatin1String("none"), LoadTimeoutMs);
+    QVERIFY2(rules.contains(QLatin1String("::-webkit-scrollbar-thumb { background-color: #FF0000; ")), qPrintable(rules));
+    QVERIFY2(rules.contains(QLatin1String("::-webkit-scrollbar-track { background-color: #00FF00; ")), qPrintable(rules));
+    QVERIFY2(rules.contains(QLatin1String("border-top-color: #111111; ")), qPrintable(rules));
+    QVERIFY2(rules.contains(QLatin1String("border-right-color: #222222; ")), qPrintable(rules));
+    QVERIFY2(rules.contains(QLatin1String("fill%3D'%230000FF'")), qPrintable(rules));
 }
 
 void TestPreview::failedWriteDoesNotReload()
