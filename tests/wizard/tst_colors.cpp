@@ -56,6 +56,7 @@ private slots:
     void opensOnTheColourLastChosen();
     void cancelEmptiesTheField();
     void fieldFoundWithoutRegardToCase();
+    void customColoursKeptOnlyWithOk();
 
 private:
     ProgramDir m_dir;
@@ -152,6 +153,39 @@ void TestColors::fieldFoundWithoutRegardToCase()
     pickColor(window, QStringLiteral("Button7"), QColor(1, 2, 3));
     QCOMPARE(control<QLineEdit>(window, QStringLiteral("ScrollBarTrackColor"))->text(), QStringLiteral("#010203"));
     QCOMPARE(control<QLineEdit>(window, QStringLiteral("LEFontColorDefault"))->text(), QString());
+}
+
+void TestColors::customColoursKeptOnlyWithOk()
+{
+    TFormSheetsmith window(m_dir.path());
+    const QColor before = QColorDialog::customColor(0);
+    const QColor defined(0x33, 0x66, 0x99);
+    QVERIFY(before != defined);
+
+    // Defined, then cancelled: gone again.
+    QPointer<QTimer> watcher = Modal::whenShown([defined](QWidget *w) {
+        QColorDialog::setCustomColor(0, defined);
+        static_cast<QDialog *>(w)->reject();
+    });
+    control<QPushButton>(window, QStringLiteral("Button5"))->click();
+    Modal::stopWaiting(watcher);
+    QCOMPARE(QColorDialog::customColor(0), before);
+
+    // Defined, then OK: still there when the dialog opens again.
+    watcher = Modal::whenShown([defined](QWidget *w) {
+        QColorDialog::setCustomColor(0, defined);
+        static_cast<QDialog *>(w)->accept();
+    });
+    control<QPushButton>(window, QStringLiteral("Button5"))->click();
+    Modal::stopWaiting(watcher);
+    QColor offered;
+    watcher = Modal::whenShown([&offered](QWidget *w) {
+        offered = QColorDialog::customColor(0);
+        static_cast<QDialog *>(w)->reject();
+    });
+    control<QPushButton>(window, QStringLiteral("Button6"))->click();
+    Modal::stopWaiting(watcher);
+    QCOMPARE(offered, defined);
 }
 
 QTEST_MAIN(TestColors)
