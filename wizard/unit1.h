@@ -31,8 +31,6 @@ public:
     explicit TFormSheetsmith(const QString &programDir, QWidget *parent = nullptr);
     ~TFormSheetsmith() override;
 
-    QString programDir() const { return ProgramDir; }
-
     // The style sheet composed from the fields as they are now: five blocks,
     // lines separated by CR alone, nothing after the last "}".
     // Reads the fields only (unit1_compose.cpp).
