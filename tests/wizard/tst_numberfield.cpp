@@ -12,6 +12,7 @@ class TestNumberField : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void valueOfText_data();
     void valueOfText();
     void typing_data();
@@ -21,6 +22,7 @@ private slots:
     void arrowKeysStep();
     void buttonsStep();
     void pasteObeysTheSameRule();
+    void decimalSeparatorOfTheLocale();
 
 private:
     // Types each character as a key press carrying it, Cyrillic included.
@@ -44,6 +46,11 @@ void TestNumberField::prepare(NumberField &field, const QString &text)
     QVERIFY(QTest::qWaitForWindowActive(&field));
     field.setFocus();
     field.setText(text);
+}
+
+void TestNumberField::init()
+{
+    QLocale::setDefault(QLocale::c());
 }
 
 void TestNumberField::valueOfText_data()
@@ -182,6 +189,16 @@ void TestNumberField::pasteObeysTheSameRule()
     int pos = 0;
     QCOMPARE(field.validate(refused, pos), QValidator::Invalid);
     QCOMPARE(field.validate(taken, pos), QValidator::Acceptable);
+}
+
+void TestNumberField::decimalSeparatorOfTheLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    NumberField field;
+    prepare(field, QString());
+    type(&field, QStringLiteral("1.5,5"));
+    QCOMPARE(field.text(), QStringLiteral("15,5"));
+    QCOMPARE(field.value(), 0);
 }
 
 QTEST_MAIN(TestNumberField)
