@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QResizeEvent>
+#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QToolBar>
 
@@ -77,6 +79,26 @@ void sendKeystroke(QWidget *target, const QString &character)
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &release);
+}
+
+// Qt's plain-text layout walks every block of the document to find the
+// widest line again whenever the widest block gets narrower, which a wrapping
+// line does each time a word moves on to its next line; in a long document
+// that walk is most of the cost of a keystroke. Loading a text drops the
+// widest width to that of the widest line; a change of the editor's width
+// sets it back to the full text width, where no wrapped line goes beyond it,
+// and the walks stop. The width only sizes a horizontal scroll range, which a
+// wrapping editor does not have. Qt offers no call for this but the resize.
+void pinWidestLine(QPlainTextEdit *editor)
+{
+    if (editor->lineWrapMode() != QPlainTextEdit::WidgetWidth)
+        return;
+    QWidget *viewport = editor->viewport();
+    const QAbstractTextDocumentLayout *layout = editor->document()->documentLayout();
+    if (layout->documentSize().width() >= viewport->width())
+        return;
+    QResizeEvent resize(viewport->size(), QSize(-1, -1));
+    QCoreApplication::sendEvent(viewport, &resize);
 }
 
 } // namespace
@@ -182,6 +204,7 @@ void TForm1::TypeText(const QString &text)
     // Each keystroke is its own edit block, so the text changes, and the
     // highlighting runs, once per character; the blocks after the first
     // join it, so one Undo takes the whole text back.
+    pinWidestLine(Editor);
     QTextCursor group(Editor->document());
     bool first = true;
     for (qsizetype i = 0; i < text.size();) {
