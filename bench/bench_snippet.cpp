@@ -98,12 +98,13 @@ int main(int argc, char *argv[])
             // Back to the same document for the next run.
             form.N21Click();
         }
+        const double firstMs = ms.front();
         std::sort(ms.begin(), ms.end());
         std::sort(cpu.begin(), cpu.end());
         const double median = ms[ms.size() / 2];
-        std::printf("%s, %d runs: wall min %.2f / median %.2f / max %.2f ms; CPU median %.2f ms "
+        std::printf("%s, %d runs: wall first %.2f / min %.2f / median %.2f / max %.2f ms; CPU median %.2f ms "
                     "(target < 20 ms: %s)\n",
-                    label, runs, ms.front(), median, ms.back(), cpu[cpu.size() / 2],
+                    label, runs, firstMs, ms.front(), median, ms.back(), cpu[cpu.size() / 2],
                     median < 20.0 ? "met" : "missed");
     };
 

@@ -5,6 +5,7 @@
 #include "snippetnotation.h"
 #include "systemcolors.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QResizeEvent>
-#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QToolBar>
 
@@ -82,13 +82,15 @@ void sendKeystroke(QWidget *target, const QString &character)
 }
 
 // Qt's plain-text layout walks every block of the document to find the
-// widest line again whenever the widest block gets narrower, which a wrapping
-// line does each time a word moves on to its next line; in a long document
-// that walk is most of the cost of a keystroke. Loading a text drops the
-// widest width to that of the widest line; a change of the editor's width
-// sets it back to the full text width, where no wrapped line goes beyond it,
-// and the walks stop. The width only sizes a horizontal scroll range, which a
-// wrapping editor does not have. Qt offers no call for this but the resize.
+// widest line again whenever the block it holds for the widest gets narrower,
+// which a wrapping line does each time a word moves on to its next line; in a
+// long document those walks are most of the cost of typing. Loading a text
+// leaves the widest width at that of the widest line laid out so far; a
+// change of the editor's width sets it to the full text width, which no
+// wrapped line exceeds, so typing into a line no longer starts walks (until
+// Qt lays out the block it last held for the widest again). The width only
+// sizes a horizontal scroll range, which a wrapping editor does not have. Qt
+// offers no call for this other than the resize.
 void pinWidestLine(QPlainTextEdit *editor)
 {
     if (editor->lineWrapMode() != QPlainTextEdit::WidgetWidth)
