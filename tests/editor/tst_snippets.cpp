@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QToolBar>
@@ -98,6 +100,7 @@ private slots:
     void phpTagTypesAtOnce();
     void closingTheDropDownTypesNothing();
     void pointingAtAnotherGroupSwitchesDropDowns();
+    void altKeyLeavesTheToolbarAlone();
 
 private:
     QMenuBar *buttons() const;
@@ -113,6 +116,10 @@ private:
 void TestSnippets::initTestCase()
 {
     RunOnlySettings::apply();
+    // A style whose menu bars enter keyboard navigation (on Alt, or on Escape
+    // in a drop-down), as several desktop styles do; the toolbar must not.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QVERIFY(QApplication::style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation));
     QVERIFY(m_dir.isValid());
     QFile start(m_dir.filePath(QStringLiteral("NoName.html")));
     QVERIFY(start.open(QIODevice::WriteOnly));
@@ -426,6 +433,16 @@ void TestSnippets::pointingAtAnotherGroupSwitchesDropDowns()
     QVERIFY(!font->isVisible());
     tables->menu()->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+// Alt belongs to the window's menu bar, never to the toolbar's row.
+void TestSnippets::altKeyLeavesTheToolbarAlone()
+{
+    setText(QStringLiteral("ab"), 1, 1);
+    QTest::keyPress(m_editor, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(m_editor, Qt::Key_Alt, Qt::NoModifier);
+    QVERIFY(!buttons()->hasFocus());
+    QVERIFY(!buttons()->activeAction());
 }
 
 QTEST_MAIN(TestSnippets)
