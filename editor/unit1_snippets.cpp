@@ -7,7 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QTextCursor>
 #include <QToolBar>
@@ -32,6 +33,23 @@ QString literalCaption(const QString &caption)
     text.replace(QLatin1Char('&'), QLatin1String("&&"));
     return text;
 }
+
+// The toolbar's row of buttons never enters the keyboard mode of a menu bar
+// (on Alt, or on Escape in a drop-down), which would take the focus from the
+// editor.
+class NoKeyboardModeStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 // One character as the keyboard would deliver it: Enter for a line break,
 // Tab for a TAB, the character's own key otherwise. A character that no key
@@ -151,6 +169,9 @@ void TForm1::setUpSnippets()
     buttons->setNativeMenuBar(false);
     buttons->setFocusPolicy(Qt::NoFocus);
     buttons->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *style = new NoKeyboardModeStyle(QApplication::style()->name());
+    style->setParent(buttons);
+    buttons->setStyle(style);
     buttons->addActions(MenuInsert->actions());
     ToolBar1->addWidget(buttons);
     addToolBar(Qt::TopToolBarArea, ToolBar1);

@@ -405,8 +405,12 @@ void TestSnippets::closingTheDropDownTypesNothing()
     QVERIFY(text);
     // A group entry opens its sub-menu and types nothing.
     clickEntry(text, QStringLiteral("Символы"));
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QMenu *symbols = text->actions().at(8)->menu();
+    QVERIFY(symbols);
+    QTRY_COMPARE(QApplication::activePopupWidget(), symbols);
+    QTest::keyClick(symbols, Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::activePopupWidget(), text);
+    QTest::keyClick(text, Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(changes.count(), 0);
     QCOMPARE(m_editor->textCursor().selectionStart(), 1);
