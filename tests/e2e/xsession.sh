@@ -1,0 +1,227 @@
+# Helpers for driving programs in a private X display, sourced by run.sh.
+#
+# start_display starts Xvfb on a display number the server picks itself,
+# then openbox as the window manager and a us,ru keyboard. Everything started
+# here is remembered by pid and ended by stop_all, which run.sh calls on exit.
+# No helper waits without a limit.
+
+E2E_PIDS=()          # every background process we started, oldest first
+E2E_STEP_TIMEOUT=${E2E_STEP_TIMEOUT:-15}   # seconds for any one wait
+
+log() { printf 'e2e: %s\n' "$*" >&2; }
+
+# Ends the run with a message and a screenshot of the display, if any.
+fail() {
+    log "FAILED: $*"
+    if [ -n "${DISPLAY:-}" ] && [ -n "${E2E_OUT:-}" ]; then
+        screenshot_root "$E2E_OUT/failure-${E2E_PROGRAM:-run}.png" || true
+        log "screen at the failure: $E2E_OUT/failure-${E2E_PROGRAM:-run}.png"
+    fi
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
+wait_until() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    while ! "$@" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# Ends one process we started: TERM, then KILL after a grace period.
+stop_pid() {
+    local pid=$1
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
+    kill -TERM "$pid" 2>/dev/null
+    if ! wait_until 5 not_running "$pid"; then
+        kill -KILL "$pid" 2>/dev/null
+        wait_until 5 not_running "$pid" || log "process $pid does not end"
+    fi
+    wait "$pid" 2>/dev/null || true
+    return 0
+}
+
+# True once the process is gone or only a zombie waiting to be reaped.
+not_running() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
+    case "$state" in Z*) return 0 ;; esac
+    return 1
+}
+
+# Ends everything we started, newest first (programs, then openbox, then Xvfb).
+stop_all() {
+    set +e
+    local i
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        stop_pid "${E2E_PIDS[i]}"
+    done
+    E2E_PIDS=()
+}
+
+# start_display WORKDIR: sets DISPLAY for this shell and its children.
+start_display() {
+    local work=$1
+    local fdfile="$work/display-number"
+    : >"$fdfile"
+    # -displayfd: the server takes the first free display number and writes
+    # it to that descriptor once it accepts connections.
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset \
+        9>"$fdfile" >"$work/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until "$E2E_STEP_TIMEOUT" test -s "$fdfile" || fail "Xvfb did not start (see $work/xvfb.log)"
+    DISPLAY=":$(head -n1 "$fdfile")"
+    export DISPLAY
+    log "display $DISPLAY"
+
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until "$E2E_STEP_TIMEOUT" wm_running || fail "openbox did not start (see $work/openbox.log)"
+
+    load_keymap "$work"
+}
+
+# A US keyboard whose spare keys (the media keys) carry the Russian letters,
+# all in the first layout group. xdotool then types every letter with a key
+# of its own: it neither remaps a keycode for a moment nor switches the
+# layout group around a key, and both of those race with the program
+# reading the keyboard map, which loses or changes letters now and then.
+load_keymap() {
+    local work=$1 letters code=208 extra="" l
+    letters="a be ve ghe de ie io zhe ze i shorti ka el em en o pe er es te u ef ha tse che sha shcha"
+    letters+=" hardsign yeru softsign e yu ya"
+    for l in $letters; do
+        extra+=" key <I$code> { [ Cyrillic_$l, Cyrillic_${l^^} ] };"
+        code=$((code + 1))
+    done
+    setxkbmap -layout us -print >"$work/base.xkb" || fail "setxkbmap failed"
+    sed "s|^\(\s*xkb_symbols\s*{\s*include \"[^\"]*\"\)\s*};|\1$extra };|" \
+        "$work/base.xkb" >"$work/keymap.xkb"
+    grep -q Cyrillic_ya "$work/keymap.xkb" || fail "unexpected keymap from setxkbmap: $work/base.xkb"
+    xkbcomp -w 0 "$work/keymap.xkb" "$DISPLAY" >"$work/xkbcomp.log" 2>&1 ||
+        fail "xkbcomp failed (see $work/xkbcomp.log)"
+}
+
+wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+# The visible top-level windows of a process, one id a line.
+windows_of() {
+    xdotool search --onlyvisible --pid "$1" 2>/dev/null
+}
+
+# find_window PID TITLE: prints the id of PID's visible window titled TITLE.
+find_window() {
+    local pid=$1 title=$2 w
+    for w in $(windows_of "$pid"); do
+        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# wait_window PID TITLE: waits until PID shows a window titled TITLE, prints its id.
+wait_window() {
+    local pid=$1 title=$2 deadline=$((SECONDS + E2E_STEP_TIMEOUT))
+    while ! find_window "$pid" "$title"; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for window \"$title\""
+        [ "$SECONDS" -lt "$deadline" ] || fail "no window \"$title\" within ${E2E_STEP_TIMEOUT}s; windows: $(window_list "$pid")"
+        sleep 0.1
+    done
+}
+
+window_list() {
+    local w
+    for w in $(windows_of "$1"); do printf '[%s] ' "$(xdotool getwindowname "$w" 2>/dev/null)"; done
+}
+
+# wait_no_window PID TITLE: waits until PID shows no window titled TITLE.
+wait_no_window() {
+    wait_until "$E2E_STEP_TIMEOUT" eval "! find_window '$1' '$2' >/dev/null" ||
+        fail "window \"$2\" still shown after ${E2E_STEP_TIMEOUT}s"
+}
+
+# The window that the window manager holds active (_NET_ACTIVE_WINDOW), decimal.
+active_window() {
+    local id
+    id=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$id" ] && printf '%d\n' "$id"
+}
+
+# The window manager holds WINDOW active and the X server sends it the keys.
+is_active() {
+    [ "$(active_window)" = "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# activate WINDOW: asks the window manager to activate it and waits until it is.
+activate() {
+    timeout 5 xdotool windowactivate "$1" >/dev/null 2>&1
+    wait_until "$E2E_STEP_TIMEOUT" is_active "$1" || fail "window $1 could not be activated"
+}
+
+# The title as the window manager is given it (EWMH name, UTF-8).
+wm_title() {
+    xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+
+# expect_title WINDOW TEXT: the title of WINDOW, as xdotool and xprop read it.
+expect_title() {
+    local name
+    name=$(xdotool getwindowname "$1")
+    [ "$name" = "$2" ] || fail "window title is \"$name\", expected \"$2\""
+    name=$(wm_title "$1")
+    [ "$name" = "$2" ] || fail "_NET_WM_NAME is \"$name\", expected \"$2\""
+    xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$1")" ||
+        fail "window \"$2\" is not managed by the window manager"
+}
+
+# keys KEY...: presses keys in the active window, as xdotool names them.
+keys() {
+    log "keys $*"
+    timeout 10 xdotool key --delay 60 "$@" || fail "xdotool key $*"
+}
+
+# type_text TEXT: types TEXT in the active window, one key at a time.
+type_text() {
+    timeout 60 xdotool type --delay 40 -- "$1" || fail "xdotool type failed"
+}
+
+# Gives the program time to take in what was sent before checking that
+# something did NOT happen; positive checks poll with wait_until instead.
+settle() {
+    sleep 0.7
+}
+
+screenshot_root() {
+    import -window root "$1" 2>/dev/null
+}
+
+# screenshot_window WINDOW FILE: the part of the screen that shows the
+# window with its frame, windows in front of it included.
+screenshot_window() {
+    local info x y w h left=0 right=0 top=0 bottom=0
+    info=$(xwininfo -id "$1") || fail "no window $1 to take a picture of"
+    x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS |
+        sed -n 's/^.* = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p') || true
+    import -window root -crop "$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))" \
+        +repage "$2" 2>/dev/null || fail "screenshot $2 failed"
+    log "screenshot $2"
+}
+
+# wait_exit PID: waits until the process ends, and gives back its exit code.
+wait_exit() {
+    wait_until "$E2E_STEP_TIMEOUT" not_running "$1" || fail "process $1 still running after ${E2E_STEP_TIMEOUT}s"
+    local rc=0
+    wait "$1" || rc=$?
+    return "$rc"
+}
