@@ -33,7 +33,7 @@ fi
 [ -f "$here/$program.sh" ] || { echo "run.sh: no scenarios for $program" >&2; exit 2; }
 
 missing=()
-for tool in Xvfb openbox xdotool xprop xwininfo setxkbmap xkbcomp import iconv cmp; do
+for tool in Xvfb openbox xdotool xprop xwininfo setxkbmap xkbcomp import convert iconv cmp; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -54,7 +54,7 @@ E2E_WORK="$E2E_OUT/work-$program"
 rm -rf "$E2E_WORK"
 mkdir -p "$E2E_WORK/home" "$E2E_WORK/runtime"
 chmod 700 "$E2E_WORK/runtime"
-E2E_PROGRAM=$program
+E2E_PROGRAM=$program # names the failure screenshot (xsession.sh)
 rm -f "$E2E_OUT/failure-$program.png"
 
 trap stop_all EXIT

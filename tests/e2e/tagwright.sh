@@ -71,6 +71,20 @@ type_at_end() {
     type_text "$1"
 }
 
+# menu_command N KEY...: clicks the N-th caption of the menu bar (from 1),
+# as a person finds it on the screen, and picks from the drop-down with KEYs.
+menu_command() {
+    local n=$1 xs
+    shift
+    activate "$TW_WIN"
+    mapfile -t xs < <(caption_centres "$TW_WIN" 2 16)
+    [ "${#xs[@]}" -ge "$n" ] || fail "the menu bar shows ${#xs[@]} captions, expected at least $n"
+    click "$TW_WIN" "${xs[n - 1]}" 10
+    wait_popup "$TW_PID"
+    keys "$@"
+    wait_no_popup "$TW_PID"
+}
+
 # F9 with the document DOC: the stand-in xdg-open is asked, from the
 # document's directory, to open its full name and nothing else.
 press_f9() {
@@ -169,8 +183,8 @@ tagwright_yes() {
     expect_absent "$backup"
 }
 
-# Open, type, Ctrl+S, type again, F9, then "&Нет": the document file is back
-# at the text of the Save and no backup copy is left.
+# Open, type, Save from the menu, type again, F9, then "&Нет": the document
+# file is back at the text of the Save and no backup copy is left.
 tagwright_no() {
     local dir=$1 doc="$1/notes.php"
     local backup
@@ -183,7 +197,8 @@ tagwright_no() {
     expect_file "$backup" "$dir/opened"
 
     type_at_end "// сохранено"
-    keys ctrl+s
+    # "Файл" > "Сохранить", the third item, with the mouse and the arrow keys.
+    menu_command 1 Down Down Down Return
     cp1251_lines "$dir/saved" "<?php" 'echo "Заметки";' "// сохранено"
     expect_file "$doc" "$dir/saved"
     expect_file "$backup" "$dir/saved"

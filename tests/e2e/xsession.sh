@@ -218,6 +218,56 @@ screenshot_window() {
     log "screenshot $2"
 }
 
+# caption_centres WINDOW Y HEIGHT: the captions of a row of buttons (a menu
+# bar, a toolbar) that lies in the strip Y..Y+HEIGHT of WINDOW, as a person
+# finds them by eye: prints the x of each caption's middle, left to right,
+# in window coordinates. Letters closer than 10 pixels make one caption.
+caption_centres() {
+    local w=$1 y=$2 h=$3 info x0 y0 width
+    info=$(xwininfo -id "$w") || fail "no window $w"
+    x0=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y0=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    width=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    # Dark text on a light bar: a column holds text when any of its pixels
+    # is dark. Shrinking the strip to one row keeps the mean of each column.
+    import -window root -crop "${width}x${h}+${x0}+$((y0 + y))" +repage png:- 2>/dev/null |
+        convert png:- -colorspace gray -negate -threshold 50% -scale "${width}x1!" -threshold 0 txt:- |
+        awk -F'[,:]' '
+            NR == 1 { next }
+            { on = ($0 ~ /white|#FFFFFF/); x = $1 }
+            on && start < 0 { start = x }
+            on { last = x }
+            !on && start >= 0 && x - last > 10 { print int((start + last) / 2); start = -1 }
+            END { if (start >= 0) print int((start + last) / 2) }
+        ' start=-1
+}
+
+# click WINDOW X Y: a left click at X, Y of WINDOW.
+click() {
+    log "click $2,$3"
+    timeout 10 xdotool mousemove --window "$1" "$2" "$3" click 1 || fail "xdotool click failed"
+}
+
+# A visible pop-up menu of process PID (a drop-down or a sub-menu).
+popup_of() {
+    local w
+    for w in $(windows_of "$1"); do
+        if xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -qE 'DROPDOWN_MENU|POPUP_MENU'; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+
+wait_popup() {
+    wait_until "$E2E_STEP_TIMEOUT" popup_of "$1" >/dev/null || fail "no menu dropped down"
+}
+
+wait_no_popup() {
+    wait_until "$E2E_STEP_TIMEOUT" eval "! popup_of '$1' >/dev/null" || fail "a menu is still open"
+}
+
 # wait_exit PID: waits until the process ends, and gives back its exit code.
 wait_exit() {
     wait_until "$E2E_STEP_TIMEOUT" not_running "$1" || fail "process $1 still running after ${E2E_STEP_TIMEOUT}s"
