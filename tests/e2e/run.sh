@@ -81,8 +81,9 @@ selected=("$@")
 for scenario in "${selected[@]}"; do
     declare -F "$scenario" >/dev/null || fail "no scenario $scenario"
     log "--- $scenario"
-    mkdir -p "$E2E_WORK/$scenario"
-    "$scenario" "$E2E_WORK/$scenario"
+    E2E_SCENARIO_DIR="$E2E_WORK/$scenario"
+    mkdir -p "$E2E_SCENARIO_DIR"
+    "$scenario" "$E2E_SCENARIO_DIR"
     log "ok $scenario"
 done
 log "all ${#selected[@]} scenarios of $program passed"

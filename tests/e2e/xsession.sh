@@ -13,6 +13,12 @@ log() { printf 'e2e: %s\n' "$*" >&2; }
 # Ends the run with a message and a screenshot of the display, if any.
 fail() {
     log "FAILED: $*"
+    local f
+    for f in "${E2E_SCENARIO_DIR:-/nonexistent}"/*.log; do
+        [ -s "$f" ] || continue
+        log "last lines of $f:"
+        tail -n 20 "$f" >&2
+    done
     if [ -n "${DISPLAY:-}" ] && [ -n "${E2E_OUT:-}" ]; then
         screenshot_root "$E2E_OUT/failure-${E2E_PROGRAM:-run}.png" || true
         log "screen at the failure: $E2E_OUT/failure-${E2E_PROGRAM:-run}.png"
