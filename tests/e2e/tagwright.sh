@@ -71,15 +71,26 @@ type_at_end() {
     type_text "$1"
 }
 
-# menu_command N KEY...: clicks the N-th caption of the menu bar (from 1),
-# as a person finds it on the screen, and picks from the drop-down with KEYs.
-menu_command() {
-    local n=$1 xs
-    shift
+# click_caption ROW N: clicks the N-th caption (from 1) of the ROW-th row
+# of captions at the top of the window (1: the menu bar, 2: the snippet
+# toolbar), as a person finds it on the screen.
+click_caption() {
+    local row=$1 n=$2 rows y h xs
     activate "$TW_WIN"
-    mapfile -t xs < <(caption_centres "$TW_WIN" 2 16)
-    [ "${#xs[@]}" -ge "$n" ] || fail "the menu bar shows ${#xs[@]} captions, expected at least $n"
-    click "$TW_WIN" "${xs[n - 1]}" 10
+    mapfile -t rows < <(text_rows "$TW_WIN" 80)
+    [ "${#rows[@]}" -ge "$row" ] || fail "found ${#rows[@]} rows of captions, expected at least $row"
+    read -r y h <<<"${rows[row - 1]}"
+    mapfile -t xs < <(caption_centres "$TW_WIN" "$y" "$h")
+    [ "${#xs[@]}" -ge "$n" ] || fail "row $row shows ${#xs[@]} captions, expected at least $n"
+    click "$TW_WIN" "${xs[n - 1]}" $((y + h / 2))
+}
+
+# menu_command N KEY...: opens the N-th menu of the menu bar with the mouse
+# and picks from the drop-down with KEYs.
+menu_command() {
+    local n=$1
+    shift
+    click_caption 1 "$n"
     wait_popup "$TW_PID"
     keys "$@"
     wait_no_popup "$TW_PID"
@@ -242,4 +253,55 @@ tagwright_enter() {
     cp1251_lines "$dir/committed" "<h1>Заголовок</h1>" "<p>текст</p>"
     expect_file "$doc" "$dir/committed"
     expect_absent "$backup"
+}
+
+# snippet CAPTION KEY...: presses the toolbar button at CAPTION (from 1) and,
+# for a group, picks a leaf from its drop-down with KEYs.
+snippet() {
+    local n=$1
+    shift
+    click_caption 2 "$n"
+    if [ $# -gt 0 ]; then
+        wait_popup "$TW_PID"
+        keys "$@"
+        wait_no_popup "$TW_PID"
+    fi
+}
+
+# The snippet toolbar: a leaf on the toolbar itself, a leaf of a group and
+# one of a nested group, each typed where the caret is and leaving the caret
+# where the snippet says; typing on after each shows where it stands.
+# Needs a build with ToolBar1; it joins tagwright_scenarios with it.
+tagwright_snippets() {
+    local dir=$1 doc="$1/snippets.html"
+    : >"$doc"
+    start_tagwright "$dir" "$doc" "snippets.html - Tagwright"
+
+    # "PHP-Tag" types "<?php", a line break and "?>", the caret before "?>".
+    snippet 1
+    type_text "echo 1;"
+
+    # "Font" > "<B></B> - жирный", the fifth entry: the caret after "<B>".
+    keys ctrl+End Return
+    snippet 6 Down Down Down Down Down Return
+    type_text "жирно"
+
+    # "Scrips" > "document" > "document.write("");": the caret between the quotes.
+    keys ctrl+End Return
+    click_caption 2 2
+    wait_popup "$TW_PID"
+    keys Down Down Down Right
+    screenshot_root "$E2E_OUT/tagwright-toolbar.png" || fail "screenshot failed"
+    log "screenshot $E2E_OUT/tagwright-toolbar.png"
+    keys Return
+    wait_no_popup "$TW_PID"
+    type_text "привет"
+
+    keys ctrl+s
+    cp1251_lines "$dir/saved" "<?php" "echo 1;?>" "<B>жирно</B>" 'document.write("привет");'
+    expect_file "$doc" "$dir/saved"
+    expect_file "$(backup_of "$doc")" "$dir/saved"
+
+    answer_and_exit alt+Cyrillic_de
+    expect_file "$doc" "$dir/saved"
 }

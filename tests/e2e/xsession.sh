@@ -224,28 +224,55 @@ screenshot_window() {
     log "screenshot $2"
 }
 
+# The dark-on-light profile of part of the screen, shrunk to one row
+# (SIZE "Wx1!") or one column ("1xH!"): "index on" per pixel, where on
+# is 1 when any pixel of that column or row is dark. Reads PNG from stdin.
+dark_profile() {
+    convert png:- -colorspace gray -negate -threshold 50% -scale "$1" -threshold 0 txt:- |
+        awk -F'[,:]' -v column="$2" 'NR > 1 { print (column ? $2 : $1), ($0 ~ /#FFFFFF|white/) }'
+}
+
+# Runs of "on" in a profile, those closer than GAP merged: "first last".
+runs() {
+    awk -v gap="$1" '
+        $2 && start < 0 { start = $1 }
+        $2 { last = $1 }
+        !$2 && start >= 0 && $1 - last > gap { print start, last; start = -1 }
+        END { if (start >= 0) print start, last }
+    ' start=-1
+}
+
+# Geometry of WINDOW on the screen: "x y width height".
+window_geometry() {
+    local info
+    info=$(xwininfo -id "$1") || return 1
+    printf '%s %s %s %s\n' \
+        "$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")" \
+        "$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")" \
+        "$(sed -n 's/^ *Width: *//p' <<<"$info")" \
+        "$(sed -n 's/^ *Height: *//p' <<<"$info")"
+}
+
+# text_rows WINDOW HEIGHT: the rows of text in the top HEIGHT pixels of
+# WINDOW, top to bottom, as "y height" (the menu bar's captions first, then
+# a toolbar's).
+text_rows() {
+    local x0 y0 width _
+    read -r x0 y0 width _ < <(window_geometry "$1") || fail "no window $1"
+    import -window root -crop "${width}x${2}+${x0}+${y0}" +repage png:- 2>/dev/null |
+        dark_profile "1x${2}!" 1 | runs 3 | awk '{ print $1, $2 - $1 + 1 }'
+}
+
 # caption_centres WINDOW Y HEIGHT: the captions of a row of buttons (a menu
 # bar, a toolbar) that lies in the strip Y..Y+HEIGHT of WINDOW, as a person
 # finds them by eye: prints the x of each caption's middle, left to right,
 # in window coordinates. Letters closer than 10 pixels make one caption.
+# Dark text on a light bar: a column holds text when any pixel of it is dark.
 caption_centres() {
-    local w=$1 y=$2 h=$3 info x0 y0 width
-    info=$(xwininfo -id "$w") || fail "no window $w"
-    x0=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
-    y0=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
-    width=$(sed -n 's/^ *Width: *//p' <<<"$info")
-    # Dark text on a light bar: a column holds text when any of its pixels
-    # is dark. Shrinking the strip to one row keeps the mean of each column.
-    import -window root -crop "${width}x${h}+${x0}+$((y0 + y))" +repage png:- 2>/dev/null |
-        convert png:- -colorspace gray -negate -threshold 50% -scale "${width}x1!" -threshold 0 txt:- |
-        awk -F'[,:]' '
-            NR == 1 { next }
-            { on = ($0 ~ /white|#FFFFFF/); x = $1 }
-            on && start < 0 { start = x }
-            on { last = x }
-            !on && start >= 0 && x - last > 10 { print int((start + last) / 2); start = -1 }
-            END { if (start >= 0) print int((start + last) / 2) }
-        ' start=-1
+    local x0 y0 width _
+    read -r x0 y0 width _ < <(window_geometry "$1") || fail "no window $1"
+    import -window root -crop "${width}x${3}+${x0}+$((y0 + $2))" +repage png:- 2>/dev/null |
+        dark_profile "${width}x1!" 0 | runs 10 | awk '{ print int(($1 + $2) / 2) }'
 }
 
 # click WINDOW X Y: a left click at X, Y of WINDOW.
