@@ -6,20 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testfiles.h"
+
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using TestFiles::contents;
+using TestFiles::put;
 
 // Fails after the first 10 bytes, as a full disk would.
 ssize_t diskFullAfterTenBytes(int fd, const void *buf, size_t count)

@@ -18,20 +18,12 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "testfiles.h"
+
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using TestFiles::contents;
+using TestFiles::put;
 
 // Answers the next save question with the button of this caption.
 std::shared_ptr<Modal::Seen> answerSaveQuestion(const QString &button)

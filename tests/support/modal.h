@@ -18,8 +18,9 @@ namespace Modal {
 
 // Calls answer(widget) for the first modal widget that is visible and is not
 // `previous` (pass the dialog that is still open when one modal box opens
-// another). Gives up after timeoutMs with a warning.
-inline void whenShown(std::function<void(QWidget *)> answer, QWidget *previous = nullptr,
+// another). Gives up after timeoutMs with a warning. Returns the polling timer,
+// which deletes itself once it has answered or given up.
+inline QTimer *whenShown(std::function<void(QWidget *)> answer, QWidget *previous = nullptr,
                       int timeoutMs = 10000)
 {
     auto *timer = new QTimer(qApp);
@@ -41,6 +42,16 @@ inline void whenShown(std::function<void(QWidget *)> answer, QWidget *previous =
         }
     });
     timer->start(10);
+    return timer;
+}
+
+// Stops waiting for a modal widget, for a step that may or may not show one.
+inline void stopWaiting(const QPointer<QTimer> &timer)
+{
+    if (timer) {
+        timer->stop();
+        timer->deleteLater();
+    }
 }
 
 // Clicks the button of a message box whose text (with "&") is `caption`.
@@ -62,12 +73,13 @@ struct Seen {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool shown = false;
+    QPointer<QTimer> watcher; // pass to stopWaiting() when no box came
 };
 
 inline std::shared_ptr<Seen> acceptMessageBox(QWidget *previous = nullptr)
 {
     auto seen = std::make_shared<Seen>();
-    whenShown(
+    seen->watcher = whenShown(
         [seen](QWidget *w) {
             seen->shown = true;
             seen->caption = w->windowTitle();

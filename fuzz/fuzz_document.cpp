@@ -1,0 +1,59 @@
+// libFuzzer target for reading a document and writing it back: decoding any
+// bytes must succeed, Windows-1251 must give back every byte, and saving what
+// the editor shows must be what the line rules promise.
+#include "document.h"
+#include "linelist.h"
+#include "textcodec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    // The code page alone: one character per byte, and back.
+    const QString plain = Cp1251::decode(bytes);
+    check(plain.size() == bytes.size());
+    QByteArray again;
+    check(Cp1251::encode(plain, &again));
+    check(again == bytes);
+
+    // What the editor shows: LF breaks only.
+    const QString shown = Document::decode(bytes);
+    check(!shown.contains(QLatin1Char('\r')));
+
+    // Saved: CR LF after every line, no lone CR or LF, and reading that back
+    // shows the same text up to a final break.
+    QByteArray saved;
+    QString error;
+    if (LineList::encode(shown, &saved, &error)) {
+        check(error.isEmpty());
+        check(saved.isEmpty() || saved.endsWith("\r\n"));
+        for (qsizetype i = 0; i < saved.size(); ++i) {
+            if (saved[i] == '\r')
+                check(i + 1 < saved.size() && saved[i + 1] == '\n');
+            if (saved[i] == '\n')
+                check(i > 0 && saved[i - 1] == '\r');
+        }
+        QString back = LineList::withLf(Cp1251::decode(saved));
+        QString expected = shown;
+        if (!expected.isEmpty() && !expected.endsWith(QLatin1Char('\n')))
+            expected += QLatin1Char('\n');
+        check(back == expected);
+    } else {
+        check(saved.isEmpty() && !error.isEmpty());
+    }
+    return 0;
+}

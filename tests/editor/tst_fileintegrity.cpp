@@ -1,0 +1,410 @@
+// Every way the editor writes a user's file, under every way writing can
+// fail: the existing file keeps its bytes (or holds wholly the new text),
+// the error box says what went wrong, and nothing half-written is left.
+
+#include "apptitle.h"
+#include "modal.h"
+#include "safefile.h"
+#include "unit1.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QtTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "testfiles.h"
+
+namespace {
+
+using TestFiles::contents;
+using TestFiles::put;
+
+// Writes of a save go through here: the disk is full after `budget` bytes.
+size_t g_budget = 0;
+ssize_t writeUntilDiskFull(int fd, const void *buf, size_t count)
+{
+    if (g_budget == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t n = std::min(count, g_budget);
+    g_budget -= n;
+    return ::write(fd, buf, n);
+}
+
+// Answers the next error box, ignoring the question and file dialogs that
+// come before it.
+std::shared_ptr<Modal::Seen> catchErrorBox()
+{
+    auto seen = std::make_shared<Modal::Seen>();
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, qApp, [seen, timer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->icon() != QMessageBox::Critical)
+            return;
+        timer->deleteLater();
+        timer->stop();
+        seen->shown = true;
+        seen->caption = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        box->accept();
+    });
+    timer->start(10);
+    QTimer::singleShot(20000, timer, &QObject::deleteLater);
+    return seen;
+}
+
+void answerQuestion(const QString &button)
+{
+    Modal::whenShown([button](QWidget *w) { QVERIFY(Modal::clickButton(w, button)); });
+}
+
+void chooseInFileDialog(const QString &name)
+{
+    Modal::whenShown([name](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        field->setText(name);
+        static_cast<QDialog *>(dialog)->accept();
+        if (dialog->isVisible()) {
+            dialog->reject();
+            QFAIL(qPrintable(QStringLiteral("the file dialog did not take ") + name));
+        }
+    });
+}
+
+const QByteArray kOld = "old text\r\n";
+
+// The child of killedWhileSaving: opens the document, fills the editor with
+// ~50 MB, and saves; its writes stop half-way and say so on stdout.
+int saveAndWaitToBeKilled(const QString &programDir, const QString &document)
+{
+    TForm1 form(programDir, document);
+    form.FormActivate();
+    QString text;
+    const QString line = QStringLiteral("<p>Строка с текстом для сохранения, номер %1</p>\n");
+    for (int i = 0; text.size() < 50 * 1000 * 1000; ++i)
+        text += line.arg(i);
+    form.editor()->setPlainText(text);
+    SafeFile::setWriteFunctionForTesting([](int fd, const void *buf, size_t count) -> ssize_t {
+        static size_t written = 0;
+        if (written > 25 * 1000 * 1000) {
+            std::fputs("midway\n", stdout);
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        }
+        const ssize_t n = ::write(fd, buf, std::min<size_t>(count, 1 << 20));
+        if (n > 0)
+            written += size_t(n);
+        return n;
+    });
+    form.N4Click();
+    return 3; // not reached: the parent kills us half-way
+}
+
+} // namespace
+
+class TestFileIntegrity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void writeFailures_data();
+    void writeFailures();
+    void failedBackupCopyStaysSilent_data();
+    void failedBackupCopyStaysSilent();
+    void directoryWithoutWritePermission_data();
+    void directoryWithoutWritePermission();
+    void killedWhileSaving();
+
+private:
+    QString dir(const QString &name = QString()) const { return m_dir->path() + QLatin1Char('/') + name; }
+    void start(const QString &document);
+    QStringList hiddenFiles() const;
+
+    QTemporaryDir *m_dir = nullptr;
+    TForm1 *m_form = nullptr;
+};
+
+void TestFileIntegrity::init()
+{
+    AppTitle::set(QStringLiteral("Tagwright"));
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    put(dir("NoName.html"), "skeleton\r\n");
+}
+
+void TestFileIntegrity::cleanup()
+{
+    SafeFile::setWriteFunctionForTesting(nullptr);
+    if (m_form) {
+        m_form->hide();
+        delete m_form;
+        m_form = nullptr;
+    }
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_dir->path()});
+    delete m_dir;
+}
+
+void TestFileIntegrity::start(const QString &document)
+{
+    m_form = new TForm1(dir(), document);
+    m_form->setOpener([](const QString &, const QString &) {});
+    m_form->show();
+    if (!QTest::qWaitForWindowActive(m_form))
+        m_form->FormActivate();
+}
+
+QStringList TestFileIntegrity::hiddenFiles() const
+{
+    QStringList found;
+    QDirIterator it(m_dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')))
+            found << path;
+    }
+    return found;
+}
+
+void TestFileIntegrity::writeFailures_data()
+{
+    QTest::addColumn<QString>("command"); // save, check, yes, saveas, copy
+    QTest::addColumn<QString>("fault");   // disk-full, read-only, missing-dir, directory
+    QTest::addColumn<QString>("message"); // %1: the target's full name
+
+    const QString readOnly = QStringLiteral("Cannot create file \"%1\". Permission denied.");
+    const QString missing = QStringLiteral("Cannot create file \"%1\". No such file or directory.");
+    const QString isDir = QStringLiteral("Cannot create file \"%1\". Is a directory.");
+    const QString full = QStringLiteral("Stream write error.");
+    for (const char *command : {"save", "check", "yes", "saveas", "copy"}) {
+        QTest::addRow("%s/disk-full", command) << command << "disk-full" << full;
+        QTest::addRow("%s/read-only", command) << command << "read-only" << readOnly;
+        QTest::addRow("%s/missing-dir", command) << command << "missing-dir" << missing;
+        // The file dialogs open a directory rather than take it as a name.
+        if (qstrcmp(command, "saveas") != 0 && qstrcmp(command, "copy") != 0)
+            QTest::addRow("%s/directory", command) << command << "directory" << isDir;
+    }
+}
+
+// The document is site/doc.html; Save as and Copy selection to file write
+// out/target.html. The fault is set up on the file the command writes.
+void TestFileIntegrity::writeFailures()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    const bool toOtherFile = command == QLatin1String("saveas") || command == QLatin1String("copy");
+
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("site")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
+    put(dir("site/doc.html"), kOld);
+    put(dir("out/target.html"), kOld);
+    start(dir("site/doc.html"));
+    QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
+    m_form->editor()->selectAll();
+    QTest::keyClicks(m_form->editor(), QStringLiteral("a much longer new text than the old one"));
+    m_form->editor()->selectAll();
+
+    QString target = toOtherFile ? dir("out/target.html") : dir("site/doc.html");
+    if (fault == QLatin1String("disk-full")) {
+        g_budget = 4;
+        SafeFile::setWriteFunctionForTesting(writeUntilDiskFull);
+    } else if (fault == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner));
+    } else if (fault == QLatin1String("missing-dir")) {
+        if (toOtherFile) {
+            target = dir("gone/target.html");
+        } else {
+            QVERIFY(QDir(m_dir->path()).rename(QStringLiteral("site"), QStringLiteral("moved")));
+        }
+    } else {
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QDir().mkdir(target));
+    }
+
+    const auto seen = catchErrorBox();
+    if (command == QLatin1String("save")) {
+        QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    } else if (command == QLatin1String("check")) {
+        QTest::keyClick(m_form->editor(), Qt::Key_F9);
+    } else if (command == QLatin1String("yes")) {
+        answerQuestion(QStringLiteral("&Да"));
+        m_form->close();
+    } else if (command == QLatin1String("saveas")) {
+        chooseInFileDialog(target);
+        m_form->N5Click();
+    } else {
+        chooseInFileDialog(target);
+        m_form->N20Click();
+    }
+    SafeFile::setWriteFunctionForTesting(nullptr);
+
+    QTRY_VERIFY(seen->shown);
+    QCOMPARE(seen->text, message.contains(QLatin1String("%1")) ? message.arg(target) : message);
+    QCOMPARE(seen->icon, QMessageBox::Critical);
+
+    // The file that was to be written is as it was; so are the document
+    // (Save as has returned it to its backup copy, which held the same) and
+    // its backup copy, wherever they are now.
+    const bool documentMoved = fault == QLatin1String("missing-dir") && !toOtherFile;
+    const QString site = documentMoved ? dir("moved/") : dir("site/");
+    if (fault == QLatin1String("disk-full") || fault == QLatin1String("read-only"))
+        QCOMPARE(contents(target), kOld);
+    if (fault == QLatin1String("directory"))
+        QVERIFY(QFileInfo(target).isDir());
+    if (toOtherFile || documentMoved)
+        QCOMPARE(contents(site + QStringLiteral("doc.html")), kOld);
+    if (command != QLatin1String("saveas"))
+        QCOMPARE(contents(site + QStringLiteral("~doc.html")), kOld);
+    if (command == QLatin1String("yes"))
+        QVERIFY(m_form->isVisible()); // the failed save keeps the window open
+    QCOMPARE(hiddenFiles(), QStringList());
+}
+
+void TestFileIntegrity::failedBackupCopyStaysSilent_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("disk-full") << "disk-full";
+    QTest::newRow("read-only") << "read-only";
+}
+
+// The No answer copies the backup over the document. When that fails, the
+// document keeps its newer content whole, the backup copy stays for another
+// try, and, as for every backup copy, nothing is reported.
+void TestFileIntegrity::failedBackupCopyStaysSilent()
+{
+    QFETCH(QString, fault);
+    put(dir("doc.html"), kOld);
+    start(dir("doc.html"));
+    QTest::keyClicks(m_form->editor(), QStringLiteral("newer "));
+    QTest::keyClick(m_form->editor(), Qt::Key_F9);
+    const QByteArray newer = contents(dir("doc.html"));
+    QCOMPARE(newer, QByteArray("newer ") + kOld);
+
+    if (fault == QLatin1String("disk-full")) {
+        g_budget = 3;
+        SafeFile::setWriteFunctionForTesting(writeUntilDiskFull);
+    } else {
+        QVERIFY(QFile::setPermissions(dir("doc.html"), QFile::ReadOwner));
+    }
+    answerQuestion(QStringLiteral("&Нет"));
+    QVERIFY(m_form->AskSaveCurrent());
+    SafeFile::setWriteFunctionForTesting(nullptr);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(contents(dir("doc.html")), newer);
+    QCOMPARE(contents(dir("~doc.html")), kOld);
+    QCOMPARE(hiddenFiles(), QStringList());
+}
+
+void TestFileIntegrity::directoryWithoutWritePermission_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("save") << "save";
+    QTest::newRow("saveas") << "saveas";
+}
+
+// A directory the user may not write in: no file can be made or replaced in
+// it, even one the user may write to. Root may write anywhere, so as root
+// this test runs itself again as the unprivileged user "nobody".
+void TestFileIntegrity::directoryWithoutWritePermission()
+{
+    QFETCH(QString, command);
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("running as root and setpriv is missing: root ignores directory permissions");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                              QStringLiteral("directoryWithoutWritePermission:") + QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        if (child.exitCode() == 126 || child.exitCode() == 127 || output.contains("Permission denied\n"))
+            QSKIP("running as root and \"nobody\" cannot run this test program here");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        return;
+    }
+
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("locked")));
+    put(dir("locked/doc.html"), kOld);
+    start(dir("locked/doc.html"));
+    QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
+    QVERIFY(::chmod(QFile::encodeName(dir("locked")).constData(), 0555) == 0);
+
+    const auto seen = catchErrorBox();
+    if (command == QLatin1String("save")) {
+        QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    } else {
+        chooseInFileDialog(dir("locked/other.html"));
+        m_form->N5Click();
+    }
+    QTRY_VERIFY(seen->shown);
+    const QString target = command == QLatin1String("save") ? dir("locked/doc.html") : dir("locked/other.html");
+    QCOMPARE(seen->text, QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(target));
+    QCOMPARE(contents(dir("locked/doc.html")), kOld);
+    QVERIFY(!QFile::exists(dir("locked/other.html")));
+}
+
+// SIGKILL in the middle of writing a 50 MB document: the file on disk is
+// the old one, byte for byte.
+void TestFileIntegrity::killedWhileSaving()
+{
+    put(dir("big.html"), kOld);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KIT_SAVE_AND_DIE"), dir() + QLatin1Char('\n') + dir("big.html"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("midway") && clock.elapsed() < 240000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(1000);
+        out += child.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("midway"), child.readAllStandardError().constData());
+    QVERIFY(QFileInfo(dir("big.html")).size() == kOld.size());
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(contents(dir("big.html")), kOld);
+    QCOMPARE(contents(dir("~big.html")), kOld);
+    // The half-written temporary file is what the kill leaves behind; it is
+    // hidden and never taken for the document.
+    const QStringList leftovers = hiddenFiles();
+    QVERIFY(leftovers.size() <= 1);
+}
+
+int main(int argc, char *argv[])
+{
+    const QByteArray child = qgetenv("KIT_SAVE_AND_DIE");
+    QApplication app(argc, argv);
+    if (!child.isEmpty()) {
+        const QStringList parts = QString::fromLocal8Bit(child).split(QLatin1Char('\n'));
+        return saveAndWaitToBeKilled(parts.value(0), parts.value(1));
+    }
+    TestFileIntegrity test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fileintegrity.moc"

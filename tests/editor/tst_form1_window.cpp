@@ -1,0 +1,159 @@
+// The editor window itself: its menu bar, the keys typed into the editor and
+// the editing commands, driven with real key events.
+
+#include "apptitle.h"
+#include "testfiles.h"
+#include "unit1.h"
+
+#include <QClipboard>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+
+class TestForm1Window : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menuBar();
+    void editingKeys_data();
+    void editingKeys();
+    void editorLooks();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    TForm1 *m_form = nullptr;
+};
+
+void TestForm1Window::init()
+{
+    AppTitle::set(QStringLiteral("Tagwright"));
+    m_dir = new QTemporaryDir;
+    TestFiles::put(m_dir->path() + QStringLiteral("/NoName.html"), "abc\r\ndef\r\n");
+    m_form = new TForm1(m_dir->path() + QLatin1Char('/'));
+    m_form->setOpener([](const QString &, const QString &) {});
+    m_form->show();
+    if (!QTest::qWaitForWindowActive(m_form))
+        m_form->FormActivate();
+}
+
+void TestForm1Window::cleanup()
+{
+    m_form->hide();
+    delete m_form;
+    m_form = nullptr;
+    delete m_dir;
+}
+
+// Every menu and item in order, with its object name and shortcut.
+void TestForm1Window::menuBar()
+{
+    QStringList entries;
+    const auto describe = [](const QAction *a) {
+        if (a->isSeparator())
+            return QStringLiteral("-");
+        return a->objectName() + QLatin1Char(' ') + a->text() + QLatin1Char(' ')
+               + a->shortcut().toString(QKeySequence::PortableText);
+    };
+    const auto *bar = m_form->findChild<QMenuBar *>(QStringLiteral("MainMenu1"));
+    QVERIFY(bar);
+    for (const QAction *top : bar->actions()) {
+        if (QMenu *menu = top->menu()) {
+            entries << menu->objectName() + QLatin1Char(' ') + menu->title();
+            for (const QAction *item : menu->actions())
+                entries << QStringLiteral("  ") + describe(item);
+        } else {
+            entries << describe(top);
+        }
+    }
+    const QStringList expected = {
+        "N1 Файл",
+        "  N2 Новый Ctrl+N",
+        "  N3 Открыть... ",
+        "  N4 Сохранить Ctrl+S",
+        "  N5 Сохранить как... ",
+        "  -",
+        "  N7 Выход Ctrl+Q",
+        "N15 Правка",
+        "  N21 Отмена Ctrl+Z",
+        "  -",
+        "  N16 Копировать Ctrl+C",
+        "  N17 Вставить Ctrl+V",
+        "  N18 Вырезать Ctrl+X",
+        "  -",
+        "  N20 Копировать выделенное в файл... ",
+        "N27 Сервис",
+        "  N28 Вставить номер цвета... ",
+        "  N29 Вставить адрес к файлу... ",
+        "N8 Проверить F9",
+    };
+    QCOMPARE(entries, expected);
+}
+
+void TestForm1Window::editingKeys_data()
+{
+    // The editor holds "abc\ndef"; [from, to) is selected, then the keys are
+    // pressed one by one ("^x" is Ctrl+X and so on, "\t" TAB, "\r" Enter).
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tab-types-tab") << 1 << 1 << "\t" << "a\tbc\ndef\n";
+    QTest::newRow("enter-breaks-line") << 2 << 2 << "\r" << "ab\nc\ndef\n";
+    QTest::newRow("tab-replaces-selection") << 0 << 3 << "\t" << "\t\ndef\n";
+    QTest::newRow("cut-then-paste-elsewhere") << 0 << 2 << "^x" << "c\ndef\n";
+    QTest::newRow("copy-then-paste-over") << 4 << 7 << "^c^v^v" << "abc\ndefdef\n";
+    QTest::newRow("undo-takes-back-typing") << 3 << 3 << "X^z" << "abc\ndef\n";
+    QTest::newRow("undo-takes-back-cut") << 0 << 3 << "^x^z" << "abc\ndef\n";
+}
+
+void TestForm1Window::editingKeys()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QPlainTextEdit *editor = m_form->editor();
+    QTextCursor c = editor->textCursor();
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    for (int i = 0; i < keys.size(); ++i) {
+        const QChar k = keys.at(i);
+        if (k == QLatin1Char('^')) {
+            const char letter = keys.at(++i).toUpper().toLatin1();
+            QTest::keyClick(editor, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::ControlModifier);
+        } else if (k == QLatin1Char('\t')) {
+            QTest::keyClick(editor, Qt::Key_Tab);
+        } else if (k == QLatin1Char('\r')) {
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else {
+            QTest::keyClicks(editor, QString(k));
+        }
+    }
+    QCOMPARE(m_form->documentText(), text);
+    QVERIFY(editor->hasFocus());
+}
+
+void TestForm1Window::editorLooks()
+{
+    QCOMPARE(m_form->size(), QSize(696, 497));
+    QPlainTextEdit *editor = m_form->editor();
+    QVERIFY(QFontInfo(editor->font()).fixedPitch());
+    QCOMPARE(editor->font().pointSize(), 10);
+    QCOMPARE(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    // A long line wraps instead of scrolling sideways.
+    editor->setPlainText(QString(2000, QLatin1Char('w')));
+    QCoreApplication::processEvents();
+    QVERIFY(!editor->horizontalScrollBar()->isVisible());
+    QVERIFY(editor->document()->firstBlock().layout()->lineCount() > 1);
+}
+
+QTEST_MAIN(TestForm1Window)
+#include "tst_form1_window.moc"

@@ -1,0 +1,44 @@
+// The program itself, started from a program directory of its own.
+
+#include "wizardfixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QtTest>
+
+class TestSheetsmithStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsAndWritesNothing();
+};
+
+void TestSheetsmithStart::startsAndWritesNothing()
+{
+    WizardFixture::ProgramDir dir;
+    const QString program = dir.file(QStringLiteral("sheetsmith"));
+    QVERIFY(QFile::copy(QStringLiteral(KIT_SHEETSMITH_PROGRAM), program));
+    QTemporaryDir cwd;
+
+    QProcess process;
+    process.setWorkingDirectory(cwd.path());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, {QStringLiteral("ignored-argument")});
+    QVERIFY(process.waitForStarted(10000));
+    // Still running after start-up: the window is open, waiting for the user.
+    QVERIFY(!process.waitForFinished(3000));
+    QCOMPARE(process.state(), QProcess::Running);
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    // Starting reads page.html and writes nothing, beside it or elsewhere.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"page.html", "sheetsmith"}));
+    QVERIFY(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSheetsmithStart)
+#include "tst_sheetsmithstart.moc"

@@ -1,0 +1,276 @@
+// The wizard's window at start and under keys, buttons and resizing.
+
+#include "fontlist.h"
+#include "reference.h"
+#include "runonlysettings.h"
+#include "wizardfixture.h"
+
+#include <QDir>
+#include <QEnterEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace WizardFixture;
+
+namespace {
+
+// The window's own controls, without those of its dialogs.
+template<class T = QWidget>
+QList<T *> ownControls(const QWidget &window)
+{
+    QList<T *> own;
+    const auto all = window.findChildren<T *>();
+    for (T *w : all) {
+        if (w->window() == &window)
+            own << w;
+    }
+    return own;
+}
+
+// Everything the user can see change: each field's text or state, the
+// pages shown, the font lists, and the files of a directory.
+QStringList snapshot(const QWidget &window, const QString &dir)
+{
+    QStringList s;
+    const auto widgets = ownControls(window);
+    for (const QWidget *w : widgets) {
+        const QString name = w->objectName();
+        if (const auto *n = qobject_cast<const NumberField *>(w))
+            s << name + QLatin1String("=") + n->text();
+        else if (const auto *e = qobject_cast<const QLineEdit *>(w); e && !e->parent()->inherits("QAbstractSpinBox")
+                 && !e->parent()->inherits("QComboBox"))
+            s << name + QLatin1String("=") + e->text();
+        else if (const auto *b = qobject_cast<const QComboBox *>(w)) {
+            QStringList items;
+            for (int i = 0; i < b->count(); ++i)
+                items << b->itemText(i);
+            s << name + QLatin1String("=") + b->currentText() + QLatin1Char('|')
+                     + QString::number(b->currentIndex()) + QLatin1Char('|') + items.join(QLatin1Char(','));
+        } else if (const auto *c = qobject_cast<const QCheckBox *>(w))
+            s << name + QLatin1String("=") + QString::number(c->isChecked());
+        else if (const auto *t = qobject_cast<const QTabWidget *>(w))
+            s << name + QLatin1String("=") + QString::number(t->currentIndex());
+    }
+    s.sort(); // showing a page reorders the children
+    s << QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    s << QDir::current().entryList(QDir::Files | QDir::Hidden);
+    s << QString::number(window.isVisible());
+    return s;
+}
+
+} // namespace
+
+class TestWizardWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void freshStart();
+    void fontLists();
+    void fontListOfFamilies_data();
+    void fontListOfFamilies();
+    void hintsAreNeverShown();
+    void linkLabelInTheWindow();
+    void enterAndDeadButtonsChangeNothing();
+    void onlyThePreviewFollowsAResize();
+
+private:
+    ProgramDir m_dir;
+    QTemporaryDir m_cwd;
+};
+
+void TestWizardWindow::initTestCase()
+{
+    RunOnlySettings::apply();
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_cwd.isValid());
+    QDir::setCurrent(m_cwd.path());
+}
+
+void TestWizardWindow::freshStart()
+{
+    TFormSheetsmith window(m_dir.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("Sheetsmith"));
+    QCOMPARE(window.size(), QSize(442, 433));
+    auto *pages = control<QTabWidget>(window, QStringLiteral("TabbedNotebook1"));
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(pages->tabText(0), QStringLiteral("Файл"));
+    QStringList titles;
+    for (int i = 0; i < pages->count(); ++i)
+        titles << pages->tabText(i);
+    QCOMPARE(titles, QStringList({"Файл", "Body", "ScrollBar", "Ссылки", "Текст", "Таблицы", "Остальное"}));
+    for (int i = 4; i < 7; ++i)
+        QVERIFY(pages->widget(i)->children().isEmpty());
+    auto *links = control<QTabWidget>(window, QStringLiteral("TabbedNotebookLink"));
+    QCOMPARE(links->currentIndex(), 0);
+    QCOMPARE(links->tabText(0), QStringLiteral("Обычная"));
+
+    const auto numbers = ownControls<NumberField>(window);
+    QCOMPARE(numbers.size(), 10);
+    for (const NumberField *n : numbers)
+        QCOMPARE(n->text(), QStringLiteral("0"));
+    int texts = 0;
+    for (const QLineEdit *e : ownControls<QLineEdit>(window)) {
+        if (e->parent()->inherits("QAbstractSpinBox"))
+            continue;
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+        ++texts;
+    }
+    QCOMPARE(texts, 1 + 2 + 7 + 8 + 4); // file name, body, scroll bars, link colours, font boxes' edits
+    const auto checks = ownControls<QCheckBox>(window);
+    QCOMPARE(checks.size(), 1 + 4 * 5);
+    for (const QCheckBox *c : checks)
+        QVERIFY(!c->isChecked());
+
+    auto *ref = control<TReference>(window, QStringLiteral("RefOpenFile"));
+    QCOMPARE(ref->text(), QStringLiteral("..."));
+    QVERIFY(ref->font().underline());
+    QCOMPARE(ref->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+void TestWizardWindow::fontLists()
+{
+    TFormSheetsmith window(m_dir.path());
+    const QStringList expected = FontList::screenFonts();
+    QVERIFY(expected.contains(QStringLiteral("Default")));
+    QList<QAbstractItemModel *> models;
+    for (const char *name : {"CBFontsDefault", "CBFontsVisited", "CBFontsActive", "CBFontsHover"}) {
+        auto *box = control<QComboBox>(window, QLatin1String(name));
+        QVERIFY(box->isEditable());
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items, expected);
+        QCOMPARE(box->currentText(), QString());
+        QCOMPARE(box->currentIndex(), -1);
+        QVERIFY(!models.contains(box->model()));
+        models << box->model();
+    }
+    // Each box has its own copy: changing one list leaves the others.
+    control<QComboBox>(window, QStringLiteral("CBFontsDefault"))->removeItem(0);
+    QCOMPARE(control<QComboBox>(window, QStringLiteral("CBFontsHover"))->count(), expected.size());
+}
+
+void TestWizardWindow::fontListOfFamilies_data()
+{
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QStringList>("list");
+
+    QTest::newRow("none") << QStringList() << QStringList{"Default"};
+    QTest::newRow("case-blind-order") << QStringList{"b", "C", "a", "Zed", "delta"}
+                                      << QStringList{"a", "b", "C", "Default", "delta", "Zed"};
+    QTest::newRow("each-once") << QStringList{"Arial", "Arial", "Courier", "Arial"}
+                               << QStringList{"Arial", "Courier", "Default"};
+    QTest::newRow("installed-default") << QStringList{"Default", "Zed"} << QStringList{"Default", "Zed"};
+    QTest::newRow("cyrillic-after-latin") << QStringList{"Ариал", "Arial"}
+                                          << QStringList{"Arial", "Default", "Ариал"};
+}
+
+void TestWizardWindow::fontListOfFamilies()
+{
+    QFETCH(QStringList, families);
+    QFETCH(QStringList, list);
+    QCOMPARE(FontList::fromFamilies(families), list);
+}
+
+void TestWizardWindow::hintsAreNeverShown()
+{
+    TFormSheetsmith window(m_dir.path());
+    int hinted = 0;
+    for (const QWidget *w : ownControls(window)) {
+        QVERIFY2(w->toolTip().isEmpty(), qPrintable(w->objectName()));
+        if (!w->property("hint").toString().isEmpty())
+            ++hinted;
+    }
+    // 10 number fields, 4 font boxes, 17 text fields, 20 check boxes, 17 colour buttons.
+    QCOMPARE(hinted, 10 + 4 + 17 + 20 + 17);
+}
+
+void TestWizardWindow::linkLabelInTheWindow()
+{
+    TFormSheetsmith window(m_dir.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *ref = control<TReference>(window, QStringLiteral("RefOpenFile"));
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), ref->mapToGlobal(QPointF(1, 1)));
+    QApplication::sendEvent(ref, &enter);
+    QVERIFY(ref->font().underline());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(ref, &leave);
+    QVERIFY(!ref->font().underline());
+    QCOMPARE(ref->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TestWizardWindow::enterAndDeadButtonsChangeNothing()
+{
+    TFormSheetsmith window(m_dir.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    setFields(window, workedExampleFields());
+    setFields(window, {"LEFileName=" + m_dir.file("out.css"), "SEFontSizeActive=1.5",
+                       "CBFontsVisited=dejavu sans", "CBFontsActive=Defa"});
+    const QStringList before = snapshot(window, m_dir.path());
+    const QString text = window.GetAllText();
+
+    auto *pages = control<QTabWidget>(window, QStringLiteral("TabbedNotebook1"));
+    auto *links = control<QTabWidget>(window, QStringLiteral("TabbedNotebookLink"));
+    const auto fields = ownControls(window);
+    for (QWidget *field : fields) {
+        if (!qobject_cast<NumberField *>(field) && !qobject_cast<QComboBox *>(field)
+            && !qobject_cast<QCheckBox *>(field)
+            && !(qobject_cast<QLineEdit *>(field) && !field->objectName().startsWith(QLatin1String("qt_"))))
+            continue;
+        if (field->parent()->inherits("QComboBox"))
+            continue;
+        // Show the field's page so that it can take the focus.
+        for (QWidget *p = field; p; p = p->parentWidget()) {
+            if (auto *stack = qobject_cast<QTabWidget *>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+                stack->setCurrentWidget(p);
+        }
+        field->setFocus();
+        QTRY_VERIFY2(field->hasFocus(), qPrintable(field->objectName()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        pages->setCurrentIndex(0);
+        links->setCurrentIndex(0);
+        QCOMPARE(snapshot(window, m_dir.path()), before);
+    }
+    for (const char *name : {"ButtonComplete", "ButtonBack", "ButtonNext"}) {
+        auto *button = control<QPushButton>(window, QLatin1String(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(snapshot(window, m_dir.path()), before);
+    }
+    QVERIFY(control<QPushButton>(window, QStringLiteral("ButtonComplete"))->isDefault());
+    QCOMPARE(window.GetAllText(), text);
+}
+
+void TestWizardWindow::onlyThePreviewFollowsAResize()
+{
+    TFormSheetsmith window(m_dir.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList fixed = {"TabbedNotebook1", "ButtonComplete", "ButtonBack", "ButtonNext", "ButtonPreview"};
+    QList<QRect> places;
+    for (const QString &name : fixed)
+        places << control(window, name)->geometry();
+    QCOMPARE(places.first(), QRect(8, 8, 425, 241));
+    QCOMPARE(control(window, QStringLiteral("PanelPreview"))->geometry(), QRect(0, 289, 442, 144));
+
+    for (const QSize size : {QSize(700, 600), QSize(300, 350), QSize(442, 433)}) {
+        window.resize(size);
+        QTRY_COMPARE(window.size(), size);
+        QCOMPARE(control(window, QStringLiteral("PanelPreview"))->geometry(),
+                 QRect(0, size.height() - 144, size.width(), 144));
+        QCOMPARE(control(window, QStringLiteral("WebBrowser"))->size(), QSize(size.width(), 144));
+        for (int i = 0; i < fixed.size(); ++i)
+            QCOMPARE(control(window, fixed[i])->geometry(), places[i]);
+    }
+}
+
+QTEST_MAIN(TestWizardWindow)
+#include "tst_wizardwindow.moc"

@@ -1,0 +1,17 @@
+#include "unit1.h"
+
+#include "apptitle.h"
+#include "runonlysettings.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    RunOnlySettings::apply();
+    AppTitle::set(QStringLiteral("Sheetsmith"));
+
+    TFormSheetsmith form(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,134 @@
+#include "unit1.h"
+
+#include "fontlist.h"
+#include "ui_unit1.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QUrl>
+
+namespace {
+
+// The preview pane keeps this height at the bottom of the window.
+constexpr int PreviewHeight = 144;
+
+} // namespace
+
+TFormSheetsmith::TFormSheetsmith(const QString &programDir, QWidget *parent)
+    : QWidget(parent)
+    , ProgramDir(programDir)
+    , ui(std::make_unique<Ui::TFormSheetsmith>())
+{
+    ui->setupUi(this);
+    move(246, 109);
+    // "MS Sans Serif" is seldom installed here; of the fonts that usually are,
+    // Liberation Sans (Arial's metrics) keeps every caption within its place.
+    QFont windowFont = font();
+    windowFont.setFamilies({windowFont.family(), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    setFont(windowFont);
+    ui->ButtonComplete->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    // A font box keeps what is typed: no completion from the list.
+    for (QComboBox *box : {ui->CBFontsDefault, ui->CBFontsVisited, ui->CBFontsActive, ui->CBFontsHover})
+        box->setCompleter(nullptr);
+    placeLabels();
+    createDialogs();
+    connectHandlers();
+    FormCreate();
+}
+
+TFormSheetsmith::~TFormSheetsmith() = default;
+
+void TFormSheetsmith::placeLabels()
+{
+    // Labels take the size of their text; a field's caption sits 3 pixels
+    // above the box.
+    const auto labels = findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        label->adjustSize();
+        if (QWidget *box = label->buddy())
+            label->move(box->x(), box->y() - label->height() - 3);
+    }
+}
+
+void TFormSheetsmith::createDialogs()
+{
+    ColorDialog1 = new QColorDialog(this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
+
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setNameFilter(QStringLiteral("Css File (*.css)"));
+}
+
+void TFormSheetsmith::connectHandlers()
+{
+    connect(ui->RefOpenFile, &TReference::clicked, this, &TFormSheetsmith::RefOpenFileClick);
+    connect(ui->ButtonSave, &QPushButton::clicked, this, &TFormSheetsmith::ButtonSaveClick);
+    connect(ui->ButtonPreview, &QPushButton::clicked, this, &TFormSheetsmith::ButtonPreviewClick);
+    // "Готово", "< Назад" and "Далее >" have no handler: pressing them does nothing.
+
+    const QList<QPushButton *> colourButtons = {
+        ui->ButtonBackgroundColor, ui->ButtonFontColor,
+        ui->ButtonChangeColorScrollBar1, ui->Button1, ui->Button2, ui->Button3, ui->Button4,
+        ui->Button5, ui->Button6,
+        ui->Button7, ui->Button8, ui->Button13, ui->Button14,
+        ui->Button9, ui->Button10, ui->Button11, ui->Button12,
+    };
+    for (QPushButton *button : colourButtons)
+        connect(button, &QPushButton::clicked, this, [this, button] { OnChangeColorClick(button); });
+}
+
+void TFormSheetsmith::FormCreate()
+{
+    // The view loads the page by itself; nothing waits for it. Qt WebEngine
+    // reports nothing when asked to load: a missing page shows as the view
+    // shows it.
+    ui->WebBrowser->load(QUrl::fromLocalFile(ProgramDir + QLatin1String("page.html")));
+
+    const QStringList fonts = FontList::screenFonts();
+    for (QComboBox *box : {ui->CBFontsDefault, ui->CBFontsActive, ui->CBFontsVisited, ui->CBFontsHover}) {
+        box->addItems(fonts);
+        box->setCurrentIndex(-1);
+        box->setEditText(QString());
+    }
+}
+
+void TFormSheetsmith::resizeEvent(QResizeEvent *event)
+{
+    // Only the preview pane follows the window: bottom edge, full width.
+    ui->PanelPreview->setGeometry(0, height() - PreviewHeight, width(), PreviewHeight);
+    QWidget::resizeEvent(event);
+}
+
+void TFormSheetsmith::keyPressEvent(QKeyEvent *event)
+{
+    // "Готово" is the default button: Enter in a field presses it, as in a
+    // dialog; a button with the focus takes Enter for itself.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (enter && !command) {
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        (focused ? focused : ui->ButtonComplete)->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QLineEdit *TFormSheetsmith::findTextField(const QString &name) const
+{
+    // The window's own controls only: the dialogs' widgets are not fields.
+    const auto controls = findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        if (control->window() == this && control->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return qobject_cast<QLineEdit *>(control);
+    }
+    return nullptr;
+}
