@@ -43,6 +43,8 @@ fi
 
 # shellcheck source=xsession.sh
 . "$here/xsession.sh"
+# shellcheck source=checks.sh
+. "$here/checks.sh"
 # shellcheck source=/dev/null
 . "$here/$program.sh"
 

@@ -20,27 +20,6 @@ cp1251_lines() {
         fail "cannot encode the expected text in Windows-1251"
 }
 
-same_bytes() { cmp -s "$1" "$2"; }
-
-# expect_file FILE EXPECTED: FILE comes to hold exactly the bytes of EXPECTED.
-expect_file() {
-    if ! wait_until "$E2E_STEP_TIMEOUT" same_bytes "$1" "$2"; then
-        log "expected $2:"; od -c "$2" | head -20 >&2
-        log "found $1:"; od -c "$1" 2>&1 | head -20 >&2
-        fail "$(basename "$1") does not hold the expected bytes"
-    fi
-}
-
-# expect_unchanged FILE EXPECTED: FILE still holds EXPECTED a moment later.
-expect_unchanged() {
-    settle
-    same_bytes "$1" "$2" || fail "$(basename "$1") changed, expected it as $(basename "$2")"
-}
-
-expect_absent() {
-    wait_until "$E2E_STEP_TIMEOUT" test ! -e "$1" || fail "$1 still exists"
-}
-
 backup_of() { printf '%s/~%s\n' "$(dirname "$1")" "$(basename "$1")"; }
 
 # --- the editor ------------------------------------------------------------
@@ -49,14 +28,9 @@ backup_of() { printf '%s/~%s\n' "$(dirname "$1")" "$(basename "$1")"; }
 # ARG, waits until its main window is titled TITLE and the window manager
 # holds it active.
 start_tagwright() {
-    local dir=$1 arg=$2 title=$3
-    (cd "$dir" && exec "$E2E_BIN/tagwright" "$arg") >"$dir/tagwright.log" 2>&1 &
-    TW_PID=$!
-    E2E_PIDS+=("$TW_PID")
-    TW_WIN=$(wait_window "$TW_PID" "$title")
-    expect_title "$TW_WIN" "$title"
-    wait_until "$E2E_STEP_TIMEOUT" is_active "$TW_WIN" ||
-        fail "the window manager did not activate \"$title\" (active: $(active_window))"
+    start_program "$1" "$3" "$E2E_BIN/tagwright" "$2"
+    TW_PID=$APP_PID
+    TW_WIN=$APP_WIN
 }
 
 expect_running() {

@@ -301,6 +301,23 @@ wait_no_popup() {
     wait_until "$E2E_STEP_TIMEOUT" eval "! popup_of '$1' >/dev/null" || fail "a menu is still open"
 }
 
+# start_program DIR TITLE COMMAND...: starts COMMAND in DIR, its output in
+# DIR/NAME.log, and waits until it shows a window titled TITLE that the
+# window manager holds active. Sets APP_PID and APP_WIN.
+APP_PID=""
+APP_WIN=""
+start_program() {
+    local dir=$1 title=$2
+    shift 2
+    (cd "$dir" && exec "$@") >"$dir/$(basename "$1").log" 2>&1 &
+    APP_PID=$!
+    E2E_PIDS+=("$APP_PID")
+    APP_WIN=$(wait_window "$APP_PID" "$title")
+    expect_title "$APP_WIN" "$title"
+    wait_until "$E2E_STEP_TIMEOUT" is_active "$APP_WIN" ||
+        fail "the window manager did not activate \"$title\" (active: $(active_window))"
+}
+
 # wait_exit PID: waits until the process ends, and gives back its exit code.
 wait_exit() {
     wait_until "$E2E_STEP_TIMEOUT" not_running "$1" || fail "process $1 still running after ${E2E_STEP_TIMEOUT}s"
