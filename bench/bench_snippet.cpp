@@ -1,0 +1,122 @@
+// Typing the longest snippet of the catalogue into the middle of a 20 MB
+// document, from the first key event until the editor's colours are current
+// (the change handling runs inside each keystroke; pending events are
+// processed before the clock stops). Target: under 20 ms.
+
+#include "runonlysettings.h"
+#include "snippetcatalogue.h"
+#include "unit1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+QString longestSnippet()
+{
+    QString longest;
+    for (const CatalogueEntry &entry : snippetCatalogue()) {
+        if (!entry.isGroup && entry.snippet.size() > longest.size())
+            longest = entry.snippet;
+    }
+    return longest;
+}
+
+// About 20 MB of ordinary HTML lines.
+QString document()
+{
+    const QString line = QStringLiteral("<p Align = \"justify\">Строка текста с <B>жирным</B> словом и ссылкой "
+                                        "<A HREF=\"#Ref\">сюда</A>.</p>");
+    QString text;
+    const qsizetype target = 20 * 1024 * 1024;
+    text.reserve(target + line.size() + 1);
+    while (text.size() < target)
+        text += line + QLatin1Char('\n');
+    return text;
+}
+
+// CPU time of this thread: the figure that other work on a shared machine
+// does not inflate.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    RunOnlySettings::apply();
+
+    QTemporaryDir dir;
+    QFile start(dir.filePath(QStringLiteral("NoName.html")));
+    if (!start.open(QIODevice::WriteOnly))
+        return 1;
+    start.close();
+
+    TForm1 form(dir.path() + QLatin1Char('/'));
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    QPlainTextEdit *editor = form.editor();
+
+    const QString snippet = longestSnippet();
+    const QString text = document();
+    editor->setPlainText(text);
+    QCoreApplication::processEvents();
+
+    const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 30;
+    const auto measure = [&](const char *label) {
+        std::vector<double> ms;
+        std::vector<double> cpu;
+        for (int i = 0; i < runs; ++i) {
+            QTextCursor cursor = editor->textCursor();
+            cursor.setPosition(editor->document()->characterCount() / 2);
+            editor->setTextCursor(cursor);
+            QCoreApplication::processEvents();
+
+            QElapsedTimer clock;
+            clock.start();
+            const double cpuStart = threadCpuMs();
+            form.TypeSnippet(snippet);
+            QCoreApplication::processEvents();
+            cpu.push_back(threadCpuMs() - cpuStart);
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+            // Back to the same document for the next run.
+            form.N21Click();
+        }
+        const double firstMs = ms.front();
+        std::sort(ms.begin(), ms.end());
+        std::sort(cpu.begin(), cpu.end());
+        const double median = ms[ms.size() / 2];
+        std::printf("%s, %d runs: wall first %.2f / min %.2f / median %.2f / max %.2f ms; CPU median %.2f ms "
+                    "(target < 20 ms: %s)\n",
+                    label, runs, firstMs, ms.front(), median, ms.back(), cpu[cpu.size() / 2],
+                    median < 20.0 ? "met" : "missed");
+    };
+
+    std::printf("document: %.1f MB, %d lines; snippet: %d characters\n", double(text.size()) / (1024 * 1024),
+                editor->document()->blockCount(), int(snippet.size()));
+    measure("typing the snippet");
+
+    // For comparison only: the same without line wrapping, which spares the
+    // editor's layout its search for the widest line whenever the line being
+    // typed into wraps.
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QCoreApplication::processEvents();
+    measure("without line wrapping (comparison)");
+    return 0;
+}

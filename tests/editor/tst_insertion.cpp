@@ -1,0 +1,306 @@
+// Colour and path insertion through the real dialogs, answered from a timer.
+
+#include "modal.h"
+#include "runonlysettings.h"
+#include "unit1.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QtTest>
+
+#include <memory>
+
+class TestInsertion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void colourReplacesSelection();
+    void colourDialogRemembersThePickNotTheCancel();
+    void customColoursKeptOnConfirmDroppedOnCancel();
+    void colourCancelChangesNothing();
+
+    void pathDialogSettings();
+    void pathTypedExactly_data();
+    void pathTypedExactly();
+    void pathDialogOpensOnLastFile();
+    void pathCancelChangesNothing();
+
+private:
+    void setText(const QString &text, int anchor, int position);
+    void pickColour(const QColor &colour, bool accept, QColor *shownOn = nullptr);
+    void pickPath(const QString &path, bool accept, QStringList *shownOn = nullptr);
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TForm1> m_form;
+    QPlainTextEdit *m_editor = nullptr;
+};
+
+void TestInsertion::initTestCase()
+{
+    // Where Qt would store its dialogs' state for this user.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toUtf8());
+    RunOnlySettings::apply();
+
+    QVERIFY(m_dir.isValid());
+    QFile start(m_dir.filePath(QStringLiteral("NoName.html")));
+    QVERIFY(start.open(QIODevice::WriteOnly));
+    start.write("<html></html>");
+}
+
+void TestInsertion::init()
+{
+    m_form = std::make_unique<TForm1>(m_dir.path() + QLatin1Char('/'));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_editor = m_form->editor();
+}
+
+void TestInsertion::cleanup()
+{
+    m_form.reset();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestInsertion::cleanupTestCase()
+{
+    // Custom colours were set and the dialogs are gone: nothing of them may
+    // have reached the user's settings.
+    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral(".config/QtProject.conf"))));
+    QDirIterator it(m_home.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        QVERIFY2(!name.contains(QStringLiteral("QtProject")), qPrintable(name));
+    }
+}
+
+void TestInsertion::setText(const QString &text, int anchor, int position)
+{
+    m_editor->setPlainText(text);
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    m_editor->setTextCursor(cursor);
+}
+
+// Runs N28Click; the dialog, once shown, reports the colour it opened on,
+// gets `colour` and is confirmed or cancelled.
+void TestInsertion::pickColour(const QColor &colour, bool accept, QColor *shownOn)
+{
+    bool answered = false;
+    Modal::whenShown([&](QWidget *w) {
+        auto *dialog = qobject_cast<QColorDialog *>(w);
+        if (!dialog) {
+            w->close();
+            return;
+        }
+        answered = true;
+        if (shownOn)
+            *shownOn = dialog->currentColor();
+        dialog->setCurrentColor(colour);
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    m_form->N28Click();
+    QVERIFY(answered);
+}
+
+void TestInsertion::pickPath(const QString &path, bool accept, QStringList *shownOn)
+{
+    bool answered = false;
+    Modal::whenShown([&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        if (!dialog) {
+            w->close();
+            return;
+        }
+        answered = true;
+        if (shownOn)
+            *shownOn = dialog->selectedFiles();
+        if (!accept) {
+            dialog->reject();
+            return;
+        }
+        // Typed into the name field and confirmed with Enter, as a user does.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    m_form->N29Click();
+    QVERIFY(answered);
+}
+
+void TestInsertion::colourReplacesSelection()
+{
+    setText(QStringLiteral("color: red;"), 7, 10);
+    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    pickColour(QColor(171, 205, 239), true);
+    QCOMPARE(m_form->documentText(), QStringLiteral("color: #ABCDEF;"));
+    QCOMPARE(m_editor->textCursor().position(), 14);
+    QVERIFY(!m_editor->textCursor().hasSelection());
+    QCOMPARE(changes.count(), 7);
+}
+
+void TestInsertion::colourDialogRemembersThePickNotTheCancel()
+{
+    setText(QString(), 0, 0);
+    QColor shown;
+    pickColour(QColor(1, 2, 3), true, &shown);
+    QCOMPARE(shown, QColor(Qt::black));
+    pickColour(QColor(9, 9, 9), false, &shown);
+    QCOMPARE(shown, QColor(1, 2, 3));
+    pickColour(QColor(255, 0, 0), true, &shown);
+    QCOMPARE(shown, QColor(1, 2, 3));
+    QCOMPARE(m_form->documentText(), QStringLiteral("#010203#FF0000"));
+}
+
+void TestInsertion::customColoursKeptOnConfirmDroppedOnCancel()
+{
+    // Notes the custom colours as the dialog shows them, adds the dialog's
+    // colour to them with the dialog's own button, and closes.
+    const auto addCustom = [this](const QColor &colour, bool accept) {
+        QList<QColor> shown;
+        Modal::whenShown([&](QWidget *w) {
+            auto *dialog = qobject_cast<QColorDialog *>(w);
+            if (!dialog) {
+                w->close();
+                return;
+            }
+            for (int i = 0; i < QColorDialog::customCount(); ++i)
+                shown << QColorDialog::customColor(i);
+            dialog->setCurrentColor(colour);
+            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                if (button->text().contains(QStringLiteral("Custom")))
+                    button->click();
+            }
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        m_form->N28Click();
+        return shown;
+    };
+    const QList<QColor> none(QColorDialog::customCount(), QColor(Qt::white));
+    const auto count = [](const QList<QColor> &colours, const QColor &colour) {
+        return colours.count(colour);
+    };
+
+    QCOMPARE(addCustom(QColor(10, 20, 30), false), none);
+    // The cancelled addition is gone; this one is confirmed and stays.
+    QCOMPARE(addCustom(QColor(40, 50, 60), true), none);
+    const QList<QColor> kept = addCustom(QColor(70, 80, 90), false);
+    QCOMPARE(count(kept, QColor(40, 50, 60)), 1);
+    QCOMPARE(count(kept, QColor(Qt::white)), QColorDialog::customCount() - 1);
+    QCOMPARE(addCustom(QColor(0, 0, 0), false), kept);
+}
+
+void TestInsertion::colourCancelChangesNothing()
+{
+    setText(QStringLiteral("abcdef"), 4, 1);
+    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    pickColour(QColor(1, 2, 3), false);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(m_editor->textCursor().anchor(), 4);
+    QCOMPARE(m_editor->textCursor().position(), 1);
+}
+
+void TestInsertion::pathDialogSettings()
+{
+    auto *dialog = m_form->findChild<QFileDialog *>(QStringLiteral("ODInsAddrFile"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Выберите имя файла для вставки"));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog->nameFilters().size(), 1);
+    auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QCOMPARE(types->count(), 1);
+    QCOMPARE(types->itemText(0), QStringLiteral("Все файлы (*.*)"));
+}
+
+void TestInsertion::pathTypedExactly_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("plain") << "pages" << "index.html" << true;
+    QTest::newRow("no-dot") << "pages" << "Makefile" << true;
+    QTest::newRow("notation-characters") << "a#13|b" << "x><y|#13<z>.html" << true;
+    QTest::newRow("cyrillic") << "Страницы" << "Главная страница.htm" << true;
+    QTest::newRow("missing-file") << "pages" << "нет такого.html" << false;
+    QTest::newRow("missing-directory") << "нет#13каталога" << "a|b.html" << false;
+}
+
+void TestInsertion::pathTypedExactly()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+
+    const QString dir = m_dir.filePath(directory);
+    const QString path = dir + QLatin1Char('/') + name;
+    if (exists) {
+        QVERIFY(QDir().mkpath(dir));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    setText(QStringLiteral("<a href=\"old\">"), 9, 12);
+    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    pickPath(path, true);
+    const QString expected = QStringLiteral("<a href=\"") + path + QStringLiteral("\">");
+    QCOMPARE(m_form->documentText(), expected);
+    QCOMPARE(m_editor->textCursor().position(), int(9 + path.size()));
+    QVERIFY(!m_editor->textCursor().hasSelection());
+    QCOMPARE(changes.count(), int(path.size()));
+}
+
+void TestInsertion::pathDialogOpensOnLastFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("last#1.html"));
+    QFile(path).open(QIODevice::WriteOnly);
+    setText(QString(), 0, 0);
+    pickPath(path, true);
+    QStringList shown;
+    pickPath(QString(), false, &shown);
+    QCOMPARE(shown, QStringList{path});
+    pickPath(QString(), false, &shown);
+    QCOMPARE(shown, QStringList{path});
+}
+
+void TestInsertion::pathCancelChangesNothing()
+{
+    setText(QStringLiteral("abcdef"), 2, 5);
+    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    pickPath(QString(), false);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(m_form->documentText(), QStringLiteral("abcdef"));
+    QCOMPARE(m_editor->textCursor().anchor(), 2);
+    QCOMPARE(m_editor->textCursor().position(), 5);
+}
+
+QTEST_MAIN(TestInsertion)
+#include "tst_insertion.moc"
