@@ -4,7 +4,7 @@
 # beside it), what the stand-in xdg-open was asked and the window titles.
 
 # shellcheck disable=SC2034 # read by run.sh
-tagwright_scenarios=(tagwright_yes tagwright_no tagwright_enter)
+tagwright_scenarios=(tagwright_yes tagwright_no tagwright_enter tagwright_snippets)
 
 TW_PID=""   # the running editor
 TW_WIN=""   # its main window
@@ -245,7 +245,6 @@ snippet() {
 # The snippet toolbar: a leaf on the toolbar itself, a leaf of a group and
 # one of a nested group, each typed where the caret is and leaving the caret
 # where the snippet says; typing on after each shows where it stands.
-# Needs a build with ToolBar1; it joins tagwright_scenarios with it.
 tagwright_snippets() {
     local dir=$1 doc="$1/snippets.html"
     : >"$doc"
