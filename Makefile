@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run wizard test test-sanitize bench fuzz clean
+.PHONY: all deps configure build run wizard test e2e test-sanitize bench fuzz clean
 
 all: build
 
@@ -27,6 +27,10 @@ wizard: build
 # Build and run every test headless.
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2
+
+# Only the end-to-end tests: the real programs in their own X display.
+e2e: build
+	cd $(BUILD) && ctest --output-on-failure -L e2e
 
 # The test suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 ASAN_BUILD ?= build-asan

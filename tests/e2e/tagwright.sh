@@ -1,0 +1,280 @@
+# Scenarios for the editor, sourced by run.sh. Each gets a fresh directory,
+# starts tagwright with a document on its command line, works it through
+# the keyboard and checks the document file, its backup copy ("~" + name
+# beside it), what the stand-in xdg-open was asked and the window titles.
+
+# shellcheck disable=SC2034 # read by run.sh
+tagwright_scenarios=(tagwright_yes tagwright_no tagwright_enter tagwright_snippets)
+
+TW_PID=""   # the running editor
+TW_WIN=""   # its main window
+
+# --- files -----------------------------------------------------------------
+
+# cp1251_lines FILE LINE...: FILE holds each LINE followed by CR LF, in
+# Windows-1251, as the editor writes a document.
+cp1251_lines() {
+    local file=$1
+    shift
+    printf '%s\n' "$@" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1251 >"$file" ||
+        fail "cannot encode the expected text in Windows-1251"
+}
+
+backup_of() { printf '%s/~%s\n' "$(dirname "$1")" "$(basename "$1")"; }
+
+# --- the editor ------------------------------------------------------------
+
+# start_tagwright DIR ARG TITLE: starts the editor in DIR with the argument
+# ARG, waits until its main window is titled TITLE and the window manager
+# holds it active.
+start_tagwright() {
+    start_program "$1" "$3" "$E2E_BIN/tagwright" "$2"
+    TW_PID=$APP_PID
+    TW_WIN=$APP_WIN
+}
+
+expect_running() {
+    not_running "$TW_PID" && fail "tagwright ended, expected it to keep running"
+    return 0
+}
+
+# Types TEXT at the end of the document.
+type_at_end() {
+    activate "$TW_WIN"
+    keys ctrl+End
+    type_text "$1"
+}
+
+# click_caption ROW N: clicks the N-th caption (from 1) of the ROW-th row
+# of captions at the top of the window (1: the menu bar, 2: the snippet
+# toolbar), as a person finds it on the screen.
+click_caption() {
+    local row=$1 n=$2 rows y h xs
+    activate "$TW_WIN"
+    mapfile -t rows < <(text_rows "$TW_WIN" 80)
+    [ "${#rows[@]}" -ge "$row" ] || fail "found ${#rows[@]} rows of captions, expected at least $row"
+    read -r y h <<<"${rows[row - 1]}"
+    mapfile -t xs < <(caption_centres "$TW_WIN" "$y" "$h")
+    [ "${#xs[@]}" -ge "$n" ] || fail "row $row shows ${#xs[@]} captions, expected at least $n"
+    click "$TW_WIN" "${xs[n - 1]}" $((y + h / 2))
+}
+
+# menu_command N KEY...: opens the N-th menu of the menu bar with the mouse
+# and picks from the drop-down with KEYs.
+menu_command() {
+    local n=$1
+    shift
+    click_caption 1 "$n"
+    wait_popup "$TW_PID"
+    keys "$@"
+    wait_no_popup "$TW_PID"
+}
+
+# F9 with the document DOC: the stand-in xdg-open is asked, from the
+# document's directory, to open its full name and nothing else.
+press_f9() {
+    local doc=$1 dir
+    dir=$(cd "$(dirname "$doc")" && pwd -P)
+    : >"$E2E_OPEN_LOG"
+    keys F9
+    wait_until "$E2E_STEP_TIMEOUT" grep -qx end "$E2E_OPEN_LOG" || fail "F9 did not start xdg-open"
+    local expected
+    expected=$(printf 'args=1\narg=%s\ncwd=%s\nend' "$dir/$(basename "$doc")" "$dir")
+    [ "$(cat "$E2E_OPEN_LOG")" = "$expected" ] ||
+        fail "xdg-open was asked: $(cat "$E2E_OPEN_LOG"); expected: $expected"
+}
+
+# Ctrl+Q: the save question comes up, active, over the main window. Prints
+# the question's window.
+ask_to_quit() {
+    activate "$TW_WIN"
+    keys ctrl+q
+    local box
+    box=$(wait_window "$TW_PID" "Подтверждение")
+    wait_until "$E2E_STEP_TIMEOUT" is_active "$box" || fail "the save question is not the active window"
+    xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$TW_WIN")" ||
+        fail "the save question does not belong to the main window"
+    echo "$box"
+}
+
+# The answer KEYS to the save question keeps the editor running and changes
+# nothing on disk.
+answer_cancel() {
+    local doc=$1 expected_doc=$2 expected_backup=$3
+    shift 3
+    ask_to_quit >/dev/null
+    keys "$@"
+    wait_no_window "$TW_PID" "Подтверждение"
+    expect_running
+    expect_unchanged "$doc" "$expected_doc"
+    if [ -n "$expected_backup" ]; then
+        expect_unchanged "$(backup_of "$doc")" "$expected_backup"
+    fi
+    expect_title "$TW_WIN" "$(basename "$doc") - Tagwright"
+}
+
+# The answer KEYS ends the editor with exit code 0.
+answer_and_exit() {
+    ask_to_quit >/dev/null
+    keys "$@"
+    local rc=0
+    wait_exit "$TW_PID" || rc=$?
+    [ "$rc" -eq 0 ] || fail "tagwright ended with exit code $rc"
+}
+
+# --- scenarios -------------------------------------------------------------
+
+# Open by full name, type, Ctrl+S, type, F9, then the save question three
+# times: ESC and "&Отмена" keep everything, "&Да" commits the text.
+tagwright_yes() {
+    local dir=$1 doc="$1/index.html"
+    local backup
+    backup=$(backup_of "$doc")
+    cp1251_lines "$doc" "<html>" "<title>Старт</title>"
+    cp "$doc" "$dir/opened"
+
+    start_tagwright "$dir" "$doc" "index.html - Tagwright"
+    expect_file "$backup" "$dir/opened"
+
+    type_at_end "<p>Привет, мир!</p>"
+    keys ctrl+s
+    cp1251_lines "$dir/saved" "<html>" "<title>Старт</title>" "<p>Привет, мир!</p>"
+    expect_file "$doc" "$dir/saved"
+    expect_file "$backup" "$dir/saved"
+    expect_title "$TW_WIN" "index.html - Tagwright"
+
+    keys Return
+    type_text "Ещё строка"
+    press_f9 "$doc"
+    cp1251_lines "$dir/checked" "<html>" "<title>Старт</title>" "<p>Привет, мир!</p>" "Ещё строка"
+    expect_file "$doc" "$dir/checked"
+    expect_unchanged "$backup" "$dir/saved"
+    screenshot_window "$TW_WIN" "$E2E_OUT/tagwright.png"
+
+    local box
+    box=$(ask_to_quit)
+    screenshot_window "$TW_WIN" "$E2E_OUT/tagwright-question.png"
+    expect_title "$box" "Подтверждение"
+    keys Escape
+    wait_no_window "$TW_PID" "Подтверждение"
+    expect_running
+    expect_unchanged "$doc" "$dir/checked"
+    expect_unchanged "$backup" "$dir/saved"
+
+    answer_cancel "$doc" "$dir/checked" "$dir/saved" alt+Cyrillic_o
+
+    answer_and_exit alt+Cyrillic_de
+    expect_file "$doc" "$dir/checked"
+    expect_absent "$backup"
+}
+
+# Open, type, Save from the menu, type again, F9, then "&Нет": the document
+# file is back at the text of the Save and no backup copy is left.
+tagwright_no() {
+    local dir=$1 doc="$1/notes.php"
+    local backup
+    backup=$(backup_of "$doc")
+    # LF line ends: the file must come back as it was saved, not as opened.
+    printf '<?php\necho "Заметки";\n' | iconv -f UTF-8 -t CP1251 >"$doc"
+    cp "$doc" "$dir/opened"
+
+    start_tagwright "$dir" "$doc" "notes.php - Tagwright"
+    expect_file "$backup" "$dir/opened"
+
+    type_at_end "// сохранено"
+    # "Файл" > "Сохранить", the third item, with the mouse and the arrow keys.
+    menu_command 1 Down Down Down Return
+    cp1251_lines "$dir/saved" "<?php" 'echo "Заметки";' "// сохранено"
+    expect_file "$doc" "$dir/saved"
+    expect_file "$backup" "$dir/saved"
+
+    keys Return
+    type_text "// только проверено"
+    press_f9 "$doc"
+    cp1251_lines "$dir/checked" "<?php" 'echo "Заметки";' "// сохранено" "// только проверено"
+    expect_file "$doc" "$dir/checked"
+    expect_unchanged "$backup" "$dir/saved"
+
+    answer_and_exit alt+Cyrillic_en
+    expect_file "$doc" "$dir/saved"
+    expect_absent "$backup"
+}
+
+# A relative name with blanks, started from another directory: the title
+# shows the file-name part, F9 hands xdg-open the full name and the
+# document's directory, and ENTER takes the default answer "&Да".
+tagwright_enter() {
+    local dir=$1
+    local rel="site dir/page one.html"
+    local doc="$dir/$rel"
+    local backup
+    backup=$(backup_of "$doc")
+    mkdir -p "$dir/site dir"
+    : >"$doc"
+
+    start_tagwright "$dir" "$rel" "page one.html - Tagwright"
+    expect_file "$backup" "$doc"
+
+    type_at_end "<h1>Заголовок</h1>"
+    press_f9 "$doc"
+    cp1251_lines "$dir/checked" "<h1>Заголовок</h1>"
+    expect_file "$doc" "$dir/checked"
+    [ -s "$backup" ] && fail "F9 changed the backup copy"
+
+    keys Return
+    type_text "<p>текст</p>"
+    answer_and_exit Return
+    cp1251_lines "$dir/committed" "<h1>Заголовок</h1>" "<p>текст</p>"
+    expect_file "$doc" "$dir/committed"
+    expect_absent "$backup"
+}
+
+# snippet CAPTION KEY...: presses the toolbar button at CAPTION (from 1) and,
+# for a group, picks a leaf from its drop-down with KEYs.
+snippet() {
+    local n=$1
+    shift
+    click_caption 2 "$n"
+    if [ $# -gt 0 ]; then
+        wait_popup "$TW_PID"
+        keys "$@"
+        wait_no_popup "$TW_PID"
+    fi
+}
+
+# The snippet toolbar: a leaf on the toolbar itself, a leaf of a group and
+# one of a nested group, each typed where the caret is and leaving the caret
+# where the snippet says; typing on after each shows where it stands.
+tagwright_snippets() {
+    local dir=$1 doc="$1/snippets.html"
+    : >"$doc"
+    start_tagwright "$dir" "$doc" "snippets.html - Tagwright"
+
+    # "PHP-Tag" types "<?php", a line break and "?>", the caret before "?>".
+    snippet 1
+    type_text "echo 1;"
+
+    # "Font" > "<B></B> - жирный", the fifth entry: the caret after "<B>".
+    keys ctrl+End Return
+    snippet 6 Down Down Down Down Down Return
+    type_text "жирно"
+
+    # "Scrips" > "document" > "document.write("");": the caret between the quotes.
+    keys ctrl+End Return
+    click_caption 2 2
+    wait_popup "$TW_PID"
+    keys Down Down Down Right
+    screenshot_root "$E2E_OUT/tagwright-toolbar.png" || fail "screenshot failed"
+    log "screenshot $E2E_OUT/tagwright-toolbar.png"
+    keys Return
+    wait_no_popup "$TW_PID"
+    type_text "привет"
+
+    keys ctrl+s
+    cp1251_lines "$dir/saved" "<?php" "echo 1;?>" "<B>жирно</B>" 'document.write("привет");'
+    expect_file "$doc" "$dir/saved"
+    expect_file "$(backup_of "$doc")" "$dir/saved"
+
+    answer_and_exit alt+Cyrillic_de
+    expect_file "$doc" "$dir/saved"
+}
