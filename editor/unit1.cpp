@@ -20,6 +20,7 @@
 #include <QSessionManager>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace {
 
@@ -261,9 +262,12 @@ bool TForm1::AskSaveCurrent()
     cancel->setObjectName(QStringLiteral("Cancel"));
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
-    box.adjustSize();
-    if (const QScreen *screen = this->screen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
+    // A message box takes its final size only when it is shown (a long name
+    // wraps the text), so it is centred on the screen once it is up.
+    QTimer::singleShot(0, &box, [&box, this] {
+        if (const QScreen *screen = this->screen())
+            box.move(screen->availableGeometry().center() - box.rect().center());
+    });
     box.exec();
 
     const QString backupPath = Document::BackupCopyPath(CurrentFileName);

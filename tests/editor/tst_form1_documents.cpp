@@ -107,6 +107,8 @@ private slots:
     void startWithMissingFile();
     void laterActivationsDoNotReload();
     void saveQuestionBox();
+    void saveQuestionCentredWhateverItsSize_data();
+    void saveQuestionCentredWhateverItsSize();
     void leavingTheDocument_data();
     void leavingTheDocument();
     void cancelKeepsProgramRunning();
@@ -263,6 +265,31 @@ void TestForm1Documents::saveQuestionBox()
     QCOMPARE(order, (QStringList{"&Да", "&Нет", "&Отмена"}));
     QVERIFY(yesIsDefault);
     QVERIFY(QFile::exists(dir("~NoName.html")));
+}
+
+void TestForm1Documents::saveQuestionCentredWhateverItsSize_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short") << "a.html";
+    QTest::newRow("long-wraps") << QString(60, QLatin1Char('n')) + QStringLiteral("/") + QString(60, QLatin1Char('m'))
+                                       + QStringLiteral("/") + QString(60, QLatin1Char('p')) + QStringLiteral(".html");
+}
+
+void TestForm1Documents::saveQuestionCentredWhateverItsSize()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_dir->path()).mkpath(QFileInfo(dir(name)).path()));
+    put(dir(name), "x");
+    start(dir(name));
+    QPoint offset(1000, 1000);
+    Modal::whenShown([&](QWidget *w) {
+        QTest::qWait(50); // let it settle where it will stay
+        offset = w->frameGeometry().center() - w->screen()->availableGeometry().center();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QVERIFY(!m_form->AskSaveCurrent());
+    QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+             qPrintable(QStringLiteral("%1,%2 off centre").arg(offset.x()).arg(offset.y())));
 }
 
 void TestForm1Documents::leavingTheDocument_data()
