@@ -23,10 +23,10 @@ QString LoadReserveWords(const QString &programDir, ReserveWordTable *table)
 
     const qsizetype leftOut = keys.size() - count;
     if (leftOut > 0) {
-        return QStringLiteral("The section \"Words\" of \"%1\" lists %2 words; only the first %3 are "
-                              "coloured, %4 %5 left out.")
+        return QStringLiteral("В разделе \"Words\" файла \"%1\" слов: %2. Подсвечиваются только первые %3, "
+                              "пропущено слов: %4.")
             .arg(path, QString::number(keys.size()), QString::number(ReserveWordTable::Capacity),
-                 QString::number(leftOut), leftOut == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+                 QString::number(leftOut));
     }
     return QString();
 }
