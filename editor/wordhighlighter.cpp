@@ -3,11 +3,14 @@
 #include "systemcolors.h"
 
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -30,6 +33,54 @@ QStringList wordsOf(const ReserveWordTable &table)
 
 } // namespace
 
+// The editor's layout, told which part of a change is a change of the text.
+//
+// Setting a line's formats reports the whole line as changed, and the plain
+// text layout takes a report that ends in the next line for a change of many
+// lines: it then drops the layout of the lines that follow and repaints the
+// whole view, on every keystroke. The formats need none of that: setting them
+// drops the line's own layout, so the line is laid out again, with them, when
+// it is next painted. So a change is passed on as the text changed, and the
+// report that only flushes new formats is not passed on at all.
+class WordHighlighter::Layout : public QPlainTextDocumentLayout
+{
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+    void passNextAs(int from, int removed, int added)
+    {
+        m_next = Next::Narrow;
+        m_from = from;
+        m_removed = removed;
+        m_added = added;
+    }
+    void dropNext() { m_next = Next::Drop; }
+
+protected:
+    void documentChanged(int from, int removed, int added) override
+    {
+        const Next next = std::exchange(m_next, Next::AsIs);
+        if (next == Next::Drop)
+            return;
+        // Only ever narrowed: a report that does not hold the text's change is
+        // passed on as it stands.
+        if (next == Next::Narrow && m_from >= from && m_from + m_removed <= from + removed
+            && m_from + m_added <= from + added) {
+            from = m_from;
+            removed = m_removed;
+            added = m_added;
+        }
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+
+private:
+    enum class Next { AsIs, Narrow, Drop };
+    Next m_next = Next::AsIs;
+    int m_from = 0;
+    int m_removed = 0;
+    int m_added = 0;
+};
+
 std::optional<QColor> wordTextColor(qint32 value)
 {
     if (quint32(value) == kWindowText)
@@ -49,7 +100,11 @@ WordHighlighter::WordHighlighter(QPlainTextEdit *editor, const ReserveWordTable 
         m_colors.push_back(wordTextColor(value));
     buildFormats();
 
-    connect(editor->document(), &QTextDocument::contentsChange, this, &WordHighlighter::contentsChange);
+    QTextDocument *doc = editor->document();
+    m_layout = new Layout(doc);
+    doc->setDocumentLayout(m_layout);
+    editor->setDocument(doc); // the editor takes up the new layout
+    connect(doc, &QTextDocument::contentsChange, this, &WordHighlighter::contentsChange);
     editor->viewport()->installEventFilter(this);
     editor->viewport()->update();
 }
@@ -105,7 +160,7 @@ bool WordHighlighter::isColored(const QTextBlock &block) const
     return block.userState() == m_generation;
 }
 
-void WordHighlighter::colorBlock(const QTextBlock &block)
+bool WordHighlighter::colorBlock(const QTextBlock &block)
 {
     m_matcher.match(block.text(), &m_runs);
     QList<QTextLayout::FormatRange> ranges;
@@ -125,47 +180,50 @@ void WordHighlighter::colorBlock(const QTextBlock &block)
     line.setUserState(m_generation);
     QTextLayout *layout = line.layout();
     if (layout->formats() == ranges)
-        return;
+        return false;
     layout->setFormats(ranges);
-    const int from = block.position();
-    const int to = from + block.length();
-    m_dirtyFrom = m_dirtyFrom < 0 ? from : qMin(m_dirtyFrom, from);
-    m_dirtyTo = qMax(m_dirtyTo, to);
+    if (m_dirtyFrom < 0 || block.position() < m_dirtyFrom)
+        m_dirtyFrom = block.position();
+    return true;
 }
 
-// New formats take effect, and the view learns of them, when their range is
-// reported as changed contents; that is no change of the text.
-void WordHighlighter::flushDirty()
+// Outside a change of the text, setting formats leaves a report of changed
+// contents pending, which would widen the next change; it goes to the layout
+// now, which drops it. True when there was one.
+bool WordHighlighter::flushDirty()
 {
     if (m_dirtyFrom < 0)
-        return;
-    QTextDocument *doc = m_editor->document();
-    const int end = qMin(m_dirtyTo, doc->characterCount());
-    doc->markContentsDirty(m_dirtyFrom, end - m_dirtyFrom);
+        return false;
+    m_layout->dropNext();
+    m_editor->document()->markContentsDirty(m_dirtyFrom, 0);
     m_dirtyFrom = -1;
-    m_dirtyTo = -1;
+    return true;
 }
 
 void WordHighlighter::contentsChange(int position, int removed, int added)
 {
-    Q_UNUSED(removed);
     QTextDocument *doc = m_editor->document();
     QTextBlock block = doc->findBlock(position);
     const int lastNumber = doc->findBlock(qMin(position + added, doc->characterCount() - 1)).blockNumber();
     int budget = kEagerChars;
+    bool changed = false;
     for (; block.isValid() && block.blockNumber() <= lastNumber; block = block.next()) {
         if (budget > 0) {
-            colorBlock(block);
+            changed |= colorBlock(block);
             budget -= block.length();
         } else if (block.userState() != kUncolored) {
             // A line that kept its state through the change may have new text.
             block.setUserState(kUncolored);
         }
     }
-    flushDirty();
+    // Within a change the new formats join the change's report, which the
+    // layout gets once this returns.
+    if (changed)
+        m_layout->passNextAs(position, removed, added);
+    m_dirtyFrom = -1;
 }
 
-void WordHighlighter::colorVisible()
+void WordHighlighter::colorVisible(const QRect &painted)
 {
     const QWidget *viewport = m_editor->viewport();
     QTextBlock block = m_editor->cursorForPosition(QPoint(0, 0)).block();
@@ -174,7 +232,10 @@ void WordHighlighter::colorVisible()
         if (!isColored(block))
             colorBlock(block);
     }
-    flushDirty();
+    // The lines being painted are laid out and painted with their new formats;
+    // others on screen are painted again.
+    if (flushDirty() && !painted.contains(viewport->rect()))
+        m_editor->viewport()->update();
 }
 
 void WordHighlighter::colorAll()
@@ -183,12 +244,13 @@ void WordHighlighter::colorAll()
         if (!isColored(block))
             colorBlock(block);
     }
-    flushDirty();
+    if (flushDirty())
+        m_editor->viewport()->update();
 }
 
 bool WordHighlighter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched == m_editor->viewport())
-        colorVisible();
+        colorVisible(static_cast<QPaintEvent *>(event)->rect());
     return QObject::eventFilter(watched, event);
 }

@@ -51,13 +51,16 @@ protected:
 
 private:
     void contentsChange(int position, int removed, int added);
-    void colorVisible();
-    // Sets the block's formats; widens the dirty range when they changed.
-    void colorBlock(const QTextBlock &block);
-    void flushDirty();
+    void colorVisible(const QRect &painted);
+    // Sets the block's formats; true when they changed.
+    bool colorBlock(const QTextBlock &block);
+    bool flushDirty();
     void buildFormats();
 
+    class Layout;
+
     QPlainTextEdit *m_editor;
+    Layout *m_layout = nullptr; // owned by the document
     WordMatcher m_matcher;
     std::vector<qint32> m_values;             // per word
     std::vector<std::optional<QColor>> m_colors; // per word, as last resolved
@@ -66,6 +69,5 @@ private:
     int m_generation = 0;
 
     std::vector<WordMatcher::Run> m_runs;
-    int m_dirtyFrom = -1; // range of characters whose formats changed, not yet reported
-    int m_dirtyTo = -1;
+    int m_dirtyFrom = -1; // first character whose formats changed, not yet reported
 };
