@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,15 @@ double median(std::vector<double> values)
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// CPU time of this thread, in ms: the machine is shared, and wall time
+// counts the time other programs hold the core.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 qint64 statusKb(const char *field)
@@ -356,18 +366,17 @@ int main(int argc, char *argv[])
         qsizetype occurrences = 0;
         std::vector<WordMatcher::Run> found;
         const QStringList lines = large.split(QLatin1Char('\n'));
-        for (int r = 0; r < 5; ++r) {
-            QElapsedTimer timer;
-            timer.start();
+        for (int r = 0; r < 7; ++r) {
+            double start = threadCpuMs();
             occurrences = matcher.countOccurrences(large);
-            scan.push_back(msSince(timer));
-            timer.restart();
+            scan.push_back(threadCpuMs() - start);
+            start = threadCpuMs();
             for (const QString &line : lines)
                 matcher.match(line, &found);
-            runs.push_back(msSince(timer));
+            runs.push_back(threadCpuMs() - start);
         }
         const double mb = large.size() / 1e6; // one byte per character in the file
-        std::printf("\n3. matcher alone, 20 MB, one core: every occurrence (%lld): %.0f MB/s | "
+        std::printf("\n3. matcher alone, 20 MB, MB per second of CPU time: every occurrence (%lld): %.0f MB/s | "
                     "colour runs line by line: %.0f MB/s\n",
                     qlonglong(occurrences), mb / (median(scan) / 1000), mb / (median(runs) / 1000));
     }

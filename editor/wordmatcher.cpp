@@ -3,20 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
-
-// Largest full transition table, in cells of 4 bytes. Lists of ordinary
-// words need a few ten thousand; beyond this the trie is walked instead.
-constexpr quint64 kMaxTableCells = quint64(1) << 22;
-
-bool byStart(const WordMatcher::Run &a, const WordMatcher::Run &b)
-{
-    return a.start < b.start;
-}
-
-} // namespace
-
-WordMatcher::WordMatcher(const QStringList &words) : m_class(0x10000, 0)
+WordMatcher::WordMatcher(const QStringList &words, quint64 maxTableCells) : m_class(0x10000, 0)
 {
     for (const QString &word : words) {
         for (const QChar c : word) {
@@ -84,23 +71,49 @@ WordMatcher::WordMatcher(const QStringList &words) : m_class(0x10000, 0)
         }
     }
 
-    const quint64 cells = quint64(states) * m_classCount;
-    if (cells > kMaxTableCells)
+    // Every word that starts where the automaton stands in a state, highest
+    // index first: its own words and those down its failure chain.
+    m_outStart.assign(states + 1, 0);
+    for (size_t state = 0; state < states; ++state) {
+        m_outStart[state] = quint32(m_outWords.size());
+        const size_t first = m_outWords.size();
+        for (qint32 s = m_words[state].empty() ? m_dict[state] : qint32(state); s >= 0; s = m_dict[size_t(s)])
+            m_outWords.insert(m_outWords.end(), m_words[size_t(s)].begin(), m_words[size_t(s)].end());
+        std::sort(m_outWords.begin() + qsizetype(first), m_outWords.end(), std::greater<int>());
+    }
+    m_outStart[states] = quint32(m_outWords.size());
+
+    // A row per state, its length a power of two. States where words start
+    // get the last rows, so the scan tells them by their offset alone.
+    if (quint64(states) * m_classCount > maxTableCells)
         return;
-    m_table.assign(size_t(cells), 0);
+    while ((quint32(1) << m_shift) < m_classCount)
+        ++m_shift;
+    std::vector<quint32> row(states);
+    std::vector<qint32> quiet, loud;
+    for (size_t state = 0; state < states; ++state)
+        (m_outStart[state] == m_outStart[state + 1] ? quiet : loud).push_back(qint32(state));
+    m_stateAt = quiet; // the root is quiet and keeps row 0: an empty word never matches
+    m_stateAt.insert(m_stateAt.end(), loud.begin(), loud.end());
+    for (size_t r = 0; r < m_stateAt.size(); ++r)
+        row[size_t(m_stateAt[r])] = quint32(r);
+    m_firstLoud = quint32(quiet.size()) << m_shift;
+
+    m_table.assign(size_t(states) << m_shift, 0);
     for (const qint32 state : order) {
-        quint32 *row = m_table.data() + size_t(state) * m_classCount;
+        quint32 *cells = m_table.data() + (size_t(row[size_t(state)]) << m_shift);
         if (state != 0) {
-            const quint32 *failRow = m_table.data() + size_t(m_fail[size_t(state)]) * m_classCount;
-            std::copy(failRow, failRow + m_classCount, row);
+            const quint32 *failCells = m_table.data() + (size_t(row[size_t(m_fail[size_t(state)])]) << m_shift);
+            std::copy(failCells, failCells + m_classCount, cells);
         }
         for (const Edge &edge : m_edges[size_t(state)])
-            row[edge.cls] = quint32(edge.to);
+            cells[edge.cls] = row[size_t(edge.to)] << m_shift;
     }
-    for (quint32 &cell : m_table) {
-        const size_t target = cell;
-        const bool output = !m_words[target].empty() || m_dict[target] >= 0;
-        cell = quint32(target * m_classCount) | (output ? kOutput : 0);
+    // Half the size keeps more of the table in the nearest cache.
+    if (m_table.size() <= 0x10000) {
+        m_table16.assign(m_table.begin(), m_table.end());
+        m_table.clear();
+        m_table.shrink_to_fit();
     }
 }
 
@@ -119,16 +132,32 @@ void WordMatcher::scan(QStringView text, Found found) const
         return;
     const char16_t *chars = text.utf16();
     const quint32 *cls = m_class.data();
-    if (!m_table.empty()) {
-        const quint32 *table = m_table.data();
+    // Chunk by chunk: the walk notes where words start without a branch,
+    // then the notes are handed on, still by falling start.
+    const auto walk = [&](const auto *table) {
+        constexpr qsizetype kChunk = 1024;
+        quint32 hitAt[kChunk];
+        quint32 hitCell[kChunk];
+        const quint32 firstLoud = m_firstLoud;
         quint32 cell = 0;
-        for (qsizetype j = text.size() - 1; j >= 0; --j) {
-            cell = table[(cell & kOffset) + cls[chars[j]]];
-            if (cell & kOutput)
-                found(j, qint32((cell & kOffset) / m_classCount));
+        for (qsizetype j = text.size() - 1; j >= 0;) {
+            const qsizetype stop = qMax<qsizetype>(j - kChunk, -1);
+            int hits = 0;
+            for (; j > stop; --j) {
+                cell = table[cell + cls[chars[j]]];
+                hitAt[hits] = quint32(j - stop);
+                hitCell[hits] = cell;
+                hits += cell >= firstLoud;
+            }
+            for (int k = 0; k < hits; ++k)
+                found(stop + qsizetype(hitAt[k]), m_stateAt[hitCell[k] >> m_shift]);
         }
-        return;
-    }
+    };
+    if (!m_table16.empty())
+        return walk(m_table16.data());
+    if (!m_table.empty())
+        return walk(m_table.data());
+
     qint32 state = 0;
     for (qsizetype j = text.size() - 1; j >= 0; --j) {
         const quint32 c = cls[chars[j]];
@@ -146,71 +175,38 @@ void WordMatcher::scan(QStringView text, Found found) const
                 break;
             state = m_fail[size_t(state)];
         }
-        if (!m_words[size_t(state)].empty() || m_dict[size_t(state)] >= 0)
+        if (m_outStart[size_t(state)] != m_outStart[size_t(state) + 1])
             found(j, state);
     }
-}
-
-// The words that start where the automaton stands in state, highest index
-// first.
-void WordMatcher::collect(qint32 state) const
-{
-    m_found.clear();
-    int lists = 0;
-    for (qint32 s = m_words[size_t(state)].empty() ? m_dict[size_t(state)] : state; s >= 0;
-         s = m_dict[size_t(s)]) {
-        const std::vector<int> &words = m_words[size_t(s)];
-        m_found.insert(m_found.end(), words.begin(), words.end());
-        ++lists;
-    }
-    if (lists > 1)
-        std::sort(m_found.begin(), m_found.end(), std::greater<int>());
-}
-
-// Gives the characters of [start, end) that no later occurrence took to
-// word. m_painted holds the characters taken so far as disjoint intervals,
-// the leftmost on top; all of them start at or after start.
-void WordMatcher::paint(qsizetype start, qsizetype end, int word) const
-{
-    qsizetype from = start;
-    qsizetype reach = end;
-    while (!m_painted.empty() && m_painted.back().first <= end) {
-        const auto [takenStart, takenEnd] = m_painted.back();
-        m_painted.pop_back();
-        if (takenStart > from)
-            m_pieces.push_back(Run{from, takenStart - from, word});
-        from = qMax(from, takenEnd);
-        reach = qMax(reach, takenEnd);
-    }
-    if (from < end)
-        m_pieces.push_back(Run{from, end - from, word});
-    m_painted.emplace_back(start, reach);
 }
 
 void WordMatcher::match(QStringView text, std::vector<Run> *runs) const
 {
     runs->clear();
-    m_painted.clear();
-    m_pieces.clear();
-    scan(text, [this](qsizetype start, qint32 state) {
-        collect(state);
-        for (const int word : m_found)
-            paint(start, start + m_length[size_t(word)], word);
+    const qsizetype size = text.size();
+    m_owner.assign(size_t(size), -1);
+    int *owner = m_owner.data();
+    // Occurrences come by falling start and, at one start, falling index: the
+    // first to reach a character is the last one applied over it.
+    scan(text, [this, owner](qsizetype start, qint32 state) {
+        const int *word = m_outWords.data() + m_outStart[size_t(state)];
+        const int *last = m_outWords.data() + m_outStart[size_t(state) + 1];
+        for (; word != last; ++word) {
+            const qsizetype end = start + m_length[size_t(*word)];
+            for (qsizetype i = start; i < end; ++i) {
+                if (owner[i] < 0)
+                    owner[i] = *word;
+            }
+        }
     });
-
-    // Pieces mostly come right to left; long occurrences over shorter ones
-    // can mix them.
-    if (std::is_sorted(m_pieces.rbegin(), m_pieces.rend(), byStart))
-        std::reverse(m_pieces.begin(), m_pieces.end());
-    else
-        std::sort(m_pieces.begin(), m_pieces.end(), byStart);
-
-    for (const Run &piece : m_pieces) {
-        if (!runs->empty() && runs->back().word == piece.word
-            && runs->back().start + runs->back().length == piece.start)
-            runs->back().length += piece.length;
-        else
-            runs->push_back(piece);
+    for (qsizetype i = 0; i < size;) {
+        const int word = owner[i];
+        qsizetype j = i + 1;
+        while (j < size && owner[j] == word)
+            ++j;
+        if (word >= 0)
+            runs->push_back(Run{i, j - i, word});
+        i = j;
     }
 }
 
@@ -218,8 +214,7 @@ qsizetype WordMatcher::countOccurrences(QStringView text) const
 {
     qsizetype count = 0;
     scan(text, [this, &count](qsizetype, qint32 state) {
-        for (qint32 s = state; s >= 0; s = m_dict[size_t(s)])
-            count += qsizetype(m_words[size_t(s)].size());
+        count += qsizetype(m_outStart[size_t(state) + 1] - m_outStart[size_t(state)]);
     });
     return count;
 }

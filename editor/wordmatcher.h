@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <utility>
 #include <vector>
 
 // Finds every occurrence of a list of words in a text in one pass and works
@@ -31,8 +30,12 @@ public:
         int word;
     };
 
+    // Largest full transition table, in cells of 4 bytes. Lists of ordinary
+    // words need a few ten thousand; beyond it the trie is walked instead.
+    static constexpr quint64 kMaxTableCells = quint64(1) << 22;
+
     // Empty words never match.
-    explicit WordMatcher(const QStringList &words);
+    explicit WordMatcher(const QStringList &words, quint64 maxTableCells = kMaxTableCells);
 
     int wordCount() const { return int(m_length.size()); }
 
@@ -44,22 +47,16 @@ public:
     qsizetype countOccurrences(QStringView text) const;
 
 private:
-    static constexpr quint32 kOutput = 0x80000000u;
-    static constexpr quint32 kOffset = 0x7FFFFFFFu;
-
     struct Edge {
         quint32 cls;
         qint32 to;
     };
 
     qint32 child(qint32 state, quint32 cls) const;
-    void buildTable();
     // Runs the automaton over text backwards, calling found(start, state)
     // at every position where words start.
     template<typename Found>
     void scan(QStringView text, Found found) const;
-    void collect(qint32 state) const;
-    void paint(qsizetype start, qsizetype end, int word) const;
 
     std::vector<quint32> m_class; // code unit -> character class, 0 = in no word
     quint32 m_classCount = 1;
@@ -70,13 +67,18 @@ private:
     std::vector<qint32> m_fail;
     std::vector<qint32> m_dict;             // next state down the failure chain with words, or -1
     std::vector<std::vector<int>> m_words;  // words ending here, highest index first
+    std::vector<quint32> m_outStart;        // per state: where its words start in m_outWords
+    std::vector<int> m_outWords;            // per state, every word that starts where it stands
 
-    // Full table: for state s and class c, entry s * classes + c holds the
-    // next state's offset (state * classes), with kOutput set when words end there.
+    // Full table: the row of a state holds, per class, the offset of the
+    // next state's row (its row number << m_shift). The rows from offset
+    // m_firstLoud on are those of states where words start.
     std::vector<quint32> m_table;
+    std::vector<quint16> m_table16; // the same, when every offset fits in 16 bits
+    int m_shift = 0;
+    quint32 m_firstLoud = 0;
+    std::vector<qint32> m_stateAt; // per row
 
-    // Scratch space of match().
-    mutable std::vector<int> m_found;
-    mutable std::vector<std::pair<qsizetype, qsizetype>> m_painted; // top = leftmost
-    mutable std::vector<Run> m_pieces;
+    // Scratch space of match(): the word shown at each character, -1 for none.
+    mutable std::vector<int> m_owner;
 };

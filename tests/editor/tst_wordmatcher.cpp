@@ -22,9 +22,11 @@ QList<int> naiveColoring(QStringView text, const QStringList &words)
     return shown;
 }
 
-QList<int> matcherColoring(QStringView text, const QStringList &words)
+// maxTableCells 0 makes the matcher walk its trie instead of the table.
+QList<int> matcherColoring(QStringView text, const QStringList &words,
+                           quint64 maxTableCells = WordMatcher::kMaxTableCells)
 {
-    const WordMatcher matcher(words);
+    const WordMatcher matcher(words, maxTableCells);
     std::vector<WordMatcher::Run> runs;
     matcher.match(text, &runs);
     QList<int> shown(text.size(), -1);
@@ -100,6 +102,7 @@ void TestWordMatcher::coloring()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(picture(matcherColoring(text, words)), shown);
+    QCOMPARE(picture(matcherColoring(text, words, 0)), shown);
     QCOMPARE(picture(naiveColoring(text, words)), shown);
 }
 
@@ -134,18 +137,22 @@ void TestWordMatcher::sameAsThePlainWayOnRandomText()
             words.append(randomText(1 + random.bounded(maxWordLength)));
         const QString text = randomText(random.bounded(200));
         const QList<int> expected = naiveColoring(text, words);
-        const QList<int> actual = matcherColoring(text, words);
-        if (actual != expected) {
-            qWarning() << "words" << words << "text" << text;
-            QCOMPARE(actual, expected);
+        for (const quint64 maxTableCells : {WordMatcher::kMaxTableCells, quint64(0)}) {
+            const QList<int> actual = matcherColoring(text, words, maxTableCells);
+            if (actual != expected) {
+                qWarning() << "words" << words << "text" << text << "table" << maxTableCells;
+                QCOMPARE(actual, expected);
+            }
         }
     }
 }
 
 void TestWordMatcher::countOccurrences()
 {
-    const WordMatcher matcher(QStringList{"a", "aa", "b", "aa"});
-    QCOMPARE(matcher.countOccurrences(u"aaab"), qsizetype(3 + 2 * 2 + 1));
+    for (const quint64 maxTableCells : {WordMatcher::kMaxTableCells, quint64(0)}) {
+        const WordMatcher matcher(QStringList{"a", "aa", "b", "aa"}, maxTableCells);
+        QCOMPARE(matcher.countOccurrences(u"aaab"), qsizetype(3 + 2 * 2 + 1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWordMatcher)
