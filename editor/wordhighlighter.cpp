@@ -14,9 +14,9 @@
 
 namespace {
 
-// A change up to about this many characters is coloured at once, inside the
-// change itself; the lines of a larger one (a loaded document, a big paste)
-// wait until they are painted.
+// The lines of a change that adds up to this many characters are coloured at
+// once, inside the change itself; those of a larger one (a loaded document, a
+// big paste) wait until they are painted.
 constexpr int kEagerChars = 64 * 1024;
 
 constexpr int kUncolored = -1; // the user state of a new line
@@ -203,18 +203,17 @@ bool WordHighlighter::flushDirty()
 void WordHighlighter::contentsChange(int position, int removed, int added)
 {
     QTextDocument *doc = m_editor->document();
-    QTextBlock block = doc->findBlock(position);
-    const int lastNumber = doc->findBlock(qMin(position + added, doc->characterCount() - 1)).blockNumber();
-    int budget = kEagerChars;
+    const QTextBlock first = doc->findBlock(position);
+    const QTextBlock last = doc->findBlock(qMin(position + added, doc->characterCount() - 1));
+    const int lines = last.blockNumber() - first.blockNumber() + 1;
+    const bool now = added <= kEagerChars;
     bool changed = false;
-    for (; block.isValid() && block.blockNumber() <= lastNumber; block = block.next()) {
-        if (budget > 0) {
+    QTextBlock block = first;
+    for (int n = 0; n < lines && block.isValid(); ++n, block = block.next()) {
+        if (now)
             changed |= colorBlock(block);
-            budget -= block.length();
-        } else if (block.userState() != kUncolored) {
-            // A line that kept its state through the change may have new text.
-            block.setUserState(kUncolored);
-        }
+        else if (block.userState() != kUncolored)
+            block.setUserState(kUncolored); // it may have kept its state through the change
     }
     // Within a change the new formats join the change's report, which the
     // layout gets once this returns.
@@ -227,8 +226,9 @@ void WordHighlighter::colorVisible(const QRect &painted)
 {
     const QWidget *viewport = m_editor->viewport();
     QTextBlock block = m_editor->cursorForPosition(QPoint(0, 0)).block();
-    const int lastNumber = m_editor->cursorForPosition(QPoint(0, viewport->height() - 1)).block().blockNumber();
-    for (; block.isValid() && block.blockNumber() <= lastNumber; block = block.next()) {
+    const QTextBlock last = m_editor->cursorForPosition(QPoint(0, viewport->height() - 1)).block();
+    const int lines = last.blockNumber() - block.blockNumber() + 1;
+    for (int n = 0; n < lines && block.isValid(); ++n, block = block.next()) {
         if (!isColored(block))
             colorBlock(block);
     }

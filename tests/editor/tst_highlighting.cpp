@@ -104,6 +104,7 @@ private slots:
     void loadFailures_data();
     void loadFailures();
     void hugeDocumentColouredAsShown();
+    void hugePasteIntoAColouredLine();
 
 private:
     TForm1 *open(const QByteArray &config, const QByteArray &document = QByteArray(),
@@ -375,6 +376,23 @@ void TestHighlighting::hugeDocumentColouredAsShown()
     QVERIFY(!highlighter->isColored(doc->findBlockByNumber(10000)));
     highlighter->colorAll();
     QCOMPARE(picture(editor(), 10000), QStringLiteral("...bbbb.........."));
+}
+
+void TestHighlighting::hugePasteIntoAColouredLine()
+{
+    QVERIFY(open(kConfig, "x body y"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("..bbbb.."));
+    // Too large to colour at once: its lines wait until they are shown.
+    QGuiApplication::clipboard()->setText(QStringLiteral("if\n").repeated(30000));
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(2);
+    editor()->setTextCursor(cursor);
+    QTest::keySequence(editor(), QKeySequence::Paste);
+    QCOMPARE(editor()->document()->blockCount(), 30001);
+    QCOMPARE(picture(editor(), 30000), QStringLiteral("bbbb..")); // where the caret is
+    editor()->moveCursor(QTextCursor::Start);
+    QCOMPARE(picture(editor(), 0), QStringLiteral("..rr")); // "x if", its old colours gone
+    QCOMPARE(picture(editor(), 1), QStringLiteral("rr"));
 }
 
 QTEST_MAIN(TestHighlighting)
