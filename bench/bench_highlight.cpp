@@ -9,7 +9,6 @@
 #include "wordmatcher.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -99,10 +98,6 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // CPU time of this thread, in ms: the machine is shared, and wall time
 // counts the time other programs hold the core.
@@ -111,6 +106,23 @@ double threadCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Times a stretch of work in CPU time of this thread.
+class CpuTimer
+{
+public:
+    void start() { m_start = threadCpuMs(); }
+    void restart() { start(); }
+    double ms() const { return threadCpuMs() - m_start; }
+
+private:
+    double m_start = 0;
+};
+
+double msSince(const CpuTimer &timer)
+{
+    return timer.ms();
 }
 
 qint64 statusKb(const char *field)
@@ -214,7 +226,7 @@ KeystrokeTimes keystroke(Window &w, int pairs, const std::function<void()> &afte
     std::vector<double> times, full;
     for (int i = 0; i < pairs; ++i) {
         for (const Qt::Key key : {Qt::Key_X, Qt::Key_Backspace}) {
-            QElapsedTimer timer;
+            CpuTimer timer;
             timer.start();
             QTest::keyClick(w.editor(), key);
             if (afterChange)
@@ -225,7 +237,7 @@ KeystrokeTimes keystroke(Window &w, int pairs, const std::function<void()> &afte
     }
     const int paints = counter.paints;
     for (int i = 0; i < 50; ++i) {
-        QElapsedTimer timer;
+        CpuTimer timer;
         timer.start();
         w.editor()->viewport()->repaint();
         full.push_back(msSince(timer));
@@ -303,7 +315,7 @@ int main(int argc, char *argv[])
         const int runs = doc == &small ? 9 : 3;
         std::vector<double> plainTimes, shownTimes, allTimes;
         for (int r = 0; r < runs; ++r) {
-            QElapsedTimer timer;
+            CpuTimer timer;
             timer.start();
             plain.show(*doc);
             plainTimes.push_back(msSince(timer));

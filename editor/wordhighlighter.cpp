@@ -225,12 +225,17 @@ void WordHighlighter::contentsChange(int position, int removed, int added)
 void WordHighlighter::colorVisible(const QRect &painted)
 {
     const QWidget *viewport = m_editor->viewport();
+    // Each line is coloured before it is laid out, so it is laid out once.
+    // The first line may be partly scrolled away: the lines after it fill
+    // the view on their own.
+    const qreal height = viewport->height();
+    qreal below = 0;
     QTextBlock block = m_editor->cursorForPosition(QPoint(0, 0)).block();
-    const QTextBlock last = m_editor->cursorForPosition(QPoint(0, viewport->height() - 1)).block();
-    const int lines = last.blockNumber() - block.blockNumber() + 1;
-    for (int n = 0; n < lines && block.isValid(); ++n, block = block.next()) {
+    for (bool first = true; block.isValid() && below < height; block = block.next(), first = false) {
         if (!isColored(block))
             colorBlock(block);
+        if (!first && block.isVisible())
+            below += m_layout->blockBoundingRect(block).height();
     }
     // The lines being painted are laid out and painted with their new formats;
     // others on screen are painted again.
