@@ -312,20 +312,25 @@ int main(int argc, char *argv[])
             break;
         Window plain(false);
         Window words(true);
-        const int runs = doc == &small ? 9 : 3;
+        const int runs = doc == &small ? 15 : 5;
         std::vector<double> plainTimes, shownTimes, allTimes;
         for (int r = 0; r < runs; ++r) {
-            CpuTimer timer;
-            timer.start();
-            plain.show(*doc);
-            plainTimes.push_back(msSince(timer));
-            timer.restart();
-            words.show(*doc);
-            shownTimes.push_back(msSince(timer));
-            words.highlighter()->colorAll();
-            allTimes.push_back(msSince(timer));
-            plain.editor()->clear();
-            words.editor()->clear();
+            // Taking turns at going first evens out what one run leaves the next.
+            for (const bool plainFirst : {r % 2 == 0, r % 2 != 0}) {
+                CpuTimer timer;
+                timer.start();
+                if (plainFirst) {
+                    plain.show(*doc);
+                    plainTimes.push_back(msSince(timer));
+                    plain.editor()->clear();
+                } else {
+                    words.show(*doc);
+                    shownTimes.push_back(msSince(timer));
+                    words.highlighter()->colorAll();
+                    allTimes.push_back(msSince(timer));
+                    words.editor()->clear();
+                }
+            }
         }
         const double p = median(plainTimes), s = median(shownTimes), a = median(allTimes);
         std::printf("   %-7s no highlighting %8.1f | on screen coloured %8.1f (%.2fx) | whole document "
