@@ -55,6 +55,8 @@ public:
         m_added = added;
     }
     void dropNext() { m_next = Next::Drop; }
+    // Forgets an instruction that no report took up.
+    void forgetNext() { m_next = Next::AsIs; }
 
 protected:
     void documentChanged(int from, int removed, int added) override
@@ -196,6 +198,9 @@ bool WordHighlighter::flushDirty()
         return false;
     m_layout->dropNext();
     m_editor->document()->markContentsDirty(m_dirtyFrom, 0);
+    // Inside another's change there is no report now: the change's own report
+    // takes the formats along, and must not be dropped.
+    m_layout->forgetNext();
     m_dirtyFrom = -1;
     return true;
 }
