@@ -1,0 +1,401 @@
+// Reserved-word highlighting on generated HTML: keystroke, opening, the
+// matcher alone, the plain whole-text pass for comparison, and memory.
+// Run from a Release build: build-rel/bench/bench_highlight
+
+#include "reservewords.h"
+#include "runonlysettings.h"
+#include "unit1.h"
+#include "wordhighlighter.h"
+#include "wordmatcher.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// 100 words: tags, attributes, script and PHP words, short and long ones,
+// several that overlap each other or lie inside others.
+QStringList benchWords()
+{
+    const QStringList words = {
+        "html", "head", "title", "body", "meta", "link", "table", "tr", "td", "th",
+        "div", "span", "script", "style", "a", "p", "b", "i", "ul", "li",
+        "ol", "img", "br", "hr", "form", "input", "button", "select", "option", "textarea",
+        "label", "h1", "h2", "h3", "iframe", "nav", "header", "footer", "section", "article",
+        "href", "src", "class", "id", "type", "name", "value", "width", "height", "alt",
+        "onclick", "onload", "function", "var", "let", "const", "return", "if", "else", "for",
+        "while", "document", "window", "getElementById", "addEventListener", "querySelector",
+        "innerHTML", "console.log", "<?php", "?>", "echo", "$_GET", "$_POST", "$_SESSION", "isset",
+        "include", "require", "foreach", "<!--", "-->", "&nbsp;", "&amp;", "http://", "https://",
+        ".html", ".css", ".js", "color:", "background-color:", "font-size:", "margin:", "padding:",
+        "item", "Item", "tem", "em", "n1", "12", "23", "document.getElementById"};
+    Q_ASSERT(words.size() == 100);
+    return words;
+}
+
+QByteArray benchConfig()
+{
+    const char *colors[] = {"clNavy", "clTeal", "clMaroon", "clGreen", "clBlue", "clPurple", "clRed",
+                            "clHighlight", "$008080", "clGray"};
+    QByteArray ini("[Words]\n");
+    const QStringList words = benchWords();
+    for (int k = 0; k < words.size(); ++k)
+        ini += words.at(k).toUtf8() + '=' + colors[k % 10] + '\n';
+    return ini;
+}
+
+// Generated HTML of about `bytes` characters, lines of 40 to 110.
+QString benchDocument(qsizetype bytes)
+{
+    QString text;
+    text.reserve(bytes + 200);
+    text += QStringLiteral("<html>\n<head>\n<title>Generated page</title>\n</head>\n<body>\n");
+    for (int n = 0; text.size() < bytes; ++n) {
+        const QString num = QString::number(n);
+        switch (n % 6) {
+        case 0:
+            text += QStringLiteral("<div class=\"item\" id=\"n") + num + QStringLiteral("\"><a href=\"page") + num
+                    + QStringLiteral(".html\">Item ") + num + QStringLiteral("</a></div>\n");
+            break;
+        case 1:
+            text += QStringLiteral("<p style=\"color: red; margin: 0\">Some text &nbsp; and more text ") + num
+                    + QStringLiteral("</p>\n");
+            break;
+        case 2:
+            text += QStringLiteral("<script>var x") + num
+                    + QStringLiteral(" = document.getElementById('n1'); x.innerHTML = 'x';</script>\n");
+            break;
+        case 3:
+            text += QStringLiteral("<?php if (isset($_GET['q'])) { echo $_GET['q']; } ?>\n");
+            break;
+        case 4:
+            text += QStringLiteral("<!-- comment number ") + num + QStringLiteral(" -->\n");
+            break;
+        default:
+            text += QStringLiteral("<table><tr><td>cell ") + num
+                    + QStringLiteral("</td><td><img src=\"pic.png\" alt=\"\"></td></tr></table>\n");
+            break;
+        }
+    }
+    text += QStringLiteral("</body>\n</html>\n");
+    return text;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+
+// CPU time of this thread, in ms: the machine is shared, and wall time
+// counts the time other programs hold the core.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Times a stretch of work in CPU time of this thread.
+class CpuTimer
+{
+public:
+    void start() { m_start = threadCpuMs(); }
+    void restart() { start(); }
+    double ms() const { return threadCpuMs() - m_start; }
+
+private:
+    double m_start = 0;
+};
+
+double msSince(const CpuTimer &timer)
+{
+    return timer.ms();
+}
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').constFirst().toLongLong();
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// A real editor window in a program directory of its own, with or without
+// the words.
+struct Window {
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+
+    explicit Window(bool words)
+    {
+        if (words) {
+            QFile ini(dir.filePath(QStringLiteral("config.ini")));
+            ini.open(QIODevice::WriteOnly);
+            ini.write(benchConfig());
+        }
+        QFile start(dir.filePath(QStringLiteral("NoName.html")));
+        start.open(QIODevice::WriteOnly);
+        start.close();
+        form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
+        form->setOpener([](const QString &, const QString &) {});
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            std::printf("window not shown\n");
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            std::printf("window not active\n");
+        form->FormActivate();
+    }
+    QPlainTextEdit *editor() const { return form->editor(); }
+    WordHighlighter *highlighter() const
+    {
+        return editor()->findChild<WordHighlighter *>(QStringLiteral("WordHighlighter"));
+    }
+    void show(const QString &text)
+    {
+        editor()->setPlainText(text);
+        editor()->viewport()->repaint();
+    }
+    // The start of a comment line near the middle. Qt's plain-text layout
+    // goes over every line when the widest line it knows gets narrower, with
+    // or without highlighting; a short line keeps that cost out of the figure.
+    void goToMiddle()
+    {
+        QTextBlock block = editor()->document()->findBlock(editor()->document()->characterCount() / 2);
+        while (block.isValid() && !block.text().startsWith(QLatin1String("<!--")))
+            block = block.next();
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::NextWord);
+        editor()->setTextCursor(cursor);
+        editor()->ensureCursorVisible();
+        editor()->viewport()->repaint();
+    }
+};
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct KeystrokeTimes {
+    double keyToPainted = 0; // median: key event until the view has painted what changed
+    double fullRepaint = 0;  // median: painting the whole view once more
+    double paintsPerKey = 0;
+};
+
+// Types a letter and takes it back, again and again; `afterChange` runs
+// between the key event and the paint.
+KeystrokeTimes keystroke(Window &w, int pairs, const std::function<void()> &afterChange = {})
+{
+    w.goToMiddle();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    w.editor()->viewport()->installEventFilter(&counter);
+    std::vector<double> times, full;
+    for (int i = 0; i < pairs; ++i) {
+        for (const Qt::Key key : {Qt::Key_X, Qt::Key_Backspace}) {
+            CpuTimer timer;
+            timer.start();
+            QTest::keyClick(w.editor(), key);
+            if (afterChange)
+                afterChange();
+            QCoreApplication::processEvents(); // the view paints what the change made dirty
+            times.push_back(msSince(timer));
+        }
+    }
+    const int paints = counter.paints;
+    for (int i = 0; i < 50; ++i) {
+        CpuTimer timer;
+        timer.start();
+        w.editor()->viewport()->repaint();
+        full.push_back(msSince(timer));
+    }
+    w.editor()->viewport()->removeEventFilter(&counter);
+    return {median(times), median(full), double(paints) / double(times.size())};
+}
+
+// The whole-text pass done the straightforward way: reset every format, then
+// at every position every word, each occurrence formatted through a cursor.
+void plainWholeTextPass(QPlainTextEdit *editor, const ReserveWordTable &table)
+{
+    QTextDocument *doc = editor->document();
+    const QSignalBlocker blocker(editor);
+    QTextCursor cursor(doc);
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(QTextCharFormat());
+    const QString text = editor->toPlainText();
+    for (qsizetype p = 0; p < text.size(); ++p) {
+        for (int k = 0; k < table.ReserveWordCount; ++k) {
+            const ReserveWord &word = table.ReserveWords[size_t(k)];
+            if (QStringView(text).mid(p).startsWith(word.Word)) {
+                QTextCharFormat format;
+                if (const std::optional<QColor> color = wordTextColor(word.Color))
+                    format.setForeground(*color);
+                cursor.setPosition(int(p));
+                cursor.setPosition(int(p + word.Word.size()), QTextCursor::KeepAnchor);
+                cursor.setCharFormat(format);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    RunOnlySettings::apply();
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // Arguments name the parts to run ("1 3"); none runs all five.
+    const QStringList parts = QCoreApplication::arguments().mid(1);
+    const auto wanted = [&parts](int part) { return parts.isEmpty() || parts.contains(QString::number(part)); };
+
+    const QString small = benchDocument(100 * 1000);
+    const QString large = benchDocument(20 * 1000 * 1000);
+    std::printf("documents: %.2f MB (%d lines) and %.2f MB (%d lines), 100 words\n\n", small.size() / 1e6,
+                int(small.count(QLatin1Char('\n'))), large.size() / 1e6, int(large.count(QLatin1Char('\n'))));
+
+    // 5. Memory first, while the heap is fresh.
+    if (wanted(5)) {
+        Window w(true);
+        const qint64 emptyKb = statusKb("VmRSS:");
+        const QString text = large; // the document itself is already held by `large`
+        resetPeak();
+        w.show(text);
+        const qint64 shownKb = statusKb("VmHWM:");
+        w.highlighter()->colorAll();
+        const qint64 allKb = statusKb("VmHWM:");
+        std::printf("5. peak memory, 20 MB document, above the empty editor:\n"
+                    "   opened and on screen coloured: %.0f MB = %.2f bytes per byte\n"
+                    "   every line coloured:           %.0f MB = %.2f bytes per byte\n\n",
+                    (shownKb - emptyKb) / 1024.0, (shownKb - emptyKb) * 1024.0 / large.size(),
+                    (allKb - emptyKb) / 1024.0, (allKb - emptyKb) * 1024.0 / large.size());
+    }
+
+    // 2. Opening.
+    if (wanted(2))
+        std::printf("2. opening (setPlainText until painted), ms:\n");
+    for (const QString *doc : {&small, &large}) {
+        if (!wanted(2))
+            break;
+        Window plain(false);
+        Window words(true);
+        const int runs = doc == &small ? 15 : 5;
+        std::vector<double> plainTimes, shownTimes, allTimes;
+        for (int r = 0; r < runs; ++r) {
+            // Taking turns at going first evens out what one run leaves the next.
+            for (const bool plainFirst : {r % 2 == 0, r % 2 != 0}) {
+                CpuTimer timer;
+                timer.start();
+                if (plainFirst) {
+                    plain.show(*doc);
+                    plainTimes.push_back(msSince(timer));
+                    plain.editor()->clear();
+                } else {
+                    words.show(*doc);
+                    shownTimes.push_back(msSince(timer));
+                    words.highlighter()->colorAll();
+                    allTimes.push_back(msSince(timer));
+                    words.editor()->clear();
+                }
+            }
+        }
+        const double p = median(plainTimes), s = median(shownTimes), a = median(allTimes);
+        std::printf("   %-7s no highlighting %8.1f | on screen coloured %8.1f (%.2fx) | whole document "
+                    "coloured %8.1f (%.2fx)\n",
+                    doc == &small ? "100 KB" : "20 MB", p, s, s / p, a, a / p);
+    }
+
+    // 1. Keystroke.
+    if (wanted(1) || wanted(4))
+        std::printf("\n1. one keystroke in the middle, key event to repainted view, median ms:\n");
+    double perSize[2] = {0, 0};
+    for (int i = 0; i < 2 && (wanted(1) || wanted(4)); ++i) {
+        if (i == 1 && !wanted(1))
+            break;
+        const QString &doc = i == 0 ? small : large;
+        Window plain(false);
+        plain.show(doc);
+        const KeystrokeTimes p = keystroke(plain, 200);
+        Window words(true);
+        words.show(doc);
+        const KeystrokeTimes h = keystroke(words, 200);
+        perSize[i] = h.keyToPainted;
+        std::printf("   %-7s no highlighting %.3f | highlighting %.3f   (paints per key %.1f / %.1f; "
+                    "a full repaint of the view: %.3f / %.3f)\n",
+                    i == 0 ? "100 KB" : "20 MB", p.keyToPainted, h.keyToPainted, p.paintsPerKey, h.paintsPerKey,
+                    p.fullRepaint, h.fullRepaint);
+    }
+    if (wanted(1))
+        std::printf("   20 MB / 100 KB: %.2fx\n", perSize[1] / perSize[0]);
+
+    // 4. The whole-text pass of every keystroke, for comparison.
+    if (wanted(4)) {
+        ReserveWordTable table;
+        const QStringList words = benchWords();
+        for (int k = 0; k < words.size(); ++k)
+            table.ReserveWords[size_t(k)] = ReserveWord{words.at(k), qint32(0x800000 + k)};
+        table.ReserveWordCount = int(words.size());
+        Window plain(false);
+        plain.show(small);
+        plain.editor()->document()->setUndoRedoEnabled(false);
+        const double t = keystroke(plain, 3, [&] { plainWholeTextPass(plain.editor(), table); }).keyToPainted;
+        std::printf("\n4. the same keystroke, 100 KB, whole-text pass: %.1f ms (%.0fx ours)\n", t,
+                    t / perSize[0]);
+    }
+
+    // 3. The matcher alone.
+    if (wanted(3)) {
+        const WordMatcher matcher(benchWords());
+        std::vector<double> scan, runs;
+        qsizetype occurrences = 0;
+        std::vector<WordMatcher::Run> found;
+        const QStringList lines = large.split(QLatin1Char('\n'));
+        for (int r = 0; r < 7; ++r) {
+            double start = threadCpuMs();
+            occurrences = matcher.countOccurrences(large);
+            scan.push_back(threadCpuMs() - start);
+            start = threadCpuMs();
+            for (const QString &line : lines)
+                matcher.match(line, &found);
+            runs.push_back(threadCpuMs() - start);
+        }
+        const double mb = large.size() / 1e6; // one byte per character in the file
+        std::printf("\n3. matcher alone, 20 MB, MB per second of CPU time: every occurrence (%lld): %.0f MB/s | "
+                    "colour runs line by line: %.0f MB/s\n",
+                    qlonglong(occurrences), mb / (median(scan) / 1000), mb / (median(runs) / 1000));
+    }
+    return 0;
+}

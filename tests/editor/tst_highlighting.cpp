@@ -1,0 +1,399 @@
+#include "apptitle.h"
+#include "modal.h"
+#include "runonlysettings.h"
+#include "unit1.h"
+#include "wordhighlighter.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Words as the sample configuration has them, plus the cases of overlap and
+// of colours that are no plain RGB.
+const QByteArray kConfig = "[Words]\n"
+                           "if=clRed\n"
+                           "body=$FF0000\n"
+                           "ab=255\n"
+                           "bc=clBlue\n"
+                           "hl=clHighlight\n"
+                           "wt=clWindowText\n"
+                           "nn=clNone\n";
+
+// One letter per character of a line: r red, b blue, h the palette's
+// highlight colour, ? any other colour, . plain text.
+QString picture(QPlainTextEdit *editor, int line)
+{
+    editor->viewport()->repaint(); // lines are coloured by the time they are painted
+    const QTextBlock block = editor->document()->findBlockByNumber(line);
+    QString shown(block.length() - 1, QLatin1Char('.'));
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        const QColor color = range.format.foreground().color();
+        QChar letter = QLatin1Char('?');
+        if (color == QColor(Qt::red))
+            letter = QLatin1Char('r');
+        else if (color == QColor(Qt::blue))
+            letter = QLatin1Char('b');
+        else if (color == QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight))
+            letter = QLatin1Char('h');
+        for (int i = range.start; i < range.start + range.length && i < shown.size(); ++i)
+            shown[i] = letter;
+    }
+    return shown;
+}
+
+// Types text as keystrokes, a line break as Return.
+void type(QWidget *widget, const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(widget, Qt::Key_Return);
+        QTest::keyClicks(widget, lines.at(i));
+    }
+}
+
+// Closes, and records, every modal box that opens while it lives.
+class BoxCatcher
+{
+public:
+    BoxCatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_captions.append(box->windowTitle());
+                m_texts.append(box->text());
+                box->done(0);
+            }
+        });
+        m_timer.start(10);
+    }
+    QStringList m_captions;
+    QStringList m_texts;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestHighlighting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void typing_data();
+    void typing();
+    void deletingInsideAWord();
+    void pasting();
+    void undoAndRedo();
+    void coloringIsNoChangeOfTheText();
+    void selectionAfterAChange_data();
+    void selectionAfterAChange();
+    void emptyDocument();
+    void schemeColourFollowsThePalette();
+    void loadFailures_data();
+    void loadFailures();
+    void hugeDocumentColouredAsShown();
+    void hugePasteIntoAColouredLine();
+
+private:
+    TForm1 *open(const QByteArray &config, const QByteArray &document = QByteArray(),
+                 BoxCatcher *boxes = nullptr);
+    QPlainTextEdit *editor() const { return m_form->editor(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> m_form;
+    QPalette m_palette;
+};
+
+void TestHighlighting::initTestCase()
+{
+    RunOnlySettings::apply();
+    AppTitle::set(QStringLiteral("Tagwright"));
+    m_palette = QGuiApplication::palette();
+}
+
+void TestHighlighting::cleanup()
+{
+    m_form.reset();
+    m_dir.reset();
+    QGuiApplication::setPalette(m_palette);
+}
+
+TForm1 *TestHighlighting::open(const QByteArray &config, const QByteArray &document, BoxCatcher *boxes)
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    if (!config.isNull()) {
+        QFile file(dir + QStringLiteral("config.ini"));
+        if (!file.open(QIODevice::WriteOnly))
+            return nullptr;
+        file.write(config);
+    }
+    QFile start(dir + QStringLiteral("NoName.html"));
+    if (!start.open(QIODevice::WriteOnly))
+        return nullptr;
+    start.write(document);
+    start.close();
+
+    std::unique_ptr<BoxCatcher> ownCatcher;
+    if (!boxes) {
+        ownCatcher = std::make_unique<BoxCatcher>();
+        boxes = ownCatcher.get();
+    }
+    AppTitle::set(QStringLiteral("Tagwright")); // as the program starts
+    m_form = std::make_unique<TForm1>(dir);
+    m_form->setOpener([](const QString &, const QString &) {});
+    if (ownCatcher && !ownCatcher->m_texts.isEmpty())
+        qWarning() << "unexpected message" << ownCatcher->m_texts;
+    m_form->show();
+    if (!QTest::qWaitForWindowExposed(m_form.get()))
+        return nullptr;
+    m_form->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_form.get()))
+        return nullptr;
+    m_form->FormActivate(); // runs once, whichever comes first
+    return m_form.get();
+}
+
+void TestHighlighting::typing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("word") << "<body>" << ".bbbb.";
+    QTest::newRow("inside-longer-word") << "gift" << ".rr.";
+    QTest::newRow("letter-case-exact") << "BODY If body" << "........bbbb";
+    QTest::newRow("overlap-ab-bc") << "abc" << "rbb";
+    QTest::newRow("window-text-is-plain") << "wt" << "..";
+    QTest::newRow("clNone-is-plain") << "nn" << "..";
+    QTest::newRow("scheme-colour") << "hl" << "hh";
+    QTest::newRow("two-lines") << "body\nx if" << "..rr";
+}
+
+void TestHighlighting::typing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QVERIFY(open(kConfig));
+    type(editor(), typed);
+    QCOMPARE(m_form->documentText(), typed);
+    const int lastLine = editor()->document()->blockCount() - 1;
+    QCOMPARE(picture(editor(), lastLine), shown);
+}
+
+void TestHighlighting::deletingInsideAWord()
+{
+    QVERIFY(open(kConfig, "a body b"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("..bbbb.."));
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(4);
+    editor()->setTextCursor(cursor);
+    QTest::keyClick(editor(), Qt::Key_Backspace);
+    QCOMPARE(m_form->documentText(), QStringLiteral("a bdy b"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("......."));
+    QTest::keyClicks(editor(), QStringLiteral("o"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("..bbbb.."));
+}
+
+void TestHighlighting::pasting()
+{
+    QVERIFY(open(kConfig, "<>\nend"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("body\nif ab\nx"));
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(1);
+    editor()->setTextCursor(cursor);
+    QTest::keySequence(editor(), QKeySequence::Paste);
+    QCOMPARE(m_form->documentText(), QStringLiteral("<body\nif ab\nx>\nend"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral(".bbbb"));
+    QCOMPARE(picture(editor(), 1), QStringLiteral("rr.rr"));
+    QCOMPARE(picture(editor(), 2), QStringLiteral(".."));
+    QCOMPARE(editor()->textCursor().position(), 13);
+}
+
+void TestHighlighting::undoAndRedo()
+{
+    QVERIFY(open(kConfig, "body"));
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(2);
+    editor()->setTextCursor(cursor);
+    QTest::keyClicks(editor(), QStringLiteral("x"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("....."));
+    editor()->undo();
+    QCOMPARE(m_form->documentText(), QStringLiteral("body"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("bbbb"));
+    // Colouring added nothing to undo: one step back was all there was.
+    QVERIFY(!editor()->document()->isUndoAvailable());
+    editor()->redo();
+    QCOMPARE(m_form->documentText(), QStringLiteral("boxdy"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("....."));
+}
+
+void TestHighlighting::coloringIsNoChangeOfTheText()
+{
+    QVERIFY(open(kConfig, "x"));
+    int changes = 0;
+    connect(editor(), &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
+    editor()->document()->setModified(false);
+    editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor(), QStringLiteral("b"));
+    QTest::keyClicks(editor(), QStringLiteral("ody"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral(".bbbb"));
+    QCOMPARE(changes, 4);
+    // Showing lines colours them without touching the text.
+    editor()->document()->setModified(false);
+    editor()->viewport()->repaint();
+    QCOMPARE(changes, 4);
+    QVERIFY(!editor()->document()->isModified());
+}
+
+void TestHighlighting::selectionAfterAChange_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("forwards") << 2 << 6;
+    QTest::newRow("backwards") << 6 << 2;
+    QTest::newRow("none") << 4 << 4;
+}
+
+void TestHighlighting::selectionAfterAChange()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QVERIFY(open(kConfig, "0123456789"));
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    editor()->setTextCursor(cursor);
+    editor()->clearFocus(); // the pass gives the focus back to the editor
+    QVERIFY(!editor()->hasFocus());
+
+    // A change made elsewhere in the text, while the selection stands.
+    QTextCursor elsewhere(editor()->document());
+    elsewhere.movePosition(QTextCursor::End);
+    elsewhere.insertText(QStringLiteral("body"));
+
+    QVERIFY(!editor()->textCursor().hasSelection());
+    QCOMPARE(editor()->textCursor().position(), qMin(anchor, position));
+    QTRY_VERIFY(editor()->hasFocus());
+    QCOMPARE(picture(editor(), 0), QStringLiteral("..........bbbb"));
+}
+
+void TestHighlighting::emptyDocument()
+{
+    QVERIFY(open(kConfig, ""));
+    QCOMPARE(editor()->textCursor().position(), 0);
+    QCOMPARE(picture(editor(), 0), QString());
+    QVERIFY(editor()->hasFocus());
+}
+
+void TestHighlighting::schemeColourFollowsThePalette()
+{
+    QVERIFY(open(kConfig, "hl"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("hh"));
+    const QColor before = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor after(0x12, 0x34, 0x56);
+    QVERIFY(before != after);
+    QPalette palette = QGuiApplication::palette();
+    palette.setColor(QPalette::Highlight, after);
+    QGuiApplication::setPalette(palette);
+
+    editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor(), QStringLiteral(" "));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("hh."));
+    const QTextBlock block = editor()->document()->firstBlock();
+    QCOMPARE(block.layout()->formats().constFirst().format.foreground().color(), after);
+}
+
+void TestHighlighting::loadFailures_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("second-of-three-invalid")
+        << QByteArray("[Words]\nif=clRed\nbody=clReddish\nab=clBlue\n")
+        << "'clReddish' is not a valid integer value." << "rr.......";
+    QTest::newRow("empty-value") << QByteArray("[Words]\nif=\"\"\n") << "'' is not a valid integer value."
+                                 << ".........";
+    QByteArray many("[Words]\nif=clRed\n");
+    for (int k = 0; k < 101; ++k)
+        many += "w" + QByteArray::number(k) + "=clBlue\n";
+    many += "body=clBlue\n";
+    QTest::newRow("more-than-100") << many << "пропущено слов: 3." << "rr.......";
+    QTest::newRow("no-file") << QByteArray() << QString() << ".........";
+    QTest::newRow("no-section") << QByteArray("[Other]\nif=clRed\n") << QString() << ".........";
+    QTest::newRow("empty-section") << QByteArray("[Words]\n[Other]\nif=clRed\n") << QString() << ".........";
+}
+
+void TestHighlighting::loadFailures()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+
+    BoxCatcher boxes;
+    QVERIFY(open(config, "if body a", &boxes));
+    if (message.isNull()) {
+        QCOMPARE(boxes.m_texts, QStringList());
+    } else {
+        QCOMPARE(boxes.m_texts.size(), 1);
+        QVERIFY2(boxes.m_texts.constFirst().endsWith(message), qPrintable(boxes.m_texts.constFirst()));
+        QCOMPARE(boxes.m_captions.constFirst(), QStringLiteral("Tagwright"));
+    }
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(picture(editor(), 0), shown);
+}
+
+void TestHighlighting::hugeDocumentColouredAsShown()
+{
+    QByteArray document;
+    for (int line = 0; line < 20000; ++line)
+        document += "<p>body " + QByteArray::number(line) + "</p>\n";
+    QVERIFY(open(kConfig, document));
+    auto *highlighter = editor()->findChild<WordHighlighter *>(QStringLiteral("WordHighlighter"));
+    QVERIFY(highlighter);
+    const QTextDocument *doc = editor()->document();
+    QCOMPARE(picture(editor(), 0), QStringLiteral("...bbbb......")); // the top is shown
+    QVERIFY(!highlighter->isColored(doc->findBlockByNumber(19999)));
+
+    editor()->verticalScrollBar()->setValue(editor()->verticalScrollBar()->maximum());
+    QCOMPARE(picture(editor(), 19999), QStringLiteral("...bbbb.........."));
+
+    // A change at the end does not colour the unseen middle.
+    QTest::keyClicks(editor(), QStringLiteral("if"));
+    QVERIFY(!highlighter->isColored(doc->findBlockByNumber(10000)));
+    highlighter->colorAll();
+    QCOMPARE(picture(editor(), 10000), QStringLiteral("...bbbb.........."));
+}
+
+void TestHighlighting::hugePasteIntoAColouredLine()
+{
+    QVERIFY(open(kConfig, "x body y"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("..bbbb.."));
+    // Too large to colour at once: its lines wait until they are shown.
+    QGuiApplication::clipboard()->setText(QStringLiteral("if\n").repeated(30000));
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(2);
+    editor()->setTextCursor(cursor);
+    QTest::keySequence(editor(), QKeySequence::Paste);
+    QCOMPARE(editor()->document()->blockCount(), 30001);
+    QCOMPARE(picture(editor(), 30000), QStringLiteral("bbbb..")); // where the caret is
+    editor()->moveCursor(QTextCursor::Start);
+    QCOMPARE(picture(editor(), 0), QStringLiteral("..rr")); // "x if", its old colours gone
+    QCOMPARE(picture(editor(), 1), QStringLiteral("rr"));
+}
+
+QTEST_MAIN(TestHighlighting)
+#include "tst_highlighting.moc"
