@@ -40,7 +40,7 @@ test-sanitize: deps
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j 2 -LE no-sanitize
+	  ctest --output-on-failure -j 2
 
 # libFuzzer targets (clang, with both sanitizers), each run FUZZ_SECONDS.
 FUZZ_BUILD ?= build-fuzz
