@@ -3,6 +3,7 @@
 #include "apptitle.h"
 #include "document.h"
 #include "errorbox.h"
+#include "filetypes.h"
 #include "linelist.h"
 #include "safefile.h"
 
@@ -163,7 +164,7 @@ void TForm1::createDialogs()
     ODFile->setOption(QFileDialog::DontUseNativeDialog);
     ODFile->setAcceptMode(QFileDialog::AcceptOpen);
     ODFile->setFileMode(QFileDialog::ExistingFile);
-    ODFile->setNameFilters(Document::nameFilters(QString::fromUtf16(Document::kOpenFilter)));
+    setFileTypes(ODFile, Document::nameFilters(QString::fromUtf16(Document::kOpenFilter)));
 
     SDFile = new QFileDialog(this);
     SDFile->setObjectName(QStringLiteral("SDFile"));

@@ -1,6 +1,7 @@
 #include "unit1.h"
 
 #include "colornotation.h"
+#include "filetypes.h"
 #include "snippetcatalogue.h"
 #include "snippetnotation.h"
 #include "systemcolors.h"
@@ -9,7 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -187,12 +187,7 @@ void TForm1::setUpSnippets()
     ODInsAddrFile->setAcceptMode(QFileDialog::AcceptOpen);
     // Any name is taken, whether the file exists or not.
     ODInsAddrFile->setFileMode(QFileDialog::AnyFile);
-    // Qt reads "*.*" as "names with a dot" and would hide "Makefile" or
-    // "README": the one file type matches every name and keeps its usual
-    // caption.
-    ODInsAddrFile->setNameFilter(QStringLiteral("Все файлы (*)"));
-    if (auto *types = ODInsAddrFile->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
-        types->setItemText(0, QStringLiteral("Все файлы (*.*)"));
+    setFileTypes(ODInsAddrFile, {QStringLiteral("Все файлы (*.*)")});
 }
 
 void TForm1::tearDownSnippets()

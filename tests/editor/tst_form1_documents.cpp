@@ -7,7 +7,9 @@
 #include "modal.h"
 #include "unit1.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -116,6 +118,7 @@ private slots:
     void newBindsNoName();
     void openThroughDialog();
     void failedOpenKeepsCaption();
+    void openDialogFileTypes();
     void saveFormat_data();
     void saveFormat();
     void unencodableCharacterIsNeverWritten();
@@ -403,6 +406,49 @@ void TestForm1Documents::openThroughDialog()
     QCOMPARE(shown, dir("b.html"));
     QCOMPARE(m_form->currentFileName(), dir("b.html"));
     QCOMPARE(m_form->documentText(), QStringLiteral("bbb\n"));
+}
+
+// The file types as captioned; "Any File (*.*)" lists names without a dot too.
+void TestForm1Documents::openDialogFileTypes()
+{
+    put(dir("README"), "r");
+    put(dir("page.php"), "p");
+    start();
+    answerSaveQuestion(QStringLiteral("&Нет"));
+    QStringList captions;
+    QStringList listed;
+    QTimer::singleShot(100, [&] {
+        Modal::whenShown([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            for (int i = 0; i < types->count(); ++i)
+                captions << types->itemText(i);
+            dialog->setDirectory(m_dir->path());
+            types->setCurrentIndex(types->count() - 1);
+            emit types->activated(types->count() - 1);
+            auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+            QVERIFY(view);
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 5000) {
+                listed.clear();
+                const QModelIndex root = view->rootIndex();
+                for (int r = 0; r < view->model()->rowCount(root); ++r)
+                    listed << view->model()->index(r, 0, root).data().toString();
+                if (listed.contains(QStringLiteral("README")))
+                    break;
+                QTest::qWait(20);
+            }
+            dialog->reject();
+        });
+    });
+    m_form->N3Click();
+    QCOMPARE(captions, (QStringList{"Html (*.html *.htm)", "Php (*.php)", "JavaScript (*.js)", "Text File (*.txt)",
+                                    "Any File (*.*)"}));
+    QVERIFY2(listed.contains(QStringLiteral("README")) && listed.contains(QStringLiteral("page.php")),
+             qPrintable(listed.join(QLatin1Char(' '))));
 }
 
 void TestForm1Documents::failedOpenKeepsCaption()
