@@ -131,6 +131,7 @@ private slots:
     void directoryWithoutWritePermission_data();
     void directoryWithoutWritePermission();
     void killedWhileSaving();
+    void fullFileSystem();
 
 private:
     QString dir(const QString &name = QString()) const { return m_dir->path() + QLatin1Char('/') + name; }
@@ -393,6 +394,42 @@ void TestFileIntegrity::killedWhileSaving()
     // hidden and never taken for the document.
     const QStringList leftovers = hiddenFiles();
     QVERIFY(leftovers.size() <= 1);
+}
+
+// A real file system that fills up: a 64 KB tmpfs holding a 30 KB document
+// and its backup copy; saving 50 KB there fails part-way.
+void TestFileIntegrity::fullFileSystem()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
+    const QString mountPoint = dir("small");
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint})
+        != 0)
+        QSKIP("this machine does not let a test mount a tmpfs");
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{mountPoint};
+
+    const QByteArray old = QByteArray(30 * 1024 - 2, 'o') + "\r\n";
+    put(dir("small/doc.html"), old);
+    start(dir("small/doc.html"));
+    QCOMPARE(contents(dir("small/~doc.html")), old);
+    m_form->editor()->moveCursor(QTextCursor::End);
+    m_form->editor()->insertPlainText(QString(20 * 1024, QLatin1Char('n')));
+
+    const auto seen = catchErrorBox();
+    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(seen->shown);
+    QCOMPARE(seen->text, QStringLiteral("Stream write error."));
+    QCOMPARE(contents(dir("small/doc.html")), old);
+    QCOMPARE(contents(dir("small/~doc.html")), old);
+    QCOMPARE(hiddenFiles(), QStringList());
+    m_form->hide();
+    delete m_form; // no file of the mount stays open
+    m_form = nullptr;
 }
 
 int main(int argc, char *argv[])
