@@ -2,6 +2,7 @@
 // value of the section "Words" either is a colour or gives the one failure
 // message, and the words found colour the file's own text exactly as the
 // plain pass over every position and every word would.
+#include "fuzzcheck.h"
 #include "inireader.h"
 #include "stringtocolor.h"
 #include "wordmatcher.h"
@@ -10,15 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        abort();
-}
 
 QList<int> plainColoring(QStringView text, const QStringList &words)
 {

@@ -1,23 +1,13 @@
 // libFuzzer target for reading a document and writing it back: decoding any
 // bytes must succeed, Windows-1251 must give back every byte, and saving what
 // the editor shows must be what the line rules promise.
+#include "fuzzcheck.h"
 #include "document.h"
 #include "linelist.h"
 #include "textcodec.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,19 +1,13 @@
 // libFuzzer target for the wizard's number fields: any typed text has a
 // value, and that value is the text read as a whole signed 32-bit number,
 // else 0.
+#include "fuzzcheck.h"
 #include "numberfield.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        abort();
-}
 
 // The same rule spelt out the slow way: sign, digits, range.
 qint32 expected(const QString &text)

@@ -2,19 +2,13 @@
 // crash, hang or sanitizer report on any bytes, the text it gives must keep
 // the promises rtfreader.h makes, and reading it back from RTF that spells
 // every character as \uN must give the same text.
+#include "fuzzcheck.h"
 #include "rtfreader.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        abort();
-}
 
 QByteArray asRtf(const QString &text)
 {

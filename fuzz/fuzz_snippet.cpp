@@ -1,20 +1,10 @@
 // libFuzzer target for reading a snippet's notation: any snippet expands,
 // the caret place lies inside the text, and only the notation is changed.
+#include "fuzzcheck.h"
 #include "snippetnotation.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
