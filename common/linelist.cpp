@@ -49,27 +49,31 @@ bool LineList::encode(QStringView text, QByteArray *out, QString *error)
     const QString lines = withCrLf(text);
     if (Cp1251::encode(lines, out, &bad))
         return true;
-    // Locate the character in the CR LF form, where every break is two characters.
+    if (error)
+        *error = unencodableMessage(lines, bad);
+    return false;
+}
+
+QString LineList::unencodableMessage(QStringView text, qsizetype index)
+{
     qsizetype line = 1;
     qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < bad; ++i) {
-        if (lines[i] == u'\n') {
+    for (qsizetype i = 0; i < index; ++i) {
+        const QChar c = text[i];
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
             ++line;
             lineStart = i + 1;
         }
     }
-    const QChar c = lines[bad];
+    const QChar c = text[index];
     QString shown(c);
-    if (c.isHighSurrogate() && bad + 1 < lines.size())
-        shown += lines[bad + 1];
+    if (c.isHighSurrogate() && index + 1 < text.size())
+        shown += text[index + 1];
     const uint code = shown.size() == 2 ? QChar::surrogateToUcs4(shown[0], shown[1]) : c.unicode();
-    if (error) {
-        const QString hex = QString::number(code, 16).toUpper().rightJustified(4, u'0');
-        *error = QStringLiteral("Символ «%1» (U+%2) в строке %3, позиции %4 нельзя сохранить в "
-                                "кодировке Windows-1251. Файл не записан.")
-                     .arg(shown, hex)
-                     .arg(line)
-                     .arg(bad - lineStart + 1);
-    }
-    return false;
+    const QString hex = QString::number(code, 16).toUpper().rightJustified(4, u'0');
+    return QStringLiteral("Символ «%1» (U+%2) в строке %3, позиции %4 нельзя сохранить в "
+                          "кодировке Windows-1251. Файл не записан.")
+        .arg(shown, hex)
+        .arg(line)
+        .arg(index - lineStart + 1);
 }

@@ -18,4 +18,9 @@ QString withLf(QStringView text);
 // which column (both from 1), in *error; *out is then left empty.
 bool encode(QStringView text, QByteArray *out, QString *error);
 
+// The error box text for the character at `index` of text that Windows-1251
+// cannot hold: the character, its code, its line and its column (both from 1;
+// lines end at CR LF, CR or LF).
+QString unencodableMessage(QStringView text, qsizetype index);
+
 } // namespace LineList

@@ -1,6 +1,7 @@
 #include "unit1.h"
 
 #include "colornotation.h"
+#include "colorpick.h"
 #include "filetypes.h"
 #include "snippetcatalogue.h"
 #include "snippetnotation.h"
@@ -20,8 +21,6 @@
 #include <QResizeEvent>
 #include <QTextCursor>
 #include <QToolBar>
-
-#include <array>
 
 namespace {
 
@@ -106,27 +105,10 @@ void pinWidestLine(QPlainTextEdit *editor)
 } // namespace
 
 struct TForm1::Snippets {
-    // ColorDialog1 opens on the colour picked last; the custom colours are
-    // this run's own (Qt keeps one set per process and would show the user's
-    // stored ones).
+    // ColorDialog1 opens on the colour picked last.
     QColor lastColor = Qt::black;
-    std::array<QColor, 16> customColors;
     // ODInsAddrFile opens on the file chosen last.
     QString lastPath;
-
-    Snippets() { customColors.fill(Qt::white); }
-
-    void showCustomColors() const
-    {
-        for (int i = 0; i < int(customColors.size()); ++i)
-            QColorDialog::setCustomColor(i, customColors[i]);
-    }
-
-    void keepCustomColors()
-    {
-        for (int i = 0; i < int(customColors.size()); ++i)
-            customColors[i] = QColorDialog::customColor(i);
-    }
 };
 
 void TForm1::setUpSnippets()
@@ -241,14 +223,8 @@ void TForm1::InsertCaption(QAction *sender)
 
 void TForm1::N28Click()
 {
-    m_snippets->showCustomColors();
-    ColorDialog1->setCurrentColor(m_snippets->lastColor);
-    if (ColorDialog1->exec() != QDialog::Accepted) {
-        m_snippets->showCustomColors();
+    if (!pickColor(ColorDialog1, &m_snippets->lastColor))
         return;
-    }
-    m_snippets->keepCustomColors();
-    m_snippets->lastColor = ColorDialog1->selectedColor();
     TypeText(ColorToHtml(SystemColors::toValue(m_snippets->lastColor)));
 }
 

@@ -44,12 +44,9 @@ bool TFormSheetsmith::SaveFile(const QString &path)
     // The text byte for byte: CR alone between lines, nothing after the end.
     const QString text = GetAllText();
     QByteArray bytes;
-    if (!Cp1251::encode(text, &bytes)) {
-        // The line list names the character, its line and its column.
-        QByteArray unused;
-        QString error;
-        LineList::encode(text, &unused, &error);
-        showErrorBox(this, error);
+    qsizetype bad = -1;
+    if (!Cp1251::encode(text, &bytes, &bad)) {
+        showErrorBox(this, LineList::unencodableMessage(text, bad));
         return false;
     }
     const SafeFile::Error written = SafeFile::write(path, bytes);

@@ -17,6 +17,8 @@ private slots:
     void withLf();
     void unencodableCharacterIsNamed_data();
     void unencodableCharacterIsNamed();
+    void unencodableMessageCountsEveryBreak_data();
+    void unencodableMessageCountsEveryBreak();
     void finalStop_data();
     void finalStop();
 };
@@ -97,6 +99,24 @@ void TestTextFiles::unencodableCharacterIsNamed()
     QVERIFY(!LineList::encode(text, &out, &error));
     QVERIFY(out.isEmpty());
     QVERIFY2(error.contains(fragment), qPrintable(error));
+}
+
+// The wizard's preview text has CR alone between its lines.
+void TestTextFiles::unencodableMessageCountsEveryBreak_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("cr-only") << QStringLiteral("a\rb\r\u4e2d") << QStringLiteral("в строке 3, позиции 1");
+    QTest::newRow("cr-lf") << QStringLiteral("a\r\nb\u4e2d") << QStringLiteral("в строке 2, позиции 2");
+    QTest::newRow("lf-then-cr") << QStringLiteral("a\n\rbc\u4e2d") << QStringLiteral("в строке 3, позиции 3");
+}
+
+void TestTextFiles::unencodableMessageCountsEveryBreak()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fragment);
+    const QString error = LineList::unencodableMessage(text, text.indexOf(QChar(0x4e2d)));
+    QVERIFY2(error.contains(QStringLiteral("«中» (U+4E2D) ") + fragment), qPrintable(error));
 }
 
 void TestTextFiles::finalStop_data()
