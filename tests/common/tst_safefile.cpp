@@ -1,4 +1,6 @@
+#include "faultywrite.h"
 #include "safefile.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
@@ -6,28 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testfiles.h"
-
 namespace {
 
 using TestFiles::contents;
 using TestFiles::put;
-
-// Fails after the first 10 bytes, as a full disk would.
-ssize_t diskFullAfterTenBytes(int fd, const void *buf, size_t count)
-{
-    static thread_local size_t written = 0;
-    if (count == 0)
-        return 0;
-    if (written >= 10) {
-        written = 0;
-        errno = ENOSPC;
-        return -1;
-    }
-    const size_t n = std::min<size_t>(count, 10 - written);
-    written += n;
-    return ::write(fd, buf, n);
-}
 
 QStringList entries(const QString &dir)
 {
@@ -67,7 +51,7 @@ void TestSafeFile::init()
 
 void TestSafeFile::cleanup()
 {
-    SafeFile::setWriteFunctionForTesting(nullptr);
+    FaultyWrite::restore();
     QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     delete m_dir;
@@ -132,7 +116,7 @@ void TestSafeFile::diskFullLeavesOldContent()
 {
     const QByteArray old(1000, 'o');
     put(path("doc.html"), old);
-    SafeFile::setWriteFunctionForTesting(diskFullAfterTenBytes);
+    FaultyWrite::failAfter(10);
     const SafeFile::Error e = SafeFile::write(path("doc.html"), QByteArray(5000, 'n'));
     QCOMPARE(e.kind, SafeFile::Error::Write);
     QCOMPARE(e.message, QStringLiteral("Stream write error"));

@@ -3,12 +3,12 @@
 // the error box says what went wrong, and nothing half-written is left.
 
 #include "apptitle.h"
+#include "faultywrite.h"
 #include "modal.h"
 #include "safefile.h"
+#include "testfiles.h"
 #include "unit1.h"
 
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QtTest>
@@ -20,69 +20,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testfiles.h"
-
 namespace {
 
 using TestFiles::contents;
 using TestFiles::put;
-
-// Writes of a save go through here: the disk is full after `budget` bytes.
-size_t g_budget = 0;
-ssize_t writeUntilDiskFull(int fd, const void *buf, size_t count)
-{
-    if (g_budget == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const size_t n = std::min(count, g_budget);
-    g_budget -= n;
-    return ::write(fd, buf, n);
-}
-
-// Answers the next error box, ignoring the question and file dialogs that
-// come before it.
-std::shared_ptr<Modal::Seen> catchErrorBox()
-{
-    auto seen = std::make_shared<Modal::Seen>();
-    auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, qApp, [seen, timer] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->icon() != QMessageBox::Critical)
-            return;
-        timer->deleteLater();
-        timer->stop();
-        seen->shown = true;
-        seen->caption = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
-        box->accept();
-    });
-    timer->start(10);
-    QTimer::singleShot(20000, timer, &QObject::deleteLater);
-    return seen;
-}
-
-void answerQuestion(const QString &button)
-{
-    Modal::whenShown([button](QWidget *w) { QVERIFY(Modal::clickButton(w, button)); });
-}
-
-void chooseInFileDialog(const QString &name)
-{
-    Modal::whenShown([name](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        QVERIFY(dialog);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(field);
-        field->setText(name);
-        static_cast<QDialog *>(dialog)->accept();
-        if (dialog->isVisible()) {
-            dialog->reject();
-            QFAIL(qPrintable(QStringLiteral("the file dialog did not take ") + name));
-        }
-    });
-}
 
 const QByteArray kOld = "old text\r\n";
 
@@ -152,7 +93,7 @@ void TestFileIntegrity::init()
 
 void TestFileIntegrity::cleanup()
 {
-    SafeFile::setWriteFunctionForTesting(nullptr);
+    FaultyWrite::restore();
     if (m_form) {
         m_form->hide();
         delete m_form;
@@ -224,8 +165,7 @@ void TestFileIntegrity::writeFailures()
 
     QString target = toOtherFile ? dir("out/target.html") : dir("site/doc.html");
     if (fault == QLatin1String("disk-full")) {
-        g_budget = 4;
-        SafeFile::setWriteFunctionForTesting(writeUntilDiskFull);
+        FaultyWrite::failAfter(4);
     } else if (fault == QLatin1String("read-only")) {
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner));
     } else if (fault == QLatin1String("missing-dir")) {
@@ -239,22 +179,22 @@ void TestFileIntegrity::writeFailures()
         QVERIFY(QDir().mkdir(target));
     }
 
-    const auto seen = catchErrorBox();
+    const auto seen = Modal::acceptErrorBox();
     if (command == QLatin1String("save")) {
         QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     } else if (command == QLatin1String("check")) {
         QTest::keyClick(m_form->editor(), Qt::Key_F9);
     } else if (command == QLatin1String("yes")) {
-        answerQuestion(QStringLiteral("&Да"));
+        Modal::clickWhenShown(QStringLiteral("&Да"));
         m_form->close();
     } else if (command == QLatin1String("saveas")) {
-        chooseInFileDialog(target);
+        Modal::chooseFile(target);
         m_form->N5Click();
     } else {
-        chooseInFileDialog(target);
+        Modal::chooseFile(target);
         m_form->N20Click();
     }
-    SafeFile::setWriteFunctionForTesting(nullptr);
+    FaultyWrite::restore();
 
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, message.contains(QLatin1String("%1")) ? message.arg(target) : message);
@@ -299,14 +239,13 @@ void TestFileIntegrity::failedBackupCopyStaysSilent()
     QCOMPARE(newer, QByteArray("newer ") + kOld);
 
     if (fault == QLatin1String("disk-full")) {
-        g_budget = 3;
-        SafeFile::setWriteFunctionForTesting(writeUntilDiskFull);
+        FaultyWrite::failAfter(3);
     } else {
         QVERIFY(QFile::setPermissions(dir("doc.html"), QFile::ReadOwner));
     }
-    answerQuestion(QStringLiteral("&Нет"));
+    Modal::clickWhenShown(QStringLiteral("&Нет"));
     QVERIFY(m_form->AskSaveCurrent());
-    SafeFile::setWriteFunctionForTesting(nullptr);
+    FaultyWrite::restore();
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(contents(dir("doc.html")), newer);
     QCOMPARE(contents(dir("~doc.html")), kOld);
@@ -349,11 +288,11 @@ void TestFileIntegrity::directoryWithoutWritePermission()
     QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
     QVERIFY(::chmod(QFile::encodeName(dir("locked")).constData(), 0555) == 0);
 
-    const auto seen = catchErrorBox();
+    const auto seen = Modal::acceptErrorBox();
     if (command == QLatin1String("save")) {
         QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     } else {
-        chooseInFileDialog(dir("locked/other.html"));
+        Modal::chooseFile(dir("locked/other.html"));
         m_form->N5Click();
     }
     QTRY_VERIFY(seen->shown);
@@ -420,7 +359,7 @@ void TestFileIntegrity::fullFileSystem()
     m_form->editor()->moveCursor(QTextCursor::End);
     m_form->editor()->insertPlainText(QString(20 * 1024, QLatin1Char('n')));
 
-    const auto seen = catchErrorBox();
+    const auto seen = Modal::acceptErrorBox();
     QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("Stream write error."));

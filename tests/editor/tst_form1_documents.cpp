@@ -3,14 +3,14 @@
 // through the real window with real files in a temporary program directory.
 
 #include "apptitle.h"
-#include "safefile.h"
+#include "faultywrite.h"
 #include "modal.h"
+#include "testfiles.h"
 #include "unit1.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListView>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,46 +20,10 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "testfiles.h"
-
 namespace {
 
 using TestFiles::contents;
 using TestFiles::put;
-
-// Answers the next save question with the button of this caption.
-std::shared_ptr<Modal::Seen> answerSaveQuestion(const QString &button)
-{
-    auto seen = std::make_shared<Modal::Seen>();
-    Modal::whenShown([seen, button](QWidget *w) {
-        seen->shown = true;
-        seen->caption = w->windowTitle();
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            seen->text = box->text();
-            seen->icon = box->icon();
-        }
-        QVERIFY(Modal::clickButton(w, button));
-    });
-    return seen;
-}
-
-// Picks a name (and optionally a filter item) in the next file dialog, the
-// way a person does: types the name into the name field and accepts. (A
-// visible dialog's selectFile() leaves the field alone while it has the focus.)
-void chooseInFileDialog(const QString &name, const QString &filter = QString())
-{
-    Modal::whenShown([name, filter](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        QVERIFY(dialog);
-        if (!filter.isEmpty())
-            dialog->selectNameFilter(filter);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(field);
-        field->setText(name);
-        static_cast<QDialog *>(dialog)->accept();
-        QVERIFY2(!dialog->isVisible(), qPrintable(QStringLiteral("dialog refused ") + name));
-    });
-}
 
 void cancelFileDialog(QString *shownName = nullptr, QString *shownFilter = nullptr)
 {
@@ -72,23 +36,6 @@ void cancelFileDialog(QString *shownName = nullptr, QString *shownFilter = nullp
             *shownFilter = dialog->selectedNameFilter();
         dialog->reject();
     });
-}
-
-// Fault injection for saves: the disk fills after the first few bytes.
-ssize_t writeUntilDiskFull(int fd, const void *buf, size_t count)
-{
-    static thread_local size_t budget = 0;
-    if (buf == nullptr) { // reset
-        budget = count;
-        return 0;
-    }
-    if (budget == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const size_t n = std::min(count, budget);
-    budget -= n;
-    return ::write(fd, buf, n);
 }
 
 const QByteArray kStartBytes = "<html>\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n</html>\r\n"; // "Привет" in cp1251
@@ -330,7 +277,7 @@ void TestForm1Documents::leavingTheDocument()
             m_form->N8Click();
         }
     }
-    const auto seen = answerSaveQuestion(answer);
+    const auto seen = Modal::clickWhenShown(answer);
     if (leave == QLatin1String("close"))
         m_form->close();
     else
@@ -346,7 +293,7 @@ void TestForm1Documents::cancelKeepsProgramRunning()
     start();
     type("keep");
     const QString text = m_form->documentText();
-    const auto seen = answerSaveQuestion(QStringLiteral("&Отмена"));
+    const auto seen = Modal::clickWhenShown(QStringLiteral("&Отмена"));
     QTest::keyClick(m_form->editor(), Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(seen->shown);
     QVERIFY(m_form->isVisible());
@@ -358,11 +305,10 @@ void TestForm1Documents::failedYesKeepsWindowOpen()
 {
     start();
     QVERIFY(QFile::setPermissions(dir("NoName.html"), QFile::ReadOwner));
-    const auto question = answerSaveQuestion(QStringLiteral("&Да"));
-    std::shared_ptr<Modal::Seen> error;
-    QTimer::singleShot(50, [&] { error = Modal::acceptMessageBox(); });
+    const auto question = Modal::clickWhenShown(QStringLiteral("&Да"));
+    const auto error = Modal::acceptErrorBox();
     m_form->close();
-    QTRY_VERIFY(error && error->shown);
+    QTRY_VERIFY(error->shown);
     QVERIFY(error->text.startsWith(QStringLiteral("Cannot create file \"%1\".").arg(dir("NoName.html"))));
     QVERIFY(m_form->isVisible());
     QVERIFY(QFile::exists(dir("~NoName.html")));
@@ -373,7 +319,7 @@ void TestForm1Documents::newBindsNoName()
 {
     put(dir("a.html"), "aaa");
     start(dir("a.html"));
-    answerSaveQuestion(QStringLiteral("&Нет"));
+    Modal::clickWhenShown(QStringLiteral("&Нет"));
     m_form->N2Click();
     QCOMPARE(m_form->currentFileName(), dir("NoName.html"));
     QCOMPARE(m_form->documentText(), QString());
@@ -390,8 +336,8 @@ void TestForm1Documents::openThroughDialog()
     put(dir("b.html"), "bbb\n");
     put(dir("~b.html"), "stale backup");
     start();
-    answerSaveQuestion(QStringLiteral("&Нет"));
-    QTimer::singleShot(100, [this] { chooseInFileDialog(dir("b.html")); });
+    Modal::clickWhenShown(QStringLiteral("&Нет"));
+    QTimer::singleShot(100, [this] { Modal::chooseFile(dir("b.html")); });
     m_form->N3Click();
     QCOMPARE(m_form->currentFileName(), dir("b.html"));
     QCOMPARE(m_form->documentText(), QStringLiteral("bbb\n"));
@@ -400,7 +346,7 @@ void TestForm1Documents::openThroughDialog()
 
     // The dialog shows the last chosen name again; a cancel opens nothing.
     QString shown;
-    answerSaveQuestion(QStringLiteral("&Нет"));
+    Modal::clickWhenShown(QStringLiteral("&Нет"));
     QTimer::singleShot(100, [&] { cancelFileDialog(&shown); });
     m_form->N3Click();
     QCOMPARE(shown, dir("b.html"));
@@ -414,7 +360,7 @@ void TestForm1Documents::openDialogFileTypes()
     put(dir("README"), "r");
     put(dir("page.php"), "p");
     start();
-    answerSaveQuestion(QStringLiteral("&Нет"));
+    Modal::clickWhenShown(QStringLiteral("&Нет"));
     QStringList captions;
     QStringList listed;
     QTimer::singleShot(100, [&] {
@@ -498,11 +444,10 @@ void TestForm1Documents::unencodableCharacterIsNeverWritten()
     QCOMPARE(contents(dir("~NoName.html")), kStartBytes);
 
     // The Yes answer then behaves like a failed save: the window stays.
-    const auto question = answerSaveQuestion(QStringLiteral("&Да"));
-    std::shared_ptr<Modal::Seen> error;
-    QTimer::singleShot(50, [&] { error = Modal::acceptMessageBox(); });
+    const auto question = Modal::clickWhenShown(QStringLiteral("&Да"));
+    const auto error = Modal::acceptErrorBox();
     m_form->close();
-    QTRY_VERIFY(error && error->shown);
+    QTRY_VERIFY(error->shown);
     QVERIFY(m_form->isVisible());
 }
 
@@ -510,7 +455,7 @@ void TestForm1Documents::saveAsCompletesExtensionAndRemembers()
 {
     start();
     type("new ");
-    QTimer::singleShot(0, [this] { chooseInFileDialog(dir("page"), QStringLiteral("Php (*.php)")); });
+    QTimer::singleShot(0, [this] { Modal::chooseFile(dir("page"), QStringLiteral("Php (*.php)")); });
     m_form->N5Click();
     QCOMPARE(m_form->currentFileName(), dir("page.php"));
     QCOMPARE(contents(dir("page.php")), QByteArray("new ") + kStartBytes);
@@ -528,7 +473,7 @@ void TestForm1Documents::saveAsCompletesExtensionAndRemembers()
     QCOMPARE(shownFilter, QStringLiteral("Php (*.php)"));
 
     // An extension of its own is kept whatever the filter.
-    QTimer::singleShot(0, [this] { chooseInFileDialog(dir("notes.txt"), QStringLiteral("Php (*.php)")); });
+    QTimer::singleShot(0, [this] { Modal::chooseFile(dir("notes.txt"), QStringLiteral("Php (*.php)")); });
     m_form->N5Click();
     QCOMPARE(m_form->currentFileName(), dir("notes.txt"));
 }
@@ -538,7 +483,7 @@ void TestForm1Documents::saveAsOntoOwnName()
     put(dir("a.html"), "old\r\n");
     start(dir("a.html"));
     m_form->editor()->setPlainText(QStringLiteral("newer"));
-    QTimer::singleShot(0, [this] { chooseInFileDialog(dir("a.html")); });
+    QTimer::singleShot(0, [this] { Modal::chooseFile(dir("a.html")); });
     m_form->N5Click();
     QCOMPARE(contents(dir("a.html")), QByteArray("newer\r\n"));
     QCOMPARE(contents(dir("~a.html")), QByteArray("newer\r\n"));
@@ -566,7 +511,7 @@ void TestForm1Documents::copySelectionToFile()
     c.setPosition(from);
     c.setPosition(to, QTextCursor::KeepAnchor);
     m_form->editor()->setTextCursor(c);
-    QTimer::singleShot(0, [this] { chooseInFileDialog(dir("part.html")); });
+    QTimer::singleShot(0, [this] { Modal::chooseFile(dir("part.html")); });
     m_form->N20Click();
     QCOMPARE(contents(dir("part.html")), bytes);
     QCOMPARE(m_form->currentFileName(), dir("NoName.html"));
@@ -658,12 +603,11 @@ void TestForm1Documents::saveFailures()
         QVERIFY(QFile::remove(dir("doc.html")));
         QVERIFY(QDir(m_dir->path()).mkdir("doc.html"));
     } else {
-        writeUntilDiskFull(0, nullptr, 5);
-        SafeFile::setWriteFunctionForTesting(writeUntilDiskFull);
+        FaultyWrite::failAfter(5);
     }
     const auto seen = Modal::acceptMessageBox();
     QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
-    SafeFile::setWriteFunctionForTesting(nullptr);
+    FaultyWrite::restore();
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, message.arg(dir("doc.html")));
     QCOMPARE(seen->icon, QMessageBox::Critical);

@@ -5,31 +5,33 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest>
 
 #include <functional>
 #include <memory>
 
 namespace Modal {
 
-// Calls answer(widget) for the first modal widget that is visible and is not
-// `previous` (pass the dialog that is still open when one modal box opens
-// another). Gives up after timeoutMs with a warning. Returns the polling timer,
-// which deletes itself once it has answered or given up.
-inline QTimer *whenShown(std::function<void(QWidget *)> answer, QWidget *previous = nullptr,
-                      int timeoutMs = 10000)
+// Calls answer(widget) for the first visible modal widget that `wanted`
+// accepts. Gives up after timeoutMs with a warning. Returns the polling
+// timer, which deletes itself once it has answered or given up.
+inline QTimer *whenShownMatching(std::function<bool(QWidget *)> wanted, std::function<void(QWidget *)> answer,
+                                 int timeoutMs = 10000)
 {
     auto *timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QPointer<QWidget> skip(previous);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, answer, clock, skip, timeoutMs] {
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, wanted, answer, clock, timeoutMs] {
         QWidget *w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && w != skip.data()) {
+        if (w && w->isVisible() && wanted(w)) {
             timer->stop();
             timer->deleteLater();
             answer(w);
@@ -43,6 +45,16 @@ inline QTimer *whenShown(std::function<void(QWidget *)> answer, QWidget *previou
     });
     timer->start(10);
     return timer;
+}
+
+// Calls answer(widget) for the first modal widget that is visible and is not
+// `previous` (pass the dialog that is still open when one modal box opens
+// another).
+inline QTimer *whenShown(std::function<void(QWidget *)> answer, QWidget *previous = nullptr,
+                         int timeoutMs = 10000)
+{
+    QPointer<QWidget> skip(previous);
+    return whenShownMatching([skip](QWidget *w) { return w != skip.data(); }, std::move(answer), timeoutMs);
 }
 
 // Stops waiting for a modal widget, for a step that may or may not show one.
@@ -67,25 +79,33 @@ inline bool clickButton(QWidget *w, const QString &caption)
     return false;
 }
 
-// Records a message box's caption and text, then closes it with its first button.
+// What a message box showed.
 struct Seen {
     QString caption;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool shown = false;
     QPointer<QTimer> watcher; // pass to stopWaiting() when no box came
+
+    void note(QWidget *w)
+    {
+        shown = true;
+        caption = w->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            text = box->text();
+            icon = box->icon();
+        }
+    }
 };
 
+// Records the next message box, then closes it with its first button.
 inline std::shared_ptr<Seen> acceptMessageBox(QWidget *previous = nullptr)
 {
     auto seen = std::make_shared<Seen>();
     seen->watcher = whenShown(
         [seen](QWidget *w) {
-            seen->shown = true;
-            seen->caption = w->windowTitle();
+            seen->note(w);
             if (auto *box = qobject_cast<QMessageBox *>(w)) {
-                seen->text = box->text();
-                seen->icon = box->icon();
                 box->accept();
                 if (box->isVisible())
                     box->done(0);
@@ -95,6 +115,57 @@ inline std::shared_ptr<Seen> acceptMessageBox(QWidget *previous = nullptr)
         },
         previous);
     return seen;
+}
+
+// Records the next error box and closes it, letting the questions and file
+// dialogs that come before it pass.
+inline std::shared_ptr<Seen> acceptErrorBox()
+{
+    auto seen = std::make_shared<Seen>();
+    seen->watcher = whenShownMatching(
+        [](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            return box && box->icon() == QMessageBox::Critical;
+        },
+        [seen](QWidget *w) {
+            seen->note(w);
+            static_cast<QMessageBox *>(w)->accept();
+        },
+        20000);
+    return seen;
+}
+
+// Records the next message box and answers it with the button of this caption.
+inline std::shared_ptr<Seen> clickWhenShown(const QString &button)
+{
+    auto seen = std::make_shared<Seen>();
+    seen->watcher = whenShown([seen, button](QWidget *w) {
+        seen->note(w);
+        QVERIFY(clickButton(w, button));
+    });
+    return seen;
+}
+
+// Picks a name (and optionally a filter item) in the next file dialog, the
+// way a person does: types the name into the name field and accepts. (A
+// visible dialog's selectFile() leaves the field alone while it has the
+// focus.) A dialog that does not take the name is cancelled and the test fails.
+inline void chooseFile(const QString &name, const QString &filter = QString())
+{
+    whenShown([name, filter](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        field->setText(name);
+        static_cast<QDialog *>(dialog)->accept();
+        if (dialog->isVisible()) {
+            dialog->reject();
+            QFAIL(qPrintable(QStringLiteral("the file dialog did not take ") + name));
+        }
+    });
 }
 
 } // namespace Modal

@@ -2,6 +2,7 @@
 
 #include "apptitle.h"
 #include "cssname.h"
+#include "faultywrite.h"
 #include "ioerror.h"
 #include "modal.h"
 #include "reference.h"
@@ -22,25 +23,6 @@
 using namespace WizardFixture;
 
 namespace {
-
-// A write(2) that takes the first few bytes and then fails with g_failErrno.
-int g_failErrno = 0;
-int g_writeCalls = 0;
-
-ssize_t failingWrite(int fd, const void *buf, size_t count)
-{
-    if (g_writeCalls++ == 0 && count > 5)
-        return ::write(fd, buf, 5);
-    errno = g_failErrno;
-    return -1;
-}
-
-void failWritesWith(int code)
-{
-    g_failErrno = code;
-    g_writeCalls = 0;
-    SafeFile::setWriteFunctionForTesting(failingWrite);
-}
 
 QString systemText(int code)
 {
@@ -111,7 +93,7 @@ void TestFiles::initTestCase()
 
 void TestFiles::cleanup()
 {
-    SafeFile::setWriteFunctionForTesting(nullptr);
+    FaultyWrite::restore();
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -245,7 +227,7 @@ void TestFiles::saveWriteErrorKeepsTheOldFile()
     QCOMPARE(old.size(), 79);
 
     setFields(window, workedExampleFields());
-    failWritesWith(ENOSPC);
+    FaultyWrite::failAfter(5, ENOSPC);
     auto seen = press(window, "ButtonSave");
     QVERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("Stream write error."));
@@ -315,11 +297,11 @@ void TestFiles::previewFailures()
     else if (setup == QLatin1String("dir"))
         QVERIFY(QFile::remove(style) && QDir().mkdir(style));
     else if (setup == QLatin1String("ENOSPC"))
-        failWritesWith(ENOSPC);
+        FaultyWrite::failAfter(5, ENOSPC);
     else if (setup == QLatin1String("EDQUOT"))
-        failWritesWith(EDQUOT);
+        FaultyWrite::failAfter(5, EDQUOT);
     else if (setup == QLatin1String("EIO"))
-        failWritesWith(EIO);
+        FaultyWrite::failAfter(5, EIO);
 
     TFormSheetsmith window(programDir);
     setFields(window, workedExampleFields());
