@@ -271,17 +271,14 @@ bool TForm1::AskSaveCurrent()
     });
     box.exec();
 
-    const QString backupPath = Document::BackupCopyPath(CurrentFileName);
     if (box.clickedButton() == yes) {
         if (!SaveDocument(CurrentFileName, false))
             return false;
-        SafeFile::remove(backupPath);
+        SafeFile::remove(Document::BackupCopyPath(CurrentFileName));
         return true;
     }
     if (box.clickedButton() == no) {
-        // The backup copy goes only once it is back in the document file.
-        if (SafeFile::copyOver(backupPath, CurrentFileName))
-            SafeFile::remove(backupPath);
+        returnToBackupCopy();
         return true;
     }
     return false;
@@ -351,10 +348,17 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     }
 
     // Leave the current document as the No answer would, without asking.
+    returnToBackupCopy();
+    SaveDocument(name, true);
+}
+
+void TForm1::returnToBackupCopy()
+{
+    // The backup copy goes only once it is back in the document file; a
+    // failure is not reported and keeps it for another try.
     const QString backupPath = Document::BackupCopyPath(CurrentFileName);
     if (SafeFile::copyOver(backupPath, CurrentFileName))
         SafeFile::remove(backupPath);
-    SaveDocument(name, true);
 }
 
 void TForm1::N7Click()

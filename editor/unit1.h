@@ -85,6 +85,7 @@ private:
     void applyCaptionRule();
     bool fail(const QString &message);
     void saveAsRoutine(bool selectionOnly);
+    void returnToBackupCopy();
     void commitData(QSessionManager &manager);
 
     // Hooks of the reserved-word highlighting (unit1_words.cpp).
