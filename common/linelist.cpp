@@ -1,7 +1,5 @@
 #include "linelist.h"
 
-#include "textcodec.h"
-
 QString LineList::withCrLf(QStringView text)
 {
     QString out;
@@ -41,17 +39,6 @@ QString LineList::withLf(QStringView text)
         }
     }
     return out;
-}
-
-bool LineList::encode(QStringView text, QByteArray *out, QString *error)
-{
-    qsizetype bad = -1;
-    const QString lines = withCrLf(text);
-    if (Cp1251::encode(lines, out, &bad))
-        return true;
-    if (error)
-        *error = unencodableMessage(lines, bad);
-    return false;
 }
 
 QString LineList::unencodableMessage(QStringView text, qsizetype index)

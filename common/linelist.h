@@ -13,11 +13,6 @@ QString withCrLf(QStringView text);
 // Line breaks as the editor holds them: every CR LF and lone CR becomes LF.
 QString withLf(QStringView text);
 
-// withCrLf() encoded in Windows-1251. On a character that the code page
-// cannot hold, returns false and says which character, on which line and in
-// which column (both from 1), in *error; *out is then left empty.
-bool encode(QStringView text, QByteArray *out, QString *error);
-
 // The error box text for the character at `index` of text that Windows-1251
 // cannot hold: the character, its code, its line and its column (both from 1;
 // lines end at CR LF, CR or LF).

@@ -4,7 +4,7 @@
 #include "document.h"
 #include "errorbox.h"
 #include "filetypes.h"
-#include "linelist.h"
+#include "textfile.h"
 #include "safefile.h"
 
 #include <QAction>
@@ -235,7 +235,7 @@ bool TForm1::SaveDocument(const QString &name, bool backup)
     CurrentFileName = name;
     QByteArray bytes;
     QString error;
-    if (!LineList::encode(documentText(), &bytes, &error))
+    if (!TextFile::encode(documentText(), TextFile::Lines::CrLfAfterEach, TextEncoding::Windows1251, &bytes, &error))
         return fail(error);
     if (const SafeFile::Error e = SafeFile::write(name, bytes); e.failed())
         return fail(e.message);
@@ -336,14 +336,8 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     if (selectionOnly) {
         QString selected = Editor->textCursor().selectedText();
         selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        QByteArray bytes;
-        QString error;
-        if (!LineList::encode(selected, &bytes, &error)) {
-            fail(error);
-            return;
-        }
-        if (const SafeFile::Error e = SafeFile::write(name, bytes); e.failed())
-            fail(e.message);
+        TextFile::report(this, TextFile::write(name, selected, TextFile::Lines::CrLfAfterEach,
+                                               TextEncoding::Windows1251));
         return;
     }
 

@@ -4,6 +4,7 @@
 #include "fuzzcheck.h"
 #include "document.h"
 #include "linelist.h"
+#include "textfile.h"
 #include "textcodec.h"
 
 #include <cstddef>
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // shows the same text up to a final break.
     QByteArray saved;
     QString error;
-    if (LineList::encode(shown, &saved, &error)) {
+    if (TextFile::encode(shown, TextFile::Lines::CrLfAfterEach, TextEncoding::Windows1251, &saved, &error)) {
         check(error.isEmpty());
         check(saved.isEmpty() || saved.endsWith("\r\n"));
         for (qsizetype i = 0; i < saved.size(); ++i) {

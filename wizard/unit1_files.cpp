@@ -3,11 +3,9 @@
 #include "unit1.h"
 
 #include "cssname.h"
-#include "errorbox.h"
 #include "ioerror.h"
-#include "linelist.h"
 #include "safefile.h"
-#include "textcodec.h"
+#include "textfile.h"
 #include "ui_unit1.h"
 
 #include <QFileDialog>
@@ -28,33 +26,19 @@ void TFormSheetsmith::RefOpenFileClick()
 void TFormSheetsmith::ButtonSaveClick()
 {
     // Every line followed by CR LF, to the name exactly as typed.
-    QByteArray bytes;
-    QString error;
-    if (!LineList::encode(GetAllText(), &bytes, &error)) {
-        showErrorBox(this, error);
-        return;
-    }
-    const SafeFile::Error written = SafeFile::write(ui->LEFileName->text(), bytes);
-    if (written.failed())
-        showErrorBox(this, written.message);
+    TextFile::report(this, TextFile::write(ui->LEFileName->text(), GetAllText(), TextFile::Lines::CrLfAfterEach,
+                                           TextEncoding::Windows1251));
 }
 
 bool TFormSheetsmith::SaveFile(const QString &path)
 {
     // The text byte for byte: CR alone between lines, nothing after the end.
-    const QString text = GetAllText();
-    QByteArray bytes;
-    qsizetype bad = -1;
-    if (!Cp1251::encode(text, &bytes, &bad)) {
-        showErrorBox(this, LineList::unencodableMessage(text, bad));
-        return false;
-    }
-    const SafeFile::Error written = SafeFile::write(path, bytes);
-    if (written.failed()) {
-        showErrorBox(this, IoError::message(written.code));
-        return false;
-    }
-    return true;
+    SafeFile::Error written =
+        TextFile::write(path, GetAllText(), TextFile::Lines::AsGiven, TextEncoding::Windows1251);
+    // The preview's file reports input/output errors in their short form.
+    if (written.failed() && written.kind != SafeFile::Error::Encode)
+        written.message = IoError::message(written.code);
+    return TextFile::report(this, written);
 }
 
 void TFormSheetsmith::ButtonPreviewClick()

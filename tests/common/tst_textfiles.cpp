@@ -1,5 +1,6 @@
 #include "errorbox.h"
 #include "linelist.h"
+#include "textfile.h"
 #include "textcodec.h"
 
 #include <QtTest>
@@ -96,7 +97,7 @@ void TestTextFiles::unencodableCharacterIsNamed()
     QFETCH(QString, fragment);
     QByteArray out = "stale";
     QString error;
-    QVERIFY(!LineList::encode(text, &out, &error));
+    QVERIFY(!TextFile::encode(text, TextFile::Lines::CrLfAfterEach, TextEncoding::Windows1251, &out, &error));
     QVERIFY(out.isEmpty());
     QVERIFY2(error.contains(fragment), qPrintable(error));
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "safefile.h"
+
+#include <QString>
+
+class QWidget;
+
+// The encodings the kit writes text in.
+enum class TextEncoding {
+    Windows1251, // one byte a character; characters without a byte are refused
+    Utf8,        // every character, no byte-order mark
+    Utf8Bom,     // every character, after the byte-order mark EF BB BF
+};
+
+// Encoding, writing and reporting a text file: the one road from a text to
+// the bytes on disk, for both programs.
+namespace TextFile {
+
+enum class Lines {
+    CrLfAfterEach, // the line-list rule: every line, the last included, ends in CR LF
+    AsGiven,       // the characters as they stand
+};
+
+// The text's bytes in the encoding. On a character the encoding cannot
+// hold, returns false with the error box text in *error; *out is then empty.
+bool encode(QStringView text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error);
+
+// Encodes the text and replaces the file with it atomically. A refused
+// character fails with kind Encode and the message of encode().
+SafeFile::Error write(const QString &path, QStringView text, Lines lines, TextEncoding encoding);
+
+// Shows a failure in the standard error box; returns whether all went well.
+bool report(QWidget *parent, const SafeFile::Error &error);
+
+} // namespace TextFile
