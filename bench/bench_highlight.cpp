@@ -4,7 +4,7 @@
 
 #include "reservewords.h"
 #include "runonlysettings.h"
-#include "unit1.h"
+#include "mainwindow.h"
 #include "wordhighlighter.h"
 #include "wordmatcher.h"
 

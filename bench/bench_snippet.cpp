@@ -5,7 +5,7 @@
 
 #include "runonlysettings.h"
 #include "snippetcatalogue.h"
-#include "unit1.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "modal.h"
 #include "safefile.h"
 #include "testfiles.h"
-#include "unit1.h"
+#include "mainwindow.h"
 
 #include <QPlainTextEdit>
 #include <QProcess>

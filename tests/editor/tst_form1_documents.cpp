@@ -6,7 +6,7 @@
 #include "faultywrite.h"
 #include "modal.h"
 #include "testfiles.h"
-#include "unit1.h"
+#include "mainwindow.h"
 
 #include <QComboBox>
 #include <QFileDialog>

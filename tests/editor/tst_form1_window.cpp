@@ -3,7 +3,7 @@
 
 #include "apptitle.h"
 #include "testfiles.h"
-#include "unit1.h"
+#include "mainwindow.h"
 
 #include <QClipboard>
 #include <QMenuBar>

@@ -1,7 +1,7 @@
 #include "apptitle.h"
 #include "modal.h"
 #include "runonlysettings.h"
-#include "unit1.h"
+#include "mainwindow.h"
 #include "wordhighlighter.h"
 
 #include <QClipboard>

@@ -2,7 +2,7 @@
 
 #include "modal.h"
 #include "runonlysettings.h"
-#include "unit1.h"
+#include "mainwindow.h"
 
 #include <QColorDialog>
 #include <QComboBox>

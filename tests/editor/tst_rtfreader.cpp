@@ -1,6 +1,6 @@
 #include "apptitle.h"
 #include "rtfreader.h"
-#include "unit1.h"
+#include "mainwindow.h"
 
 #include <QFile>
 #include <QTemporaryDir>

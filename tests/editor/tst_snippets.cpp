@@ -4,7 +4,7 @@
 #include "runonlysettings.h"
 #include "snippetcatalogue.h"
 #include "snippetnotation.h"
-#include "unit1.h"
+#include "mainwindow.h"
 
 #include <QFile>
 #include <QMenu>

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "documentfile.h"
+#include "reservewords.h"
+
+#include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -13,9 +18,17 @@ class QMenuBar;
 class QPlainTextEdit;
 class QSessionManager;
 class QToolBar;
+class WordHighlighter;
 
 // The editor's main window: the document in `Editor`, the menu bar
 // `MainMenu1`, the snippet toolbar `ToolBar1`, and one handler per command.
+// The handlers ask (dialogs, the save question), call the document's file
+// operations (DocumentFile) or the editor, report a failure and keep the
+// caption. Their code lives by role: mainwindow.cpp (window, menus,
+// documents, editing commands), mainwindow_toolbar.cpp (the snippet
+// toolbar), mainwindow_typing.cpp (typing text as keystrokes),
+// mainwindow_insertion.cpp (colour and path insertion) and
+// mainwindow_highlighting.cpp (the reserved words and the highlighting pass).
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -32,7 +45,7 @@ public:
     using Opener = std::function<void(const QString &file, const QString &workingDirectory)>;
     void setOpener(Opener opener);
 
-    QString currentFileName() const { return CurrentFileName; }
+    QString currentFileName() const { return m_document.name(); }
     QString programDir() const { return ProgramDir; }
     QPlainTextEdit *editor() const { return Editor; }
 
@@ -84,22 +97,22 @@ private:
     void createDialogs();
     void applyCaptionRule();
     bool fail(const QString &message);
+    bool report(const SafeFile::Error &error);
     void saveAsRoutine(bool selectionOnly);
-    void returnToBackupCopy();
     void commitData(QSessionManager &manager);
 
-    // Hooks of the reserved-word highlighting (unit1_words.cpp).
+    // The reserved-word highlighting (mainwindow_highlighting.cpp).
     void loadReserveWords();
     void setUpHighlighting();
-    void tearDownHighlighting();
 
-    // Hooks of the snippet toolbar and the colour and path insertion
-    // (unit1_snippets.cpp): ToolBar1, MenuInsert, ColorDialog1, ODInsAddrFile.
-    void setUpSnippets();
-    void tearDownSnippets();
+    // The snippet toolbar (mainwindow_toolbar.cpp): MenuInsert and ToolBar1.
+    void createToolBar();
+    // The dialogs of the colour and path insertion (mainwindow_insertion.cpp).
+    void createInsertionDialogs();
 
     QString ProgramDir;
-    QString CurrentFileName;
+    // The current document: CurrentFileName and its backup copy.
+    DocumentFile m_document;
     QString m_startDocument;
     bool m_activated = false;
     bool m_leaveAnswered = false; // the session's end already had its answer
@@ -120,11 +133,12 @@ private:
     QString m_sdLastName;
     QString m_sdLastFilter;
 
-    // --- reserved-word highlighting state (unit1_words.cpp) ---
-    struct Words;
-    Words *m_words = nullptr;
+    // The reserved words and their highlighter (none without words).
+    ReserveWordTable m_reserveWords;
+    QPointer<WordHighlighter> m_highlighter;
 
-    // --- snippet and insertion state (unit1_snippets.cpp) ---
-    struct Snippets;
-    Snippets *m_snippets = nullptr;
+    // ColorDialog1 opens on the colour picked last, ODInsAddrFile on the
+    // file chosen last.
+    QColor m_lastColor = Qt::black;
+    QString m_lastPath;
 };

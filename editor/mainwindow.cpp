@@ -1,11 +1,11 @@
-#include "unit1.h"
+#include "mainwindow.h"
 
 #include "apptitle.h"
 #include "document.h"
 #include "errorbox.h"
 #include "filetypes.h"
-#include "textfile.h"
 #include "safefile.h"
+#include "wordhighlighter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,7 +66,8 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     createEditor();
     createActions();
     createDialogs();
-    setUpSnippets();
+    createToolBar();
+    createInsertionDialogs();
     setUpHighlighting();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
@@ -78,8 +79,8 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
 
 TForm1::~TForm1()
 {
-    tearDownHighlighting();
-    tearDownSnippets();
+    // The highlighter watches the editor: it goes first.
+    delete m_highlighter.data();
 }
 
 void TForm1::setOpener(Opener opener)
@@ -188,9 +189,14 @@ bool TForm1::fail(const QString &message)
     return false;
 }
 
+bool TForm1::report(const SafeFile::Error &error)
+{
+    return !error.failed() || fail(error.message);
+}
+
 void TForm1::applyCaptionRule()
 {
-    const QString title = Document::fileNamePart(CurrentFileName) + QStringLiteral(" - ") + kTitle;
+    const QString title = Document::fileNamePart(m_document.name()) + QStringLiteral(" - ") + kTitle;
     setWindowTitle(title);
     AppTitle::set(title);
 }
@@ -216,15 +222,14 @@ void TForm1::FormActivate()
 
 bool TForm1::OpenDocument(const QString &name, bool load)
 {
-    CurrentFileName = name;
     Editor->clear();
     if (load) {
-        QByteArray bytes;
-        if (const SafeFile::Error e = SafeFile::read(name, &bytes); e.failed())
-            return fail(e.message);
-        Editor->setPlainText(Document::decode(bytes));
-        // The backup copy is the file as just read; a failure leaves none.
-        SafeFile::write(Document::BackupCopyPath(name), bytes);
+        QString text;
+        if (!report(m_document.load(name, &text)))
+            return false;
+        Editor->setPlainText(text);
+    } else {
+        m_document.bind(name);
     }
     applyCaptionRule();
     return true;
@@ -232,17 +237,8 @@ bool TForm1::OpenDocument(const QString &name, bool load)
 
 bool TForm1::SaveDocument(const QString &name, bool backup)
 {
-    CurrentFileName = name;
-    QByteArray bytes;
-    QString error;
-    if (!TextFile::encode(documentText(), TextFile::Lines::CrLfAfterEach, TextEncoding::Windows1251, &bytes, &error))
-        return fail(error);
-    if (const SafeFile::Error e = SafeFile::write(name, bytes); e.failed())
-        return fail(e.message);
-    if (backup) {
-        if (const SafeFile::Error e = SafeFile::write(Document::BackupCopyPath(name), bytes); e.failed())
-            return fail(e.message);
-    }
+    if (!report(m_document.save(name, documentText(), backup)))
+        return false;
     applyCaptionRule();
     return true;
 }
@@ -250,7 +246,7 @@ bool TForm1::SaveDocument(const QString &name, bool backup)
 bool TForm1::AskSaveCurrent()
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"),
-                    QStringLiteral("Сохранить текущий файл \"") + CurrentFileName + QStringLiteral("\"?"),
+                    QStringLiteral("Сохранить текущий файл \"") + m_document.name() + QStringLiteral("\"?"),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("SaveQuestion"));
     // One role for all three keeps them left to right in this order,
@@ -272,13 +268,13 @@ bool TForm1::AskSaveCurrent()
     box.exec();
 
     if (box.clickedButton() == yes) {
-        if (!SaveDocument(CurrentFileName, false))
+        if (!report(m_document.keep(documentText())))
             return false;
-        SafeFile::remove(Document::BackupCopyPath(CurrentFileName));
+        applyCaptionRule();
         return true;
     }
     if (box.clickedButton() == no) {
-        returnToBackupCopy();
+        m_document.revert();
         return true;
     }
     return false;
@@ -307,7 +303,7 @@ void TForm1::N3Click()
 
 void TForm1::N4Click()
 {
-    SaveDocument(CurrentFileName, true);
+    SaveDocument(m_document.name(), true);
 }
 
 void TForm1::N5Click()
@@ -336,23 +332,13 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     if (selectionOnly) {
         QString selected = Editor->textCursor().selectedText();
         selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        TextFile::report(this, TextFile::write(name, selected, TextFile::Lines::CrLfAfterEach,
-                                               TextEncoding::Windows1251));
+        report(m_document.saveSelection(name, selected));
         return;
     }
 
     // Leave the current document as the No answer would, without asking.
-    returnToBackupCopy();
+    m_document.revert();
     SaveDocument(name, true);
-}
-
-void TForm1::returnToBackupCopy()
-{
-    // The backup copy goes only once it is back in the document file; a
-    // failure is not reported and keeps it for another try.
-    const QString backupPath = Document::BackupCopyPath(CurrentFileName);
-    if (SafeFile::copyOver(backupPath, CurrentFileName))
-        SafeFile::remove(backupPath);
 }
 
 void TForm1::N7Click()
@@ -362,11 +348,11 @@ void TForm1::N7Click()
 
 void TForm1::N8Click()
 {
-    if (!SaveDocument(CurrentFileName, false))
+    if (!SaveDocument(m_document.name(), false))
         return;
+    const QString file = SafeFile::fullName(m_document.name());
     if (m_opener)
-        m_opener(SafeFile::fullName(CurrentFileName),
-                 Document::workingDirectory(SafeFile::fullName(CurrentFileName)));
+        m_opener(file, Document::workingDirectory(file));
 }
 
 void TForm1::N16Click()

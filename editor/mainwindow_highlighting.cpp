@@ -1,40 +1,27 @@
-#include "unit1.h"
+// The reserved words of config.ini and the highlighting pass.
+
+#include "mainwindow.h"
 
 #include "errorbox.h"
 #include "reservewords.h"
 #include "wordhighlighter.h"
 
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextCursor>
-
-struct TForm1::Words {
-    ReserveWordTable table;
-    QPointer<WordHighlighter> highlighter;
-};
 
 void TForm1::setUpHighlighting()
 {
-    m_words = new Words;
     connect(Editor, &QPlainTextEdit::textChanged, this, [this] { EditorChange(Editor); });
 }
 
 void TForm1::loadReserveWords()
 {
-    const QString message = LoadReserveWords(ProgramDir, &m_words->table);
+    const QString message = LoadReserveWords(ProgramDir, &m_reserveWords);
     // The words loaded before a failure are coloured all the same.
-    if (m_words->table.ReserveWordCount > 0)
-        m_words->highlighter = new WordHighlighter(Editor, m_words->table);
+    if (m_reserveWords.ReserveWordCount > 0)
+        m_highlighter = new WordHighlighter(Editor, m_reserveWords);
     if (!message.isNull())
         showErrorBox(this, message);
-}
-
-void TForm1::tearDownHighlighting()
-{
-    if (m_words)
-        delete m_words->highlighter.data();
-    delete m_words;
-    m_words = nullptr;
 }
 
 // The words are coloured line by line as the text changes and as lines are
@@ -43,8 +30,8 @@ void TForm1::tearDownHighlighting()
 void TForm1::EditorChange(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (m_words && m_words->highlighter)
-        m_words->highlighter->refreshColors();
+    if (m_highlighter)
+        m_highlighter->refreshColors();
     QTextCursor cursor = Editor->textCursor();
     if (cursor.hasSelection()) {
         cursor.setPosition(cursor.selectionStart());

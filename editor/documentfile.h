@@ -1,0 +1,59 @@
+#pragma once
+
+#include "safefile.h"
+#include "textfile.h"
+
+#include <QString>
+
+// The current document's file and its backup copy, free of any window: the
+// document's name, the encoding it was read with, and what each command does
+// to the file F and its backup copy B (BackupCopyPath of F):
+//
+//   command                  F                     B
+//   load (open, start-up)    read                  F copied to B
+//   bind (New)               named, not read       not made
+//   save, backup on          text written          text written
+//   save, backup off (F9)    text written          unchanged
+//   keep (the Yes answer)    text written          deleted
+//   revert (the No answer)   B copied over F       deleted
+//   saveSelection            unchanged             unchanged
+//
+// Every operation that can fail returns the error for the standard error
+// box; what it did before the failure stays done.
+class DocumentFile
+{
+public:
+    QString name() const { return m_name; }
+    TextEncoding encoding() const { return m_encoding; }
+
+    // Binds the document to `name` and reads it; the text it shows comes
+    // back in *text with its line breaks as LF. On failure the name is bound
+    // all the same, *text is empty and no backup copy is made. A backup copy
+    // that cannot be made is not an error: the document then has none.
+    SafeFile::Error load(const QString &name, QString *text);
+
+    // Binds the document to `name` without reading it (New).
+    void bind(const QString &name);
+
+    // Binds the document to `name` and writes the text to it, then to its
+    // backup copy when `backup` is on.
+    SafeFile::Error save(const QString &name, QStringView text, bool backup);
+
+    // Writes the text to the document and deletes its backup copy; on failure
+    // the backup copy stays.
+    SafeFile::Error keep(QStringView text);
+
+    // Copies the backup copy back over the document and deletes it. Nothing
+    // is reported: without a backup copy, or when the copy fails, the
+    // document stays as it is (and a backup copy that could not be copied
+    // stays for another try).
+    void revert();
+
+    // Writes the text to another file in the document's format; the document
+    // and its backup copy are left alone.
+    SafeFile::Error saveSelection(const QString &name, QStringView text) const;
+
+private:
+    QString m_name;
+    TextEncoding m_encoding = TextEncoding::Windows1251;
+};
