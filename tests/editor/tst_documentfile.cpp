@@ -1,0 +1,197 @@
+// What each command does to a document file F and its backup copy B, on
+// real files, with no window: the table of the document's life.
+
+#include "document.h"
+#include "documentfile.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using TestFiles::contents;
+using TestFiles::put;
+
+namespace {
+
+const QByteArray kMissing = "<missing>";
+const QByteArray kOld = "old\r\n";
+
+} // namespace
+
+class TestDocumentFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void events_data();
+    void events();
+    void failedLoadBindsNameWithoutBackup();
+    void failedSaveKeepsFileAndBindsName_data();
+    void failedSaveKeepsFileAndBindsName();
+    void failedKeepKeepsBackup();
+    void unencodableTextIsNeverWritten();
+    void saveSelectionLeavesDocumentAlone();
+
+private:
+    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDocumentFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestDocumentFile::events_data()
+{
+    // Steps, separated by blanks, on the document "doc.html" (holding "old"):
+    //   load        open it
+    //   new         bind to "new.html" without reading
+    //   save:T      Save with text T          f9:T   the check command's save
+    //   yes:T       the Yes answer            no     the No answer
+    //   as:N:T      Save as name N with text T
+    // then the bytes of doc.html, ~doc.html and of the extra file named.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("backup");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QByteArray>("otherBytes");
+
+    QTest::newRow("open-makes-backup") << "load" << kOld << kOld << "" << QByteArray();
+    QTest::newRow("save-writes-both") << "load save:a" << QByteArray("a\r\n") << QByteArray("a\r\n") << "" << QByteArray();
+    QTest::newRow("f9-leaves-backup") << "load f9:a" << QByteArray("a\r\n") << kOld << "" << QByteArray();
+    QTest::newRow("yes-writes-and-deletes-backup") << "load yes:a" << QByteArray("a\r\n") << kMissing << "" << QByteArray();
+    QTest::newRow("no-after-f9-returns") << "load f9:a no" << kOld << kMissing << "" << QByteArray();
+    QTest::newRow("no-returns-to-last-save") << "load save:a f9:b no" << QByteArray("a\r\n") << kMissing << ""
+                                             << QByteArray();
+    QTest::newRow("no-without-backup-leaves-file") << "load yes:a no" << QByteArray("a\r\n") << kMissing << ""
+                                                   << QByteArray();
+    QTest::newRow("new-makes-no-backup") << "load new" << kOld << kOld << "~new.html" << kMissing;
+    QTest::newRow("new-then-save") << "new save:n" << kOld << kMissing << "new.html" << QByteArray("n\r\n");
+    QTest::newRow("save-as-returns-old-document") << "load f9:a as:p.php:b" << kOld << kMissing << "p.php"
+                                                  << QByteArray("b\r\n");
+    QTest::newRow("save-as-backs-up-new-name") << "load as:p.php:b" << kOld << kMissing << "~p.php"
+                                               << QByteArray("b\r\n");
+    QTest::newRow("save-as-onto-own-name") << "load f9:a as:doc.html:b" << QByteArray("b\r\n") << QByteArray("b\r\n")
+                                           << "" << QByteArray();
+    QTest::newRow("empty-text-zero-bytes") << "load save:" << QByteArray() << QByteArray() << "" << QByteArray();
+}
+
+void TestDocumentFile::events()
+{
+    QFETCH(QString, steps);
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, backup);
+    QFETCH(QString, other);
+    QFETCH(QByteArray, otherBytes);
+
+    put(path("doc.html"), kOld);
+    DocumentFile file;
+    file.bind(path("doc.html"));
+    for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = step.split(QLatin1Char(':'));
+        const QString &verb = parts.at(0);
+        if (verb == QLatin1String("load")) {
+            QString text;
+            QVERIFY(!file.load(path("doc.html"), &text).failed());
+            QCOMPARE(text, QStringLiteral("old\n"));
+        } else if (verb == QLatin1String("new")) {
+            file.bind(path("new.html"));
+        } else if (verb == QLatin1String("save")) {
+            QVERIFY(!file.save(file.name(), parts.at(1), true).failed());
+        } else if (verb == QLatin1String("f9")) {
+            QVERIFY(!file.save(file.name(), parts.at(1), false).failed());
+        } else if (verb == QLatin1String("yes")) {
+            QVERIFY(!file.keep(parts.at(1)).failed());
+        } else if (verb == QLatin1String("no")) {
+            file.revert();
+        } else if (verb == QLatin1String("as")) {
+            file.revert();
+            QVERIFY(!file.save(path(parts.at(1)), parts.at(2), true).failed());
+            QCOMPARE(file.name(), path(parts.at(1)));
+        } else {
+            QFAIL(qPrintable(step));
+        }
+    }
+    QCOMPARE(contents(path("doc.html")), document);
+    QCOMPARE(contents(path("~doc.html")), backup);
+    if (!other.isEmpty())
+        QCOMPARE(contents(path(other)), otherBytes);
+}
+
+void TestDocumentFile::failedLoadBindsNameWithoutBackup()
+{
+    DocumentFile file;
+    QString text = QStringLiteral("stale");
+    const SafeFile::Error e = file.load(path("missing.html"), &text);
+    QCOMPARE(e.kind, SafeFile::Error::Open);
+    QCOMPARE(e.message, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path("missing.html")));
+    QCOMPARE(text, QString());
+    QCOMPARE(file.name(), path("missing.html"));
+    QVERIFY(!QFile::exists(path("~missing.html")));
+}
+
+void TestDocumentFile::failedSaveKeepsFileAndBindsName_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("save") << true;
+    QTest::newRow("f9") << false;
+}
+
+void TestDocumentFile::failedSaveKeepsFileAndBindsName()
+{
+    QFETCH(bool, backup);
+    // A directory in the way of the file cannot be replaced.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("taken.html")));
+    DocumentFile file;
+    file.bind(path("doc.html"));
+    const SafeFile::Error e = file.save(path("taken.html"), u"text", backup);
+    QCOMPARE(e.kind, SafeFile::Error::Create);
+    QCOMPARE(file.name(), path("taken.html"));
+    QVERIFY(QFileInfo(path("taken.html")).isDir());
+    QVERIFY(!QFile::exists(path("~taken.html")));
+}
+
+void TestDocumentFile::failedKeepKeepsBackup()
+{
+    put(path("doc.html"), kOld);
+    DocumentFile file;
+    QString text;
+    QVERIFY(!file.load(path("doc.html"), &text).failed());
+    QVERIFY(QFile::remove(path("doc.html")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("doc.html")));
+    QCOMPARE(file.keep(u"new").kind, SafeFile::Error::Create);
+    QCOMPARE(contents(path("~doc.html")), kOld);
+}
+
+void TestDocumentFile::unencodableTextIsNeverWritten()
+{
+    put(path("doc.html"), kOld);
+    DocumentFile file;
+    QString text;
+    QVERIFY(!file.load(path("doc.html"), &text).failed());
+    const SafeFile::Error e = file.save(file.name(), u"a\nb\u4e2d", true);
+    QCOMPARE(e.kind, SafeFile::Error::Encode);
+    QVERIFY2(e.message.contains(QStringLiteral("в строке 2, позиции 2")), qPrintable(e.message));
+    QCOMPARE(contents(path("doc.html")), kOld);
+    QCOMPARE(contents(path("~doc.html")), kOld);
+}
+
+void TestDocumentFile::saveSelectionLeavesDocumentAlone()
+{
+    put(path("doc.html"), kOld);
+    DocumentFile file;
+    QString text;
+    QVERIFY(!file.load(path("doc.html"), &text).failed());
+    QVERIFY(!file.saveSelection(path("part.txt"), u"abc").failed());
+    QCOMPARE(contents(path("part.txt")), QByteArray("abc\r\n"));
+    QCOMPARE(file.name(), path("doc.html"));
+    QCOMPARE(contents(path("doc.html")), kOld);
+    QCOMPARE(contents(path("~doc.html")), kOld);
+}
+
+QTEST_GUILESS_MAIN(TestDocumentFile)
+#include "tst_documentfile.moc"
