@@ -3,6 +3,7 @@
 // the error box says what went wrong, and nothing half-written is left.
 
 #include "apptitle.h"
+#include "editorfixture.h"
 #include "faultywrite.h"
 #include "modal.h"
 #include "safefile.h"
@@ -32,6 +33,7 @@ const QByteArray kOld = "old text\r\n";
 int saveAndWaitToBeKilled(const QString &programDir, const QString &document)
 {
     TForm1 form(programDir, document);
+    form.setOpener([](const QString &, const QString &) {});
     form.FormActivate();
     QString text;
     const QString line = QStringLiteral("<p>Строка с текстом для сохранения, номер %1</p>\n");
@@ -75,47 +77,39 @@ private slots:
     void fullFileSystem();
 
 private:
-    QString dir(const QString &name = QString()) const { return m_dir->path() + QLatin1Char('/') + name; }
+    QString dir(const QString &name = QString()) const { return m_session->dir(name); }
     void start(const QString &document);
     QStringList hiddenFiles() const;
 
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<EditorFixture::Session> m_session;
     TForm1 *m_form = nullptr;
 };
 
 void TestFileIntegrity::init()
 {
-    AppTitle::set(QStringLiteral("Tagwright"));
-    m_dir = new QTemporaryDir;
-    QVERIFY(m_dir->isValid());
+    m_session = std::make_unique<EditorFixture::Session>();
+    QVERIFY(m_session->isValid());
     put(dir("NoName.html"), "skeleton\r\n");
 }
 
 void TestFileIntegrity::cleanup()
 {
     FaultyWrite::restore();
-    if (m_form) {
-        m_form->hide();
-        delete m_form;
-        m_form = nullptr;
-    }
-    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_dir->path()});
-    delete m_dir;
+    m_session->close();
+    m_form = nullptr;
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_session->dir()});
+    m_session.reset();
 }
 
 void TestFileIntegrity::start(const QString &document)
 {
-    m_form = new TForm1(dir(), document);
-    m_form->setOpener([](const QString &, const QString &) {});
-    m_form->show();
-    if (!QTest::qWaitForWindowActive(m_form))
-        m_form->FormActivate();
+    m_form = m_session->start(document);
 }
 
 QStringList TestFileIntegrity::hiddenFiles() const
 {
     QStringList found;
-    QDirIterator it(m_dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(m_session->dir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')))
@@ -153,8 +147,8 @@ void TestFileIntegrity::writeFailures()
     QFETCH(QString, message);
     const bool toOtherFile = command == QLatin1String("saveas") || command == QLatin1String("copy");
 
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("site")));
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
+    QVERIFY(QDir(m_session->dir()).mkpath(QStringLiteral("site")));
+    QVERIFY(QDir(m_session->dir()).mkpath(QStringLiteral("out")));
     put(dir("site/doc.html"), kOld);
     put(dir("out/target.html"), kOld);
     start(dir("site/doc.html"));
@@ -172,7 +166,7 @@ void TestFileIntegrity::writeFailures()
         if (toOtherFile) {
             target = dir("gone/target.html");
         } else {
-            QVERIFY(QDir(m_dir->path()).rename(QStringLiteral("site"), QStringLiteral("moved")));
+            QVERIFY(QDir(m_session->dir()).rename(QStringLiteral("site"), QStringLiteral("moved")));
         }
     } else {
         QVERIFY(QFile::remove(target));
@@ -282,7 +276,7 @@ void TestFileIntegrity::directoryWithoutWritePermission()
         return;
     }
 
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("locked")));
+    QVERIFY(QDir(m_session->dir()).mkpath(QStringLiteral("locked")));
     put(dir("locked/doc.html"), kOld);
     start(dir("locked/doc.html"));
     QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
@@ -341,7 +335,7 @@ void TestFileIntegrity::fullFileSystem()
 {
     if (::geteuid() != 0)
         QSKIP("mounting a small file system needs root");
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
+    QVERIFY(QDir(m_session->dir()).mkdir(QStringLiteral("small")));
     const QString mountPoint = dir("small");
     if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                                     QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint})
@@ -366,8 +360,7 @@ void TestFileIntegrity::fullFileSystem()
     QCOMPARE(contents(dir("small/doc.html")), old);
     QCOMPARE(contents(dir("small/~doc.html")), old);
     QCOMPARE(hiddenFiles(), QStringList());
-    m_form->hide();
-    delete m_form; // no file of the mount stays open
+    m_session->close(); // no file of the mount stays open
     m_form = nullptr;
 }
 

@@ -3,6 +3,7 @@
 // through the real window with real files in a temporary program directory.
 
 #include "apptitle.h"
+#include "editorfixture.h"
 #include "faultywrite.h"
 #include "modal.h"
 #include "testfiles.h"
@@ -81,44 +82,34 @@ private slots:
     void saveFailures();
 
 private:
-    QString dir(const QString &name = QString()) const { return m_dir->path() + QLatin1Char('/') + name; }
+    QString dir(const QString &name = QString()) const { return m_session->dir(name); }
     TForm1 *start(const QString &argument = QString());
     void type(const QString &text);
 
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<EditorFixture::Session> m_session;
     TForm1 *m_form = nullptr;
-    QStringList m_opened;
 };
 
 void TestForm1Documents::init()
 {
-    AppTitle::set(QStringLiteral("Tagwright"));
-    m_dir = new QTemporaryDir;
-    QVERIFY(m_dir->isValid());
+    m_session = std::make_unique<EditorFixture::Session>();
+    QVERIFY(m_session->isValid());
     put(dir("NoName.html"), kStartBytes);
-    m_opened.clear();
 }
 
 void TestForm1Documents::cleanup()
 {
-    if (m_form) {
-        // Leave without touching the files any further.
-        m_form->hide();
-        delete m_form;
-        m_form = nullptr;
-    }
+    // Leave without touching the files any further.
+    m_session->close();
+    m_form = nullptr;
     QFile::setPermissions(dir("ro.html"), QFile::ReadOwner | QFile::WriteOwner);
-    delete m_dir;
+    m_session.reset();
     QVERIFY(QApplication::topLevelWidgets().size() <= 1 || !QApplication::activeModalWidget());
 }
 
 TForm1 *TestForm1Documents::start(const QString &argument)
 {
-    m_form = new TForm1(dir(), argument);
-    m_form->setOpener([this](const QString &file, const QString &wd) { m_opened << file << wd; });
-    m_form->show();
-    if (!QTest::qWaitForWindowActive(m_form))
-        m_form->FormActivate();
+    m_form = m_session->start(argument);
     return m_form;
 }
 
@@ -129,7 +120,7 @@ void TestForm1Documents::type(const QString &text)
 
 void TestForm1Documents::createdWithSkeleton()
 {
-    TForm1 form(dir());
+    TForm1 &form = *m_session->create();
     QCOMPARE(form.documentText(),
              QStringLiteral("<html>\n<head>\n<title>\nName page\n</title>\n</head>\n\n<body>\n\n</body>\n</html>"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Tagwright"));
@@ -228,7 +219,7 @@ void TestForm1Documents::saveQuestionCentredWhateverItsSize_data()
 void TestForm1Documents::saveQuestionCentredWhateverItsSize()
 {
     QFETCH(QString, name);
-    QVERIFY(QDir(m_dir->path()).mkpath(QFileInfo(dir(name)).path()));
+    QVERIFY(QDir(m_session->dir()).mkpath(QFileInfo(dir(name)).path()));
     put(dir(name), "x");
     start(dir(name));
     QPoint offset(1000, 1000);
@@ -371,7 +362,7 @@ void TestForm1Documents::openDialogFileTypes()
             QVERIFY(types);
             for (int i = 0; i < types->count(); ++i)
                 captions << types->itemText(i);
-            dialog->setDirectory(m_dir->path());
+            dialog->setDirectory(m_session->dir());
             types->setCurrentIndex(types->count() - 1);
             emit types->activated(types->count() - 1);
             auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
@@ -522,7 +513,7 @@ void TestForm1Documents::copySelectionToFile()
 
 void TestForm1Documents::checkCommandSavesThenOpens()
 {
-    QVERIFY(QDir(m_dir->path()).mkdir("site"));
+    QVERIFY(QDir(m_session->dir()).mkdir("site"));
     put(dir("site/p.html"), "p\r\n");
     start(dir("site/p.html"));
     m_form->editor()->moveCursor(QTextCursor::End);
@@ -530,7 +521,7 @@ void TestForm1Documents::checkCommandSavesThenOpens()
     QTest::keyClick(m_form->editor(), Qt::Key_F9);
     QCOMPARE(contents(dir("site/p.html")), QByteArray("p\r\nq\r\n"));
     QCOMPARE(contents(dir("site/~p.html")), QByteArray("p\r\n"));
-    QCOMPARE(m_opened, (QStringList{dir("site/p.html"), dir("site")}));
+    QCOMPARE(m_session->opened(), (QStringList{dir("site/p.html"), dir("site")}));
 }
 
 void TestForm1Documents::checkCommandOnUnwritableFile()
@@ -542,7 +533,7 @@ void TestForm1Documents::checkCommandOnUnwritableFile()
     m_form->N8Click();
     QVERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(dir("ro.html")));
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_session->opened().isEmpty());
     QCOMPARE(contents(dir("ro.html")), QByteArray("locked"));
 }
 
@@ -601,7 +592,7 @@ void TestForm1Documents::saveFailures()
         QVERIFY(QFile::setPermissions(dir("doc.html"), QFile::ReadOwner));
     } else if (setUp == QLatin1String("directory")) {
         QVERIFY(QFile::remove(dir("doc.html")));
-        QVERIFY(QDir(m_dir->path()).mkdir("doc.html"));
+        QVERIFY(QDir(m_session->dir()).mkdir("doc.html"));
     } else {
         FaultyWrite::failAfter(5);
     }
@@ -617,7 +608,7 @@ void TestForm1Documents::saveFailures()
     QCOMPARE(contents(dir("~doc.html")), QByteArray("old text\r\n"));
     QCOMPARE(m_form->windowTitle(), QStringLiteral("doc.html - Tagwright"));
     QFile::setPermissions(dir("doc.html"), QFile::ReadOwner | QFile::WriteOwner);
-    const QStringList leftovers = QDir(m_dir->path()).entryList(QDir::Hidden | QDir::Files);
+    const QStringList leftovers = QDir(m_session->dir()).entryList(QDir::Hidden | QDir::Files);
     QVERIFY2(std::none_of(leftovers.begin(), leftovers.end(), [](const QString &f) { return f.startsWith('.'); }),
              qPrintable(leftovers.join(' ')));
 }

@@ -2,6 +2,7 @@
 // the editing commands, driven with real key events.
 
 #include "apptitle.h"
+#include "editorfixture.h"
 #include "testfiles.h"
 #include "mainwindow.h"
 
@@ -27,28 +28,21 @@ private slots:
     void editorLooks();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<EditorFixture::Session> m_session;
     TForm1 *m_form = nullptr;
 };
 
 void TestForm1Window::init()
 {
-    AppTitle::set(QStringLiteral("Tagwright"));
-    m_dir = new QTemporaryDir;
-    TestFiles::put(m_dir->path() + QStringLiteral("/NoName.html"), "abc\r\ndef\r\n");
-    m_form = new TForm1(m_dir->path() + QLatin1Char('/'));
-    m_form->setOpener([](const QString &, const QString &) {});
-    m_form->show();
-    if (!QTest::qWaitForWindowActive(m_form))
-        m_form->FormActivate();
+    m_session = std::make_unique<EditorFixture::Session>();
+    m_session->put(QStringLiteral("NoName.html"), "abc\r\ndef\r\n");
+    m_form = m_session->start();
 }
 
 void TestForm1Window::cleanup()
 {
-    m_form->hide();
-    delete m_form;
     m_form = nullptr;
-    delete m_dir;
+    m_session.reset();
 }
 
 // Every menu and item in order, with its object name and shortcut.

@@ -1,6 +1,7 @@
 #include "apptitle.h"
 #include "modal.h"
 #include "runonlysettings.h"
+#include "editorfixture.h"
 #include "mainwindow.h"
 #include "wordhighlighter.h"
 
@@ -60,28 +61,6 @@ void type(QWidget *widget, const QString &text)
     }
 }
 
-// Closes, and records, every modal box that opens while it lives.
-class BoxCatcher
-{
-public:
-    BoxCatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                m_captions.append(box->windowTitle());
-                m_texts.append(box->text());
-                box->done(0);
-            }
-        });
-        m_timer.start(10);
-    }
-    QStringList m_captions;
-    QStringList m_texts;
-
-private:
-    QTimer m_timer;
-};
-
 } // namespace
 
 class TestHighlighting : public QObject
@@ -108,11 +87,11 @@ private slots:
 
 private:
     TForm1 *open(const QByteArray &config, const QByteArray &document = QByteArray(),
-                 BoxCatcher *boxes = nullptr);
+                 Modal::BoxCatcher *boxes = nullptr);
     QPlainTextEdit *editor() const { return m_form->editor(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<EditorFixture::Session> m_session;
+    TForm1 *m_form = nullptr;
     QPalette m_palette;
 };
 
@@ -125,45 +104,29 @@ void TestHighlighting::initTestCase()
 
 void TestHighlighting::cleanup()
 {
-    m_form.reset();
-    m_dir.reset();
+    m_form = nullptr;
+    m_session.reset();
     QGuiApplication::setPalette(m_palette);
 }
 
-TForm1 *TestHighlighting::open(const QByteArray &config, const QByteArray &document, BoxCatcher *boxes)
+TForm1 *TestHighlighting::open(const QByteArray &config, const QByteArray &document, Modal::BoxCatcher *boxes)
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    const QString dir = m_dir->path() + QLatin1Char('/');
-    if (!config.isNull()) {
-        QFile file(dir + QStringLiteral("config.ini"));
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write(config);
-    }
-    QFile start(dir + QStringLiteral("NoName.html"));
-    if (!start.open(QIODevice::WriteOnly))
-        return nullptr;
-    start.write(document);
-    start.close();
+    m_form = nullptr;
+    m_session = std::make_unique<EditorFixture::Session>();
+    if (!config.isNull())
+        m_session->put(QStringLiteral("config.ini"), config);
+    m_session->put(QStringLiteral("NoName.html"), document);
 
-    std::unique_ptr<BoxCatcher> ownCatcher;
+    std::unique_ptr<Modal::BoxCatcher> ownCatcher;
     if (!boxes) {
-        ownCatcher = std::make_unique<BoxCatcher>();
+        ownCatcher = std::make_unique<Modal::BoxCatcher>();
         boxes = ownCatcher.get();
     }
-    AppTitle::set(QStringLiteral("Tagwright")); // as the program starts
-    m_form = std::make_unique<TForm1>(dir);
-    m_form->setOpener([](const QString &, const QString &) {});
+    m_form = m_session->start();
     if (ownCatcher && !ownCatcher->m_texts.isEmpty())
         qWarning() << "unexpected message" << ownCatcher->m_texts;
-    m_form->show();
-    if (!QTest::qWaitForWindowExposed(m_form.get()))
-        return nullptr;
-    m_form->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_form.get()))
-        return nullptr;
     m_form->FormActivate(); // runs once, whichever comes first
-    return m_form.get();
+    return m_form;
 }
 
 void TestHighlighting::typing_data()
@@ -343,7 +306,7 @@ void TestHighlighting::loadFailures()
     QFETCH(QString, message);
     QFETCH(QString, shown);
 
-    BoxCatcher boxes;
+    Modal::BoxCatcher boxes;
     QVERIFY(open(config, "if body a", &boxes));
     if (message.isNull()) {
         QCOMPARE(boxes.m_texts, QStringList());

@@ -2,6 +2,7 @@
 
 #include "modal.h"
 #include "runonlysettings.h"
+#include "editorfixture.h"
 #include "mainwindow.h"
 
 #include <QColorDialog>
@@ -47,8 +48,8 @@ private:
     void pickPath(const QString &path, bool accept, QStringList *shownOn = nullptr);
 
     QTemporaryDir m_home;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TForm1> m_form;
+    EditorFixture::Session m_session;
+    TForm1 *m_form = nullptr;
     QPlainTextEdit *m_editor = nullptr;
 };
 
@@ -60,23 +61,20 @@ void TestInsertion::initTestCase()
     qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toUtf8());
     RunOnlySettings::apply();
 
-    QVERIFY(m_dir.isValid());
-    QFile start(m_dir.filePath(QStringLiteral("NoName.html")));
-    QVERIFY(start.open(QIODevice::WriteOnly));
-    start.write("<html></html>");
+    QVERIFY(m_session.isValid());
+    m_session.put(QStringLiteral("NoName.html"), "<html></html>");
 }
 
 void TestInsertion::init()
 {
-    m_form = std::make_unique<TForm1>(m_dir.path() + QLatin1Char('/'));
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form = m_session.start();
     m_editor = m_form->editor();
 }
 
 void TestInsertion::cleanup()
 {
-    m_form.reset();
+    m_session.close();
+    m_form = nullptr;
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -260,7 +258,7 @@ void TestInsertion::pathTypedExactly()
     QFETCH(QString, name);
     QFETCH(bool, exists);
 
-    const QString dir = m_dir.filePath(directory);
+    const QString dir = m_session.dir(directory);
     const QString path = dir + QLatin1Char('/') + name;
     if (exists) {
         QVERIFY(QDir().mkpath(dir));
@@ -280,7 +278,7 @@ void TestInsertion::pathTypedExactly()
 
 void TestInsertion::pathDialogOpensOnLastFile()
 {
-    const QString path = m_dir.filePath(QStringLiteral("last#1.html"));
+    const QString path = m_session.dir(QStringLiteral("last#1.html"));
     QFile(path).open(QIODevice::WriteOnly);
     setText(QString(), 0, 0);
     pickPath(path, true);

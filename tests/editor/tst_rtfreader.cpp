@@ -1,5 +1,6 @@
 #include "apptitle.h"
 #include "rtfreader.h"
+#include "editorfixture.h"
 #include "mainwindow.h"
 
 #include <QFile>
@@ -214,25 +215,15 @@ void TestRtfReader::skippedDestinations()
 
 void TestRtfReader::openedAndSavedByTheEditor()
 {
-    QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    const QString path = tmp.path() + QStringLiteral("/doc.rtf");
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(kWordPadDocument), kWordPadDocument.size());
-    }
-
-    AppTitle::set(QStringLiteral("Tagwright"));
-    TForm1 w(tmp.path() + QStringLiteral("/"), path);
-    w.show();
-    w.FormActivate();
+    EditorFixture::Session session;
+    QVERIFY(session.isValid());
+    session.put(QStringLiteral("doc.rtf"), kWordPadDocument);
+    TForm1 &w = *session.start(session.dir(QStringLiteral("doc.rtf")));
     QCOMPARE(w.documentText(), kWordPadText);
 
     w.N4Click();
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n<p>\tx\xa0y\r\n"));
+    QCOMPARE(session.contents(QStringLiteral("doc.rtf")),
+             QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n<p>\tx\xa0y\r\n"));
 }
 
 QTEST_MAIN(TestRtfReader)

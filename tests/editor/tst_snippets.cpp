@@ -4,6 +4,7 @@
 #include "runonlysettings.h"
 #include "snippetcatalogue.h"
 #include "snippetnotation.h"
+#include "editorfixture.h"
 #include "mainwindow.h"
 
 #include <QFile>
@@ -108,8 +109,8 @@ private:
     void clickEntry(QMenu *menu, const QString &caption);
     void setText(const QString &text, int anchor, int position);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TForm1> m_form;
+    EditorFixture::Session m_session;
+    TForm1 *m_form = nullptr;
     QPlainTextEdit *m_editor = nullptr;
 };
 
@@ -120,25 +121,22 @@ void TestSnippets::initTestCase()
     // in a drop-down), as several desktop styles do; the toolbar must not.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     QVERIFY(QApplication::style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation));
-    QVERIFY(m_dir.isValid());
-    QFile start(m_dir.filePath(QStringLiteral("NoName.html")));
-    QVERIFY(start.open(QIODevice::WriteOnly));
-    start.write("<html></html>");
+    QVERIFY(m_session.isValid());
+    m_session.put(QStringLiteral("NoName.html"), "<html></html>");
 }
 
 void TestSnippets::init()
 {
-    m_form = std::make_unique<TForm1>(m_dir.path() + QLatin1Char('/'));
-    m_form->show();
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form = m_session.start();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
     m_editor = m_form->editor();
     QTRY_COMPARE(QApplication::focusWidget(), m_editor);
 }
 
 void TestSnippets::cleanup()
 {
-    m_form.reset();
+    m_session.close();
+    m_form = nullptr;
     QVERIFY(QApplication::topLevelWidgets().isEmpty()
             || std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
                             [](QWidget *w) { return w->isVisible(); }));

@@ -34,7 +34,17 @@ inline QTimer *whenShownMatching(std::function<bool(QWidget *)> wanted, std::fun
         if (w && w->isVisible() && wanted(w)) {
             timer->stop();
             timer->deleteLater();
+            QPointer<QWidget> shown(w);
             answer(w);
+            // A check that failed inside the answer left the dialog open:
+            // close it, so the test goes on to report the failure instead
+            // of waiting for its timeout.
+            if (QTest::currentTestFailed() && shown && shown->isVisible()) {
+                if (auto *dialog = qobject_cast<QDialog *>(shown.data()))
+                    dialog->reject();
+                else
+                    shown->close();
+            }
             return;
         }
         if (clock->elapsed() > timeoutMs) {
@@ -167,5 +177,27 @@ inline void chooseFile(const QString &name, const QString &filter = QString())
         }
     });
 }
+
+// Closes, and records, every modal box that opens while it lives.
+class BoxCatcher
+{
+public:
+    BoxCatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_captions.append(box->windowTitle());
+                m_texts.append(box->text());
+                box->done(0);
+            }
+        });
+        m_timer.start(10);
+    }
+    QStringList m_captions;
+    QStringList m_texts;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace Modal

@@ -1,0 +1,72 @@
+#pragma once
+
+// The editor window as every editor test starts it: in a temporary program
+// directory of its own, with the application title the program sets, and
+// with a stand-in for the opener of F9 that records what it was asked to
+// open (no test ever starts a real browser).
+
+#include "apptitle.h"
+#include "mainwindow.h"
+#include "testfiles.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace EditorFixture {
+
+class Session
+{
+public:
+    Session() { AppTitle::set(QStringLiteral("Tagwright")); }
+    ~Session() { close(); }
+
+    bool isValid() const { return m_dir.isValid(); }
+    // The program directory, ending with "/", or a name in it.
+    QString dir(const QString &name = QString()) const { return m_dir.path() + QLatin1Char('/') + name; }
+    void put(const QString &name, const QByteArray &bytes) const { TestFiles::put(dir(name), bytes); }
+    QByteArray contents(const QString &name) const { return TestFiles::contents(dir(name)); }
+
+    // The window, created as the program creates it but not shown: no
+    // document is opened before its first activation.
+    TForm1 *create(const QString &argument = QString())
+    {
+        close();
+        m_form = std::make_unique<TForm1>(dir(), argument);
+        m_form->setOpener([this](const QString &file, const QString &wd) { m_opened << file << wd; });
+        return m_form.get();
+    }
+
+    // The window shown and activated: the start document is open.
+    TForm1 *start(const QString &argument = QString())
+    {
+        create(argument);
+        m_form->show();
+        m_form->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_form.get()))
+            m_form->FormActivate(); // runs once, whichever comes first
+        return m_form.get();
+    }
+
+    TForm1 *form() const { return m_form.get(); }
+
+    // Every call of the opener: file, working directory, file, ...
+    QStringList opened() const { return m_opened; }
+
+    // Leaves the window without its save question, files untouched.
+    void close()
+    {
+        if (!m_form)
+            return;
+        m_form->hide();
+        m_form.reset();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TForm1> m_form;
+    QStringList m_opened;
+};
+
+} // namespace EditorFixture
