@@ -2,7 +2,6 @@
 
 #include "linelist.h"
 #include "rtfreader.h"
-#include "textcodec.h"
 
 #include <QStringList>
 
@@ -36,11 +35,12 @@ QString Document::workingDirectory(const QString &name)
     return dir;
 }
 
-QString Document::decode(const QByteArray &bytes)
+Document::Contents Document::read(const QByteArray &bytes)
 {
     if (Rtf::looksLikeRtf(bytes))
-        return LineList::withLf(Rtf::toPlainText(bytes));
-    return LineList::withLf(Cp1251::decode(bytes));
+        return {LineList::withLf(Rtf::toPlainText(bytes)), {TextEncoding::Windows1251, false}};
+    const DocumentEncoding::Decision encoding = DocumentEncoding::detect(bytes);
+    return {LineList::withLf(DocumentEncoding::decode(bytes, encoding.encoding)), encoding};
 }
 
 QStringList Document::nameFilters(const QString &filterText)

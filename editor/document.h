@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "documentencoding.h"
+
 // File-level rules of the editor's documents, free of any window.
 namespace Document {
 
@@ -18,10 +20,15 @@ QString BackupCopyPath(const QString &name);
 // directory part without its trailing "/", except that the root keeps it.
 QString workingDirectory(const QString &name);
 
-// The text a document file shows in the editor: Rich Text Format is read as
-// the text it encodes, anything else as Windows-1251 text. Line breaks come
-// back as LF.
-QString decode(const QByteArray &bytes);
+// What a document file shows in the editor, and the encoding it is written
+// back in: Rich Text Format is read as the text it encodes (written back as
+// Windows-1251 text), anything else in the encoding its bytes are in
+// (DocumentEncoding). Line breaks come back as LF.
+struct Contents {
+    QString text;
+    DocumentEncoding::Decision encoding;
+};
+Contents read(const QByteArray &bytes);
 
 // The open and save dialogs' filter text: "caption|pattern|caption|pattern...".
 extern const char16_t kOpenFilter[];

@@ -9,7 +9,10 @@ SafeFile::Error DocumentFile::load(const QString &name, QString *text)
     QByteArray bytes;
     if (const SafeFile::Error e = SafeFile::read(name, &bytes); e.failed())
         return e;
-    *text = Document::decode(bytes);
+    Document::Contents contents = Document::read(bytes);
+    *text = std::move(contents.text);
+    m_encoding = contents.encoding.encoding;
+    m_provisional = contents.encoding.provisional;
     // The backup copy is the file as just read; a failure leaves none.
     SafeFile::write(Document::BackupCopyPath(name), bytes);
     return {};
@@ -19,17 +22,30 @@ void DocumentFile::bind(const QString &name)
 {
     m_name = name;
     m_encoding = TextEncoding::Windows1251;
+    m_provisional = true;
+}
+
+TextEncoding DocumentFile::encodingFor(QStringView text) const
+{
+    if (!m_provisional)
+        return m_encoding;
+    return DocumentEncoding::declaresUtf8(text) ? TextEncoding::Utf8 : TextEncoding::Windows1251;
 }
 
 SafeFile::Error DocumentFile::save(const QString &name, QStringView text, bool backup)
 {
     m_name = name;
+    const TextEncoding encoding = encodingFor(text);
     QByteArray bytes;
     QString message;
-    if (!TextFile::encode(text, TextFile::Lines::CrLfAfterEach, m_encoding, &bytes, &message))
+    if (!TextFile::encode(text, TextFile::Lines::CrLfAfterEach, encoding, &bytes, &message))
         return {SafeFile::Error::Encode, 0, message};
     if (const SafeFile::Error e = SafeFile::write(name, bytes); e.failed())
         return e;
+    if (m_provisional && !DocumentEncoding::isAscii(bytes)) {
+        m_encoding = encoding;
+        m_provisional = false;
+    }
     if (backup)
         return SafeFile::write(Document::BackupCopyPath(name), bytes);
     return {};
@@ -50,7 +66,7 @@ void DocumentFile::revert()
         SafeFile::remove(backupPath);
 }
 
-SafeFile::Error DocumentFile::saveSelection(const QString &name, QStringView text) const
+SafeFile::Error DocumentFile::saveSelection(const QString &name, QStringView text, QStringView documentText) const
 {
-    return TextFile::write(name, text, TextFile::Lines::CrLfAfterEach, m_encoding);
+    return TextFile::write(name, text, TextFile::Lines::CrLfAfterEach, encodingFor(documentText));
 }

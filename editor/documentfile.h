@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentencoding.h"
 #include "safefile.h"
 #include "textfile.h"
 
@@ -24,7 +25,13 @@ class DocumentFile
 {
 public:
     QString name() const { return m_name; }
-    TextEncoding encoding() const { return m_encoding; }
+
+    // The encoding the text is written in: the one the document was read
+    // with. A document that was not read (New, a missing file) or was read
+    // as pure ASCII without a declaration is written in UTF-8 when the text
+    // declares it, else in Windows-1251; once such a save has written a
+    // character beyond ASCII, its encoding is settled.
+    TextEncoding encodingFor(QStringView text) const;
 
     // Binds the document to `name` and reads it; the text it shows comes
     // back in *text with its line breaks as LF. On failure the name is bound
@@ -49,11 +56,13 @@ public:
     // stays for another try).
     void revert();
 
-    // Writes the text to another file in the document's format; the document
-    // and its backup copy are left alone.
-    SafeFile::Error saveSelection(const QString &name, QStringView text) const;
+    // Writes the text to another file in the document's format (its encoding
+    // decided on the whole document's text); the document and its backup
+    // copy are left alone.
+    SafeFile::Error saveSelection(const QString &name, QStringView text, QStringView documentText) const;
 
 private:
     QString m_name;
     TextEncoding m_encoding = TextEncoding::Windows1251;
+    bool m_provisional = true;
 };

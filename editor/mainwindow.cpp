@@ -332,7 +332,7 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     if (selectionOnly) {
         QString selected = Editor->textCursor().selectedText();
         selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        report(m_document.saveSelection(name, selected));
+        report(m_document.saveSelection(name, selected, documentText()));
         return;
     }
 

@@ -3,6 +3,7 @@
 // the editor shows must be what the line rules promise.
 #include "fuzzcheck.h"
 #include "document.h"
+#include "rtfreader.h"
 #include "linelist.h"
 #include "textfile.h"
 #include "textcodec.h"
@@ -22,8 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(again == bytes);
 
     // What the editor shows: LF breaks only.
-    const QString shown = Document::decode(bytes);
+    const Document::Contents contents = Document::read(bytes);
+    const QString &shown = contents.text;
     check(!shown.contains(QLatin1Char('\r')));
+
+    // Read in the encoding chosen for them, the bytes give back the same
+    // bytes (line breaks aside, as the line rules change them).
+    if (!Rtf::looksLikeRtf(bytes)) {
+        const TextEncoding encoding = contents.encoding.encoding;
+        const QString text = DocumentEncoding::decode(bytes, encoding);
+        QByteArray back;
+        QString error;
+        check(TextFile::encode(text, TextFile::Lines::AsGiven, encoding, &back, &error));
+        check(back == bytes);
+    }
 
     // Saved: CR LF after every line, no lone CR or LF, and reading that back
     // shows the same text up to a final break.

@@ -1,4 +1,5 @@
 #include "document.h"
+#include "textcodec.h"
 
 #include <QtTest>
 
@@ -14,8 +15,8 @@ private slots:
     void completeExtension_data();
     void completeExtension();
     void nameFiltersForQt();
-    void decode_data();
-    void decode();
+    void read_data();
+    void read();
 };
 
 void TestDocument::backupCopyPath_data()
@@ -87,25 +88,103 @@ void TestDocument::nameFiltersForQt()
     QCOMPARE(Document::nameFilters(QString::fromUtf16(Document::kSaveFilter)).size(), 4);
 }
 
-void TestDocument::decode_data()
+namespace {
+
+// Real Russian sentences in Windows-1251: none of them is valid UTF-8.
+QByteArray cp1251(const QString &text)
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << QByteArray() << "";
-    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << "a\nb\n";
-    QTest::newRow("lf") << QByteArray("a\nb") << "a\nb";
-    QTest::newRow("lone-cr") << QByteArray("a\rb") << "a\nb";
-    QTest::newRow("cyrillic") << QByteArray("\xc8\xec\xff") << QStringLiteral("Имя");
-    QTest::newRow("nbsp") << QByteArray("a\xa0" "b") << QStringLiteral("a\u00a0b");
-    QTest::newRow("nul-byte") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
-    QTest::newRow("rtf") << QByteArray("{\\rtf1 Hi}") << "Hi";
+    QByteArray out;
+    Cp1251::encode(text, &out);
+    return out;
 }
 
-void TestDocument::decode()
+} // namespace
+
+void TestDocument::read_data()
+{
+    // encoding: "1251", "1251?" (pure ASCII, decided again when written),
+    // "utf8", "utf8bom".
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("empty") << QByteArray() << "" << "1251?";
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << "a\nb\n" << "1251?";
+    QTest::newRow("lf") << QByteArray("a\nb") << "a\nb" << "1251?";
+    QTest::newRow("lone-cr") << QByteArray("a\rb") << "a\nb" << "1251?";
+    QTest::newRow("cyrillic") << QByteArray("\xc8\xec\xff") << QStringLiteral("Имя") << "1251";
+    QTest::newRow("nbsp") << QByteArray("a\xa0" "b") << QStringLiteral("a\u00a0b") << "1251";
+    QTest::newRow("nul-byte") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3) << "1251?";
+    QTest::newRow("rtf") << QByteArray("{\\rtf1 Hi}") << "Hi" << "1251";
+
+    // Windows-1251 Russian text, as pages of that code page hold it.
+    for (const QString &sentence :
+         {QStringLiteral("Привет, мир! Это проверка."),
+          QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю."),
+          QStringLiteral("<p>Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.</p>"),
+          QStringLiteral("В чащах юга жил бы цитрус? Да, но фальшивый экземпляр! Ёлка, щётка, «ёж» — №5."),
+          QStringLiteral("Ёё ЁЁ ёё"), QStringLiteral("ВСЕ ПРОПИСНЫЕ БУКВЫ АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"),
+          QStringLiteral("все строчные абвгдежзийклмнопрстуфхцчшщъыьэюя")})
+        QTest::newRow(qPrintable(QStringLiteral("cp1251-") + sentence.left(12))) << cp1251(sentence) << sentence << "1251";
+
+    // UTF-8.
+    QTest::newRow("utf8-cyrillic") << QStringLiteral("Привет, мир").toUtf8() << QStringLiteral("Привет, мир") << "utf8";
+    QTest::newRow("utf8-other") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80")
+                                << QStringLiteral("café € \U0001F600") << "utf8";
+    QTest::newRow("utf8-bom") << QByteArray("\xef\xbb\xbf<p>\xd0\xaf</p>") << QStringLiteral("<p>Я</p>") << "utf8bom";
+    QTest::newRow("utf8-bom-ascii") << QByteArray("\xef\xbb\xbf" "abc") << "abc" << "utf8bom";
+    QTest::newRow("utf8-bom-only") << QByteArray("\xef\xbb\xbf") << "" << "utf8bom";
+
+    // ASCII that declares UTF-8, in each form browsers take.
+    QTest::newRow("meta-charset") << QByteArray("<meta charset=\"utf-8\">") << "<meta charset=\"utf-8\">" << "utf8";
+    QTest::newRow("meta-charset-bare-upper") << QByteArray("<HEAD><META CHARSET=UTF-8>") << "<HEAD><META CHARSET=UTF-8>"
+                                             << "utf8";
+    QTest::newRow("meta-charset-blanks") << QByteArray("<meta  charset = ' utf8 ' />")
+                                         << "<meta  charset = ' utf8 ' />" << "utf8";
+    QTest::newRow("meta-http-equiv")
+        << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">")
+        << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">" << "utf8";
+    QTest::newRow("meta-http-equiv-reversed")
+        << QByteArray("<meta content='text/html;charset=UTF-8' http-equiv=content-type>")
+        << "<meta content='text/html;charset=UTF-8' http-equiv=content-type>" << "utf8";
+    QTest::newRow("xml-declaration") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html/>")
+                                     << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html/>" << "utf8";
+    QTest::newRow("css-charset") << QByteArray("@charset \"utf-8\";\nbody {}") << "@charset \"utf-8\";\nbody {}"
+                                 << "utf8";
+
+    // ASCII that declares something else, or not in a place that counts.
+    QTest::newRow("meta-cp1251") << QByteArray("<meta charset=windows-1251>") << "<meta charset=windows-1251>"
+                                 << "1251?";
+    QTest::newRow("meta-in-comment") << QByteArray("<!-- <meta charset=utf-8> -->")
+                                     << "<!-- <meta charset=utf-8> -->" << "1251?";
+    QTest::newRow("content-without-http-equiv") << QByteArray("<meta content=\"text/html; charset=utf-8\">")
+                                                << "<meta content=\"text/html; charset=utf-8\">" << "1251?";
+    QTest::newRow("metadata-tag") << QByteArray("<metadata charset=utf-8>") << "<metadata charset=utf-8>" << "1251?";
+    const QByteArray late = QByteArray(1100, ' ') + "<meta charset=utf-8>";
+    QTest::newRow("past-1024") << late << QString::fromLatin1(late) << "1251?";
+    QTest::newRow("css-charset-not-at-start") << QByteArray(" @charset \"utf-8\";") << " @charset \"utf-8\";" << "1251?";
+    QTest::newRow("text-mentions-it") << QByteArray("charset=utf-8") << "charset=utf-8" << "1251?";
+
+    // Almost UTF-8: Windows-1251.
+    QTest::newRow("truncated-at-end") << QByteArray("ab\xd0") << QStringLiteral("abР") << "1251";
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QStringLiteral("А\u0407") << "1251";
+    QTest::newRow("lone-continuation") << QByteArray("a\x80z") << QStringLiteral("a\u0402z") << "1251";
+    QTest::newRow("utf8-surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("нLЂ").replace(u'L', QChar(0x00a0))
+                                    << "1251";
+    QTest::newRow("above-10ffff") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("фђЂЂ") << "1251";
+}
+
+void TestDocument::read()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(Document::decode(bytes), text);
+    QFETCH(QString, encoding);
+    const Document::Contents contents = Document::read(bytes);
+    QCOMPARE(contents.text, text);
+    const char *names[] = {"1251", "utf8", "utf8bom"};
+    QString shown = QLatin1String(names[int(contents.encoding.encoding)]);
+    if (contents.encoding.provisional)
+        shown += QLatin1Char('?');
+    QCOMPARE(shown, encoding);
 }
 
 QTEST_GUILESS_MAIN(TestDocument)

@@ -33,6 +33,7 @@ private slots:
     void failedKeepKeepsBackup();
     void unencodableTextIsNeverWritten();
     void saveSelectionLeavesDocumentAlone();
+    void utf8DocumentHoldsEveryCharacter();
 
 private:
     QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
@@ -186,11 +187,25 @@ void TestDocumentFile::saveSelectionLeavesDocumentAlone()
     DocumentFile file;
     QString text;
     QVERIFY(!file.load(path("doc.html"), &text).failed());
-    QVERIFY(!file.saveSelection(path("part.txt"), u"abc").failed());
+    QVERIFY(!file.saveSelection(path("part.txt"), u"abc", u"whole").failed());
     QCOMPARE(contents(path("part.txt")), QByteArray("abc\r\n"));
     QCOMPARE(file.name(), path("doc.html"));
     QCOMPARE(contents(path("doc.html")), kOld);
     QCOMPARE(contents(path("~doc.html")), kOld);
+}
+
+void TestDocumentFile::utf8DocumentHoldsEveryCharacter()
+{
+    put(path("doc.html"), "\xd0\xaf\n");
+    DocumentFile file;
+    QString text;
+    QVERIFY(!file.load(path("doc.html"), &text).failed());
+    QCOMPARE(file.encodingFor(text), TextEncoding::Utf8);
+    QVERIFY(!file.save(file.name(), u"\u4e2d\U0001F600", true).failed());
+    QCOMPARE(contents(path("doc.html")), QByteArray("\xe4\xb8\xad\xf0\x9f\x98\x80\r\n"));
+    // A lone surrogate is no character in any encoding.
+    QCOMPARE(file.save(file.name(), QString(QChar(0xd800)), true).kind, SafeFile::Error::Encode);
+    QCOMPARE(contents(path("doc.html")), QByteArray("\xe4\xb8\xad\xf0\x9f\x98\x80\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)

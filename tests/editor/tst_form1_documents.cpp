@@ -78,6 +78,10 @@ private slots:
     void checkCommandOnUnwritableFile();
     void everyCodePageByteSurvivesOpenAndSave();
     void rtfDocumentShownAsText();
+    void encodingKeptThroughEveryWrite_data();
+    void encodingKeptThroughEveryWrite();
+    void newDocumentDeclaringUtf8_data();
+    void newDocumentDeclaringUtf8();
     void saveFailures_data();
     void saveFailures();
 
@@ -553,6 +557,98 @@ void TestForm1Documents::everyCodePageByteSurvivesOpenAndSave()
     QVERIFY(m_form->documentText().contains(QStringLiteral("АБВ")));
     QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(contents(dir("all.html")), bytes);
+}
+
+// A document is written back in the encoding it was read with, whichever
+// command writes it; "Ж" is typed at its end.
+void TestForm1Documents::encodingKeptThroughEveryWrite_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("written");
+
+    const QByteArray utf8 = "<p>\xd0\xaf</p>\r\n";
+    const QByteArray utf8Zhe = "\xd0\x96\r\n";
+    QTest::newRow("utf8-save") << utf8 << "<p>Я</p>\n" << "save" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-f9") << utf8 << "<p>Я</p>\n" << "f9" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-yes") << utf8 << "<p>Я</p>\n" << "yes" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-no") << utf8 << "<p>Я</p>\n" << "no" << utf8;
+    QTest::newRow("utf8-save-as") << utf8 << "<p>Я</p>\n" << "save-as" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-selection") << utf8 << "<p>Я</p>\n" << "selection" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-bom") << QByteArray("\xef\xbb\xbf") + utf8 << "<p>Я</p>\n" << "save"
+                              << QByteArray("\xef\xbb\xbf") + utf8 + utf8Zhe;
+    QTest::newRow("utf8-not-cyrillic") << QByteArray("caf\xc3\xa9 \xe2\x82\xac\n") << "café €\n" << "save"
+                                       << QByteArray("caf\xc3\xa9 \xe2\x82\xac\r\n") + utf8Zhe;
+    QTest::newRow("ascii-declaring-utf8") << QByteArray("<meta charset=utf-8>\r\n") << "<meta charset=utf-8>\n"
+                                          << "save" << QByteArray("<meta charset=utf-8>\r\n") + utf8Zhe;
+    QTest::newRow("ascii") << QByteArray("<p>x</p>\r\n") << "<p>x</p>\n" << "save" << QByteArray("<p>x</p>\r\n\xc6\r\n");
+    QTest::newRow("cp1251") << QByteArray("<p>\xdf</p>\r\n") << "<p>Я</p>\n" << "save"
+                            << QByteArray("<p>\xdf</p>\r\n\xc6\r\n");
+    QTest::newRow("cp1251-save-as") << QByteArray("<p>\xdf</p>\r\n") << "<p>Я</p>\n" << "save-as"
+                                    << QByteArray("<p>\xdf</p>\r\n\xc6\r\n");
+}
+
+void TestForm1Documents::encodingKeptThroughEveryWrite()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(QString, command);
+    QFETCH(QByteArray, written);
+
+    put(dir("doc.html"), bytes);
+    start(dir("doc.html"));
+    QCOMPARE(m_form->documentText(), shown);
+    m_form->editor()->moveCursor(QTextCursor::End);
+    m_form->TypeText(QStringLiteral("Ж"));
+
+    QString target = dir("doc.html");
+    if (command == QLatin1String("save")) {
+        QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(contents(dir("~doc.html")), written);
+    } else if (command == QLatin1String("f9")) {
+        QTest::keyClick(m_form->editor(), Qt::Key_F9);
+    } else if (command == QLatin1String("yes") || command == QLatin1String("no")) {
+        QTest::keyClick(m_form->editor(), Qt::Key_F9);
+        const auto seen = Modal::clickWhenShown(command == QLatin1String("yes") ? QStringLiteral("&Да")
+                                                                                : QStringLiteral("&Нет"));
+        m_form->close();
+        QTRY_VERIFY(seen->shown);
+    } else if (command == QLatin1String("save-as")) {
+        target = dir("copy.html");
+        QTimer::singleShot(0, [target] { Modal::chooseFile(target); });
+        m_form->N5Click();
+        QCOMPARE(contents(dir("~copy.html")), written);
+        QCOMPARE(contents(dir("doc.html")), bytes);
+    } else if (command == QLatin1String("selection")) {
+        target = dir("part.html");
+        m_form->editor()->selectAll();
+        QTimer::singleShot(0, [target] { Modal::chooseFile(target); });
+        m_form->N20Click();
+    }
+    QCOMPARE(contents(target), written);
+}
+
+// A document that was not read is Windows-1251 unless its text declares
+// UTF-8 when it is written.
+void TestForm1Documents::newDocumentDeclaringUtf8_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << "Я" << QByteArray("\xdf\r\n");
+    QTest::newRow("declared") << "<meta charset=\"utf-8\">Я" << QByteArray("<meta charset=\"utf-8\">\xd0\xaf\r\n");
+}
+
+void TestForm1Documents::newDocumentDeclaringUtf8()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, written);
+    start();
+    Modal::clickWhenShown(QStringLiteral("&Нет"));
+    m_form->N2Click();
+    m_form->TypeText(typed);
+    m_form->N4Click();
+    QCOMPARE(contents(dir("NoName.html")), written);
 }
 
 void TestForm1Documents::rtfDocumentShownAsText()

@@ -1,0 +1,249 @@
+#include "documentencoding.h"
+
+#include "textcodec.h"
+
+namespace {
+
+constexpr qsizetype kDeclarationWindow = 1024;
+const char kBom[] = "\xEF\xBB\xBF";
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// The labels of the encoding standard that name UTF-8.
+bool isUtf8Label(QStringView label)
+{
+    static const char *const labels[] = {"utf-8",         "utf8",          "unicode-1-1-utf-8",
+                                         "unicode11utf8", "unicode20utf8", "x-unicode20utf8"};
+    const QStringView trimmed = label.trimmed();
+    for (const char *l : labels) {
+        if (trimmed.compare(QLatin1String(l), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Reads tag attributes the way a browser's pre-scan does, from `pos` up to
+// the closing ">". Returns false at the end of the text.
+class AttributeReader
+{
+public:
+    AttributeReader(QStringView text, qsizetype pos) : m_text(text), m_pos(pos) {}
+
+    bool next(QString *name, QString *value)
+    {
+        name->clear();
+        value->clear();
+        while (m_pos < m_text.size() && (isBlank(m_text[m_pos]) || m_text[m_pos] == u'/'))
+            ++m_pos;
+        if (m_pos >= m_text.size() || m_text[m_pos] == u'>')
+            return false;
+        while (m_pos < m_text.size() && !isBlank(m_text[m_pos]) && m_text[m_pos] != u'='
+               && m_text[m_pos] != u'>' && m_text[m_pos] != u'/')
+            *name += m_text[m_pos++].toLower();
+        skipBlanks();
+        if (m_pos >= m_text.size() || m_text[m_pos] != u'=')
+            return true;
+        ++m_pos;
+        skipBlanks();
+        if (m_pos >= m_text.size())
+            return true;
+        const QChar quote = m_text[m_pos];
+        if (quote == u'"' || quote == u'\'') {
+            ++m_pos;
+            while (m_pos < m_text.size() && m_text[m_pos] != quote)
+                *value += m_text[m_pos++];
+            ++m_pos;
+        } else {
+            while (m_pos < m_text.size() && !isBlank(m_text[m_pos]) && m_text[m_pos] != u'>')
+                *value += m_text[m_pos++];
+        }
+        return true;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_pos < m_text.size() && isBlank(m_text[m_pos]))
+            ++m_pos;
+    }
+
+    QStringView m_text;
+    qsizetype m_pos;
+};
+
+// The label after "charset" and "=" in a content attribute.
+QString charsetOfContent(const QString &content)
+{
+    const QString lower = content.toLower();
+    qsizetype at = 0;
+    while ((at = lower.indexOf(QLatin1String("charset"), at)) >= 0) {
+        qsizetype p = at + 7;
+        while (p < lower.size() && isBlank(lower[p]))
+            ++p;
+        if (p >= lower.size() || lower[p] != u'=') {
+            at = p;
+            continue;
+        }
+        ++p;
+        while (p < lower.size() && isBlank(lower[p]))
+            ++p;
+        QString label;
+        if (p < lower.size() && (lower[p] == u'"' || lower[p] == u'\'')) {
+            const QChar quote = lower[p++];
+            const qsizetype end = lower.indexOf(quote, p);
+            if (end < 0)
+                return QString();
+            return lower.mid(p, end - p);
+        }
+        while (p < lower.size() && !isBlank(lower[p]) && lower[p] != u';')
+            label += lower[p++];
+        return label;
+    }
+    return QString();
+}
+
+bool metaDeclaresUtf8(QStringView text, qsizetype pos)
+{
+    AttributeReader reader(text, pos);
+    QString name, value;
+    bool contentType = false;
+    QString contentCharset;
+    while (reader.next(&name, &value)) {
+        if (name == QLatin1String("charset"))
+            return isUtf8Label(value);
+        if (name == QLatin1String("http-equiv"))
+            contentType = value.trimmed().compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0;
+        else if (name == QLatin1String("content"))
+            contentCharset = charsetOfContent(value);
+    }
+    return contentType && isUtf8Label(contentCharset);
+}
+
+} // namespace
+
+bool DocumentEncoding::isUtf8(QByteArrayView bytes, bool *multiByte)
+{
+    bool multi = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length;
+        unsigned char low = 0x80, high = 0xBF; // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                low = 0xA0; // overlong
+            else if (b == 0xED)
+                high = 0x9F; // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                low = 0x90; // overlong
+            else if (b == 0xF4)
+                high = 0x8F; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + length > n)
+            return false;
+        if (p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (int k = 2; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        multi = true;
+        i += length;
+    }
+    if (multiByte)
+        *multiByte = multi;
+    return true;
+}
+
+bool DocumentEncoding::isAscii(QByteArrayView bytes)
+{
+    for (const char b : bytes) {
+        if (static_cast<unsigned char>(b) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool DocumentEncoding::declaresUtf8(QStringView text)
+{
+    const QStringView head = text.left(kDeclarationWindow);
+
+    // A style sheet's rule and an XML declaration count only at the very start.
+    if (head.startsWith(QLatin1String("@charset \""))) {
+        const qsizetype end = head.indexOf(u'"', 10);
+        if (end > 0 && isUtf8Label(head.mid(10, end - 10)))
+            return true;
+    }
+    if (head.startsWith(QLatin1String("<?xml"))) {
+        const qsizetype close = head.indexOf(QLatin1String("?>"));
+        const QStringView decl = close < 0 ? head : head.left(close);
+        AttributeReader reader(decl, 5);
+        QString name, value;
+        while (reader.next(&name, &value)) {
+            if (name == QLatin1String("encoding"))
+                return isUtf8Label(value);
+        }
+    }
+
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (head[i] != u'<')
+            continue;
+        if (head.mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype end = head.indexOf(QLatin1String("-->"), i + 4);
+            if (end < 0)
+                return false;
+            i = end + 2;
+            continue;
+        }
+        if (head.mid(i + 1, 4).compare(QLatin1String("meta"), Qt::CaseInsensitive) == 0 && i + 5 < head.size()
+            && (isBlank(head[i + 5]) || head[i + 5] == u'/')) {
+            if (metaDeclaresUtf8(head, i + 5))
+                return true;
+        }
+    }
+    return false;
+}
+
+DocumentEncoding::Decision DocumentEncoding::detect(QByteArrayView bytes)
+{
+    if (bytes.startsWith(kBom))
+        return {TextEncoding::Utf8Bom, false};
+    bool multiByte = false;
+    if (isUtf8(bytes, &multiByte)) {
+        if (multiByte)
+            return {TextEncoding::Utf8, false};
+        // Pure ASCII.
+        if (declaresUtf8(QString::fromLatin1(bytes.first(qMin(bytes.size(), kDeclarationWindow)))))
+            return {TextEncoding::Utf8, false};
+        return {TextEncoding::Windows1251, true};
+    }
+    return {TextEncoding::Windows1251, false};
+}
+
+QString DocumentEncoding::decode(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8Bom:
+        return QString::fromUtf8(bytes.startsWith(kBom) ? bytes.sliced(3) : bytes);
+    case TextEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case TextEncoding::Windows1251:
+        break;
+    }
+    return Cp1251::decode(bytes);
+}

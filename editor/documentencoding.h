@@ -1,0 +1,43 @@
+#pragma once
+
+#include "textfile.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Which encoding a document's bytes are in. Pages on Linux are mostly UTF-8;
+// older pages, and everything this editor wrote before, are Windows-1251.
+//   - bytes starting with EF BB BF: UTF-8 with its byte-order mark;
+//   - valid UTF-8 with at least one multi-byte sequence: UTF-8;
+//   - pure ASCII whose text declares UTF-8 near its start: UTF-8;
+//   - anything else: Windows-1251.
+// Pure ASCII reads the same in both, so for it the choice is provisional: the
+// text's own declaration decides again when it is written.
+namespace DocumentEncoding {
+
+struct Decision {
+    TextEncoding encoding = TextEncoding::Windows1251;
+    bool provisional = false; // pure ASCII without a declaration
+};
+
+Decision detect(QByteArrayView bytes);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF,
+// no truncated sequence. *multiByte tells whether any character took more
+// than one byte.
+bool isUtf8(QByteArrayView bytes, bool *multiByte = nullptr);
+
+bool isAscii(QByteArrayView bytes);
+
+// Whether the text declares UTF-8 within its first 1024 characters, as
+// browsers look for it: <meta charset=...>, <meta http-equiv="Content-Type"
+// content="...; charset=...">, <?xml ... encoding="..."?> at the start, or
+// @charset "..."; at the start of a style sheet; any of the labels browsers
+// take for UTF-8 ("utf-8", "utf8", ...), letter case and blanks as they
+// accept them. Markup inside <!-- comments --> does not count.
+bool declaresUtf8(QStringView text);
+
+// The text the bytes hold in the encoding (the byte-order mark left out).
+QString decode(QByteArrayView bytes, TextEncoding encoding);
+
+} // namespace DocumentEncoding
