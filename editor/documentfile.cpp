@@ -2,20 +2,54 @@
 
 #include "document.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+// The regular file at the path itself (a link is not followed), or nothing.
+std::optional<DocumentFile::Stamp> stampOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    DocumentFile::Stamp stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+} // namespace
+
 SafeFile::Error DocumentFile::load(const QString &name, QString *text)
 {
     bind(name);
     text->clear();
     QByteArray bytes;
-    if (const SafeFile::Error e = SafeFile::read(name, &bytes); e.failed())
+    if (const SafeFile::Error e = SafeFile::read(name, &bytes); e.failed()) {
+        if (e.code != ENOENT)
+            m_unreadable = name;
         return e;
+    }
     Document::Contents contents = Document::read(bytes);
     *text = std::move(contents.text);
     m_encoding = contents.encoding.encoding;
     m_provisional = contents.encoding.provisional;
     // The backup copy is the file as just read; a failure leaves none.
-    SafeFile::write(Document::BackupCopyPath(name), bytes);
+    writeBackupCopy(bytes);
     return {};
+}
+
+SafeFile::Error DocumentFile::writeBackupCopy(const QByteArray &bytes)
+{
+    const QString path = Document::BackupCopyPath(m_name);
+    const SafeFile::Error e = SafeFile::write(path, bytes);
+    m_backup = e.failed() ? std::nullopt : stampOf(path);
+    return e;
 }
 
 void DocumentFile::bind(const QString &name)
@@ -23,6 +57,8 @@ void DocumentFile::bind(const QString &name)
     m_name = name;
     m_encoding = TextEncoding::Windows1251;
     m_provisional = true;
+    m_backup.reset();
+    m_unreadable.clear();
 }
 
 TextEncoding DocumentFile::encodingFor(QStringView text) const
@@ -34,7 +70,11 @@ TextEncoding DocumentFile::encodingFor(QStringView text) const
 
 SafeFile::Error DocumentFile::save(const QString &name, QStringView text, bool backup)
 {
+    if (name != m_name)
+        m_backup.reset();
     m_name = name;
+    if (leavesUnreadFileAlone(name))
+        return {};
     const TextEncoding encoding = encodingFor(text);
     QByteArray bytes;
     QString message;
@@ -47,23 +87,32 @@ SafeFile::Error DocumentFile::save(const QString &name, QStringView text, bool b
         m_provisional = false;
     }
     if (backup)
-        return SafeFile::write(Document::BackupCopyPath(name), bytes);
+        return writeBackupCopy(bytes);
     return {};
 }
 
 SafeFile::Error DocumentFile::keep(QStringView text)
 {
+    if (leavesUnreadFileAlone(m_name))
+        return {};
     if (const SafeFile::Error e = save(m_name, text, false); e.failed())
         return e;
     SafeFile::remove(Document::BackupCopyPath(m_name));
+    m_backup.reset();
     return {};
 }
 
 void DocumentFile::revert()
 {
+    if (!m_backup)
+        return;
     const QString backupPath = Document::BackupCopyPath(m_name);
-    if (SafeFile::copyOver(backupPath, m_name))
+    if (stampOf(backupPath) != m_backup)
+        return;
+    if (SafeFile::copyOver(backupPath, m_name)) {
         SafeFile::remove(backupPath);
+        m_backup.reset();
+    }
 }
 
 SafeFile::Error DocumentFile::saveSelection(const QString &name, QStringView text, QStringView documentText) const

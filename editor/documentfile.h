@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The current document's file and its backup copy, free of any window: the
 // document's name, the encoding it was read with, and what each command does
 // to the file F and its backup copy B (BackupCopyPath of F):
@@ -37,6 +39,9 @@ public:
     // back in *text with its line breaks as LF. On failure the name is bound
     // all the same, *text is empty and no backup copy is made. A backup copy
     // that cannot be made is not an error: the document then has none.
+    // When the file exists but could not be read, the empty text is not its
+    // content: until textChanged(), writing the document (save, keep) leaves
+    // that file alone.
     SafeFile::Error load(const QString &name, QString *text);
 
     // Binds the document to `name` without reading it (New).
@@ -53,16 +58,42 @@ public:
     // Copies the backup copy back over the document and deletes it. Nothing
     // is reported: without a backup copy, or when the copy fails, the
     // document stays as it is (and a backup copy that could not be copied
-    // stays for another try).
+    // stays for another try). Only a backup copy that this document wrote
+    // itself, still as it was written, is copied back: one left by an earlier
+    // run, planted by someone else or changed since is never restored.
     void revert();
+
+    // The editor's text has changed since the document was bound: a file
+    // that could not be read may now be written (see load()).
+    void textChanged() { m_unreadable.clear(); }
 
     // Writes the text to another file in the document's format (its encoding
     // decided on the whole document's text); the document and its backup
     // copy are left alone.
     SafeFile::Error saveSelection(const QString &name, QStringView text, QStringView documentText) const;
 
+    // What is known of a file as this document last wrote it.
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        bool operator==(const Stamp &o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs;
+        }
+        bool operator!=(const Stamp &o) const { return !(*this == o); }
+    };
+
 private:
+    SafeFile::Error writeBackupCopy(const QByteArray &bytes);
+    bool leavesUnreadFileAlone(const QString &name) const { return !m_unreadable.isNull() && name == m_unreadable; }
+
     QString m_name;
+    // The backup copy this document wrote, while it may be copied back.
+    std::optional<Stamp> m_backup;
+    // A file that exists but could not be read, while the text is not changed.
+    QString m_unreadable;
     TextEncoding m_encoding = TextEncoding::Windows1251;
     bool m_provisional = true;
 };

@@ -71,7 +71,10 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     setUpHighlighting();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
-    connect(Editor, &QPlainTextEdit::textChanged, this, [this] { m_leaveAnswered = false; });
+    connect(Editor, &QPlainTextEdit::textChanged, this, [this] {
+        m_leaveAnswered = false;
+        m_document.textChanged();
+    });
 
     ProgramDir = programDir;
     FormCreate();

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using TestFiles::contents;
 using TestFiles::put;
 
@@ -34,6 +36,10 @@ private slots:
     void unencodableTextIsNeverWritten();
     void saveSelectionLeavesDocumentAlone();
     void utf8DocumentHoldsEveryCharacter();
+    void onlyItsOwnBackupCopyIsRestored_data();
+    void onlyItsOwnBackupCopyIsRestored();
+    void unreadableFileIsLeftAlone_data();
+    void unreadableFileIsLeftAlone();
 
 private:
     QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
@@ -206,6 +212,100 @@ void TestDocumentFile::utf8DocumentHoldsEveryCharacter()
     // A lone surrogate is no character in any encoding.
     QCOMPARE(file.save(file.name(), QString(QChar(0xd800)), true).kind, SafeFile::Error::Encode);
     QCOMPARE(contents(path("doc.html")), QByteArray("\xe4\xb8\xad\xf0\x9f\x98\x80\r\n"));
+}
+
+// The No answer copies back only the backup copy this document wrote, as it
+// wrote it; "F9" has put "new" into the document before it.
+void TestDocumentFile::onlyItsOwnBackupCopyIsRestored_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QByteArray>("backupAfter");
+    QTest::newRow("own") << "own" << kMissing;
+    QTest::newRow("stale-read-only") << "stale-read-only" << QByteArray("foreign\r\n");
+    QTest::newRow("changed-since") << "changed-since" << QByteArray("changed\r\n");
+    QTest::newRow("same-size-rewritten") << "same-size-rewritten" << QByteArray("OLD\r\n");
+    QTest::newRow("replaced-by-link") << "replaced-by-link" << QByteArray("elsewhere\r\n");
+}
+
+void TestDocumentFile::onlyItsOwnBackupCopyIsRestored()
+{
+    QFETCH(QString, what);
+    QFETCH(QByteArray, backupAfter);
+    put(path("doc.html"), kOld);
+    if (what == QLatin1String("stale-read-only")) {
+        // Left by an earlier run and not replaceable now.
+        put(path("~doc.html"), "foreign\r\n");
+        QVERIFY(QFile::setPermissions(path("~doc.html"), QFile::ReadOwner));
+    }
+    DocumentFile file;
+    QString text;
+    QVERIFY(!file.load(path("doc.html"), &text).failed());
+    if (what == QLatin1String("changed-since")) {
+        put(path("~doc.html"), "changed\r\n");
+    } else if (what == QLatin1String("same-size-rewritten")) {
+        QTest::qSleep(10); // a later modification time
+        put(path("~doc.html"), "OLD\r\n");
+    } else if (what == QLatin1String("replaced-by-link")) {
+        put(path("elsewhere"), "elsewhere\r\n");
+        QVERIFY(QFile::remove(path("~doc.html")));
+        QVERIFY(QFile::link(path("elsewhere"), path("~doc.html")));
+    }
+    QVERIFY(!file.save(file.name(), u"new", false).failed());
+    file.revert();
+    QCOMPARE(contents(path("doc.html")), what == QLatin1String("own") ? kOld : QByteArray("new\r\n"));
+    QCOMPARE(contents(path("~doc.html")), backupAfter);
+    QFile::setPermissions(path("~doc.html"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A document whose file exists but cannot be read shows an empty editor;
+// until the text changes, nothing writes that emptiness over the file.
+void TestDocumentFile::unreadableFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("save") << "save" << false << kOld;
+    QTest::newRow("f9") << "f9" << false << kOld;
+    QTest::newRow("yes") << "yes" << false << kOld;
+    QTest::newRow("no") << "no" << false << kOld;
+    QTest::newRow("typed-then-save") << "save" << true << QByteArray();
+    QTest::newRow("typed-then-yes") << "yes" << true << QByteArray();
+}
+
+void TestDocumentFile::unreadableFileIsLeftAlone()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, typed);
+    QFETCH(QByteArray, after);
+    put(path("doc.html"), kOld);
+    DocumentFile file;
+    QString text;
+    {
+        // Root reads any file: read as another user, for whom mode 200 is
+        // unreadable.
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(path("doc.html"), QFile::WriteOwner | QFile::WriteOther));
+        const uid_t self = ::geteuid();
+        if (self == 0)
+            QVERIFY(::seteuid(65534) == 0);
+        const SafeFile::Error e = file.load(path("doc.html"), &text);
+        if (self == 0)
+            QVERIFY(::seteuid(0) == 0);
+        QCOMPARE(e.kind, SafeFile::Error::Open);
+        QVERIFY(QFile::setPermissions(path("doc.html"), QFile::ReadOwner | QFile::WriteOwner));
+    }
+    if (typed)
+        file.textChanged();
+    if (command == QLatin1String("save"))
+        QVERIFY(!file.save(file.name(), text, true).failed());
+    else if (command == QLatin1String("f9"))
+        QVERIFY(!file.save(file.name(), text, false).failed());
+    else if (command == QLatin1String("yes"))
+        QVERIFY(!file.keep(text).failed());
+    else
+        file.revert();
+    QCOMPARE(contents(path("doc.html")), after);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)
