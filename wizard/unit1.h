@@ -1,5 +1,7 @@
 #pragma once
 
+#include "composition.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -33,7 +35,7 @@ public:
 
     // The style sheet composed from the fields as they are now: five blocks,
     // lines separated by CR alone, nothing after the last "}".
-    // Reads the fields only (unit1_compose.cpp).
+    // Reads the fields only.
     QString GetAllText() const;
 
     // Saving and preview (unit1_files.cpp). Each reports its own failure in
@@ -57,6 +59,12 @@ private:
     void createDialogs();
     void connectHandlers();
     QLineEdit *findTextField(const QString &name) const;
+    // The fields' hints and values, block by block, as Composition::compose
+    // takes them.
+    QList<Composition::RuleBlock> ruleBlocks() const;
+    // A control's "hint" property: the CSS word of a field, the name of the
+    // field that a colour button fills.
+    static QString hintOf(const QWidget *control);
 
     QString ProgramDir;
     std::unique_ptr<Ui::TFormSheetsmith> ui;
