@@ -5,7 +5,7 @@
 
 #include "numberfield.h"
 #include "stylesheettext.h"
-#include "unit1.h"
+#include "wizardwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // Colour picking for the seventeen "..." colour buttons.
 
-#include "unit1.h"
+#include "wizardwindow.h"
 
 #include "colornotation.h"
 #include "colorpick.h"

@@ -20,9 +20,9 @@ class TFormSheetsmith;
 // The wizard's window: a notebook of fields for the page body, the scroll
 // bars and the four states of a link, a row of buttons, and the preview pane
 // that shows programDir + "page.html". The controls, their places, captions,
-// hints and tab order are described by unit1.ui; a field's hint is the CSS
-// word that GetAllText writes for it, and a colour button's hint names the
-// field it fills. Hints are data only: nothing ever shows them.
+// hints and tab order are described by wizardwindow.ui; a field's hint is the
+// CSS word that GetAllText writes for it, and a colour button's hint names
+// the field it fills. Hints are data only: nothing ever shows them.
 class TFormSheetsmith : public QWidget
 {
     Q_OBJECT
@@ -38,14 +38,14 @@ public:
     // Reads the fields only.
     QString GetAllText() const;
 
-    // Saving and preview (unit1_files.cpp). Each reports its own failure in
-    // the standard error box.
+    // Saving and preview (wizardwindow_files.cpp). Each reports its own
+    // failure in the standard error box.
     void RefOpenFileClick();
     void ButtonSaveClick();
     bool SaveFile(const QString &path);
     void ButtonPreviewClick();
 
-    // Colour picking (unit1_colors.cpp).
+    // Colour picking (wizardwindow_colors.cpp).
     QString ReadColor();
     void OnChangeColorClick(QPushButton *sender);
 

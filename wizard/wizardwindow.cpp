@@ -1,7 +1,7 @@
-#include "unit1.h"
+#include "wizardwindow.h"
 
 #include "fontlist.h"
-#include "ui_unit1.h"
+#include "ui_wizardwindow.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
