@@ -1,8 +1,10 @@
 // libFuzzer target for the wizard's number fields: any typed text has a
 // value, and that value is the text read as a whole signed 32-bit number,
-// else 0.
+// else 0. A text that stands for a number can be typed into the field.
 #include "fuzzcheck.h"
-#include "numberfield.h"
+#include "numbertext.h"
+
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,11 @@ qint32 expected(const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    check(NumberField::valueOf(text) == expected(text));
+    const qint32 value = NumberText::valueOf(text);
+    check(value == expected(text));
+    if (value != 0) {
+        for (const QChar c : text)
+            check(NumberText::isAllowedChar(c, u"."));
+    }
     return 0;
 }

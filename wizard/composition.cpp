@@ -1,44 +1,78 @@
 #include "composition.h"
 
-#include "numberfield.h"
+#include "numbertext.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QVariant>
-
-QString Composition::hintOf(const QWidget *control)
+Composition::Field Composition::number(const QString &hint, const QString &text)
 {
-    return control->property(HintProperty).toString();
+    return {hint, Kind::Number, text, false};
 }
 
-void Composition::AddSpinValue(QString &text, const QWidget *control)
+Composition::Field Composition::text(const QString &hint, const QString &text)
 {
-    const auto *field = qobject_cast<const NumberField *>(control);
-    if (!field)
-        return;
-    const qint32 value = field->value();
-    if (value == 0)
-        return;
-    text += hintOf(control) + QLatin1String(": ") + QString::number(value) + QLatin1String("px; ");
+    return {hint, Kind::Text, text, false};
 }
 
-void Composition::AddTextValue(QString &text, const QWidget *control)
+Composition::Field Composition::check(const QString &hint, bool checked)
 {
-    QString value;
-    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
-        value = edit->text();
-    else if (const auto *box = qobject_cast<const QComboBox *>(control))
-        value = box->currentText();
-    if (value.isEmpty())
-        return;
-    text += hintOf(control) + QLatin1String(": ") + value + QLatin1String("; ");
+    return {hint, Kind::Check, QString(), checked};
 }
 
-void Composition::AddCheckValue(QString &text, const QWidget *control)
+Composition::Field Composition::decoration(const QString &hint, bool checked)
 {
-    const auto *box = qobject_cast<const QCheckBox *>(control);
-    if (!box || !box->isChecked())
-        return;
-    text += hintOf(control) + QLatin1Char(' ');
+    return {hint, Kind::Decoration, QString(), checked};
+}
+
+Composition::Field Composition::fixedFonts(bool checked)
+{
+    return {QString(), Kind::FixedFonts, QString(), checked};
+}
+
+namespace {
+
+void addFields(QString &out, const QList<Composition::Field> &fields)
+{
+    using Composition::Kind;
+    bool decorated = false;
+    for (const Composition::Field &field : fields) {
+        switch (field.kind) {
+        case Kind::Number:
+            if (const qint32 value = NumberText::valueOf(field.text))
+                out += field.hint + QLatin1String(": ") + QString::number(value) + QLatin1String("px; ");
+            break;
+        case Kind::Text:
+            if (!field.text.isEmpty())
+                out += field.hint + QLatin1String(": ") + field.text + QLatin1String("; ");
+            break;
+        case Kind::Decoration:
+            if (field.checked && !decorated) {
+                out += QLatin1String("TEXT-Decoration: ");
+                decorated = true;
+            }
+            Q_FALLTHROUGH();
+        case Kind::Check:
+            if (field.checked)
+                out += field.hint + QLatin1Char(' ');
+            break;
+        case Kind::FixedFonts:
+            if (field.checked)
+                out += QLatin1String("FONT-FAMILY: Verdana, Arial, Times New Roman; ");
+            break;
+        }
+    }
+}
+
+} // namespace
+
+QString Composition::compose(const QList<RuleBlock> &blocks)
+{
+    QString out;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const RuleBlock &block = blocks[i];
+        if (i > 0)
+            out += QLatin1Char('\r');
+        out += block.selector + QLatin1String(" {\r\t");
+        addFields(out, block.fields);
+        out += QLatin1String("\r}");
+    }
+    return out;
 }

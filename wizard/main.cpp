@@ -1,4 +1,4 @@
-#include "unit1.h"
+#include "wizardwindow.h"
 
 #include "apptitle.h"
 #include "runonlysettings.h"

@@ -1,11 +1,24 @@
 #include "numberfield.h"
 
+#include "numbertext.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 
 #include <limits>
+
+namespace {
+
+// Typed and pasted text obey the same rule, with the locale's decimal
+// separator.
+bool isAllowedChar(QChar c)
+{
+    return NumberText::isAllowedChar(c, QLocale().decimalPoint());
+}
+
+} // namespace
 
 NumberField::NumberField(QWidget *parent)
     : QAbstractSpinBox(parent)
@@ -15,44 +28,12 @@ NumberField::NumberField(QWidget *parent)
 
 qint32 NumberField::value() const
 {
-    return valueOf(lineEdit()->text());
+    return NumberText::valueOf(lineEdit()->text());
 }
 
 void NumberField::setText(const QString &text)
 {
     lineEdit()->setText(text);
-}
-
-qint32 NumberField::valueOf(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return 0;
-    // Accumulate as a negative number, whose range is one larger.
-    const qint64 limit = negative ? qint64(std::numeric_limits<qint32>::min())
-                                  : -qint64(std::numeric_limits<qint32>::max());
-    qint64 acc = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9')
-            return 0;
-        acc = acc * 10 - (c.unicode() - u'0');
-        if (acc < limit)
-            return 0;
-    }
-    return qint32(negative ? acc : -acc);
-}
-
-bool NumberField::isAllowedChar(QChar c)
-{
-    if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-')
-        return true;
-    return QLocale().decimalPoint() == QString(c);
 }
 
 QValidator::State NumberField::validate(QString &input, int &) const

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QAbstractSpinBox>
-#include <QStringView>
 
 // A spin box whose text is the whole truth: it has no bounds, keeps whatever
 // is typed ("1.5", "-", "" and "99999999999" stay as they are) and takes as
 // its value the text read as a whole signed 32-bit number, else 0. Typed
 // characters other than digits, "+", "-" and the locale's decimal separator
 // are refused with a beep; the buttons and the Up and Down keys step by 1.
+// The rules of the text are NumberText's.
 class NumberField : public QAbstractSpinBox
 {
     Q_OBJECT
@@ -15,18 +15,10 @@ class NumberField : public QAbstractSpinBox
 public:
     explicit NumberField(QWidget *parent = nullptr);
 
-    // The text read as a whole signed 32-bit number, else 0.
+    // The text read as a whole signed 32-bit number, else 0
+    // (NumberText::valueOf).
     qint32 value() const;
     void setText(const QString &text);
-
-    // An optional sign, then one or more digits, within the signed 32-bit
-    // range: "007" is 7, "+5" is 5; anything else ("", "-", "1.5", blanks,
-    // a number out of range) is not a number and gives 0.
-    static qint32 valueOf(QStringView text);
-
-    // Whether a character may be typed: a digit, "+", "-" or the locale's
-    // decimal separator.
-    static bool isAllowedChar(QChar c);
 
     void stepBy(int steps) override;
     QValidator::State validate(QString &input, int &pos) const override;

@@ -4,7 +4,8 @@
 // page, field access by objectName, and the worked example of the style sheet.
 
 #include "numberfield.h"
-#include "unit1.h"
+#include "stylesheettext.h"
+#include "wizardwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 namespace WizardFixture {
+
+using namespace StyleSheetText;
 
 // A temporary program directory with a copy of the sample page.html.
 class ProgramDir
@@ -64,12 +67,7 @@ inline void setFields(const QWidget &window, const QStringList &assignments)
     }
 }
 
-// The text of a fresh window: 63 characters.
-inline QString freshText()
-{
-    return QStringLiteral("BODY {\r\t\r}\rA {\r\t\r}\rA:visited {\r\t\r}\rA:active {\r\t\r}\rA:hover {\r\t\r}");
-}
-
+// The fields of the worked example (workedExampleText()).
 inline QStringList workedExampleFields()
 {
     return {
@@ -88,28 +86,6 @@ inline QStringList workedExampleFields()
         QStringLiteral("CBUnderLineHover=1"),
         QStringLiteral("CBoverlineHover=1"),
     };
-}
-
-// The text of the worked example: 370 characters.
-inline QString workedExampleText()
-{
-    return QStringLiteral(
-        "BODY {\r"
-        "\tPADDING-LEFT: 10px; FONT-SIZE: 12px; COLOR: #000000; BACKGROUND-COLOR: #FFFFFF; "
-        "FONT-FAMILY: Verdana, Arial, Times New Roman; SCROLLBAR-FACE-COLOR: #C0C0C0; \r"
-        "}\r"
-        "A {\r"
-        "\tFONT-FAMILY: Arial; COLOR: #0000FF; TEXT-Decoration: underline \r"
-        "}\r"
-        "A:visited {\r"
-        "\tCOLOR: #800080; \r"
-        "}\r"
-        "A:active {\r"
-        "\t\r"
-        "}\r"
-        "A:hover {\r"
-        "\tCOLOR: #FF0000; FONT-WEIGHT: bold; TEXT-Decoration: underline overline \r"
-        "}");
 }
 
 inline QByteArray readAll(const QString &path)

@@ -1,22 +1,42 @@
-// The style-sheet text composed from the wizard's fields.
+// The style-sheet text composed from the fields' hints and values, block by
+// block; no window is involved (what the window collects: tst_wizardwindow).
 
-#include "runonlysettings.h"
-#include "wizardfixture.h"
+#include "composition.h"
+#include "stylesheettext.h"
 
-#include <QTabWidget>
 #include <QtTest>
 
-using namespace WizardFixture;
+using namespace Composition;
+using namespace StyleSheetText;
+
+Q_DECLARE_METATYPE(Composition::RuleBlock)
 
 namespace {
 
-// The five blocks around their declaration lines (each without its TAB).
-QString sheet(const QString &body, const QString &a = {}, const QString &visited = {},
-              const QString &active = {}, const QString &hover = {})
+// The five blocks of the wizard with the given fields.
+QList<RuleBlock> blocks(const QList<Field> &body, const QList<Field> &a = {}, const QList<Field> &visited = {},
+                        const QList<Field> &active = {}, const QList<Field> &hover = {})
 {
-    return QStringLiteral("BODY {\r\t") + body + QStringLiteral("\r}\rA {\r\t") + a
-         + QStringLiteral("\r}\rA:visited {\r\t") + visited + QStringLiteral("\r}\rA:active {\r\t") + active
-         + QStringLiteral("\r}\rA:hover {\r\t") + hover + QStringLiteral("\r}");
+    return {{QStringLiteral("BODY"), body},
+            {QStringLiteral("A"), a},
+            {QStringLiteral("A:visited"), visited},
+            {QStringLiteral("A:active"), active},
+            {QStringLiteral("A:hover"), hover}};
+}
+
+// One field of each kind at the value a fresh window shows.
+QList<Field> startValues()
+{
+    return {number(QStringLiteral("FONT-SIZE"), QStringLiteral("0")), text(QStringLiteral("COLOR"), QString()),
+            fixedFonts(false), check(QStringLiteral("FONT-WEIGHT: bold;"), false),
+            decoration(QStringLiteral("none"), false), decoration(QStringLiteral("underline"), false)};
+}
+
+QList<Field> decorations(bool none, bool underline, bool lineThrough, bool overline)
+{
+    return {decoration(QStringLiteral("none"), none), decoration(QStringLiteral("underline"), underline),
+            decoration(QStringLiteral("line-through"), lineThrough),
+            decoration(QStringLiteral("overline"), overline)};
 }
 
 } // namespace
@@ -26,81 +46,75 @@ class TestComposition : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void compose_data();
     void compose();
     void numberValue_data();
     void numberValue();
-    void hintIsTheCssWord();
-    void shownPageDoesNotMatter();
-    void pickedDefaultIsAFontName();
-
-private:
-    ProgramDir m_dir;
 };
-
-void TestComposition::initTestCase()
-{
-    RunOnlySettings::apply();
-    QVERIFY(m_dir.isValid());
-}
 
 void TestComposition::compose_data()
 {
-    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QList<RuleBlock>>("blocks");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("fresh") << QStringList() << freshText();
-    QTest::newRow("worked-example") << workedExampleFields() << workedExampleText();
+    QTest::newRow("fresh") << blocks({}) << freshText();
+    QTest::newRow("start-values-add-nothing")
+        << blocks(startValues(), startValues(), startValues(), startValues(), startValues()) << freshText();
+    QTest::newRow("one-block") << QList<RuleBlock>{{QStringLiteral("P"), {text("COLOR", "red")}}}
+                               << QStringLiteral("P {\r\tCOLOR: red; \r}");
+    QTest::newRow("no-block") << QList<RuleBlock>() << QString();
 
-    QTest::newRow("body-numbers-top-before-bottom")
-        << QStringList{"FontSize=6", "Margin=5", "PaddingBottom=4", "PaddingTop=3", "PaddingRight=2", "PaddingLeft=1"}
-        << sheet("PADDING-LEFT: 1px; PADDING-RIGHT: 2px; PADDING-TOP: 3px; PADDING-BOTTOM: 4px; "
-                 "MARGIN: 5px; FONT-SIZE: 6px; ");
-    QTest::newRow("body-colour-before-background")
-        << QStringList{"BackgroundColor=#FFFFFF", "FontColor=#000000"}
-        << sheet("COLOR: #000000; BACKGROUND-COLOR: #FFFFFF; ");
-    QTest::newRow("include-fonts-alone") << QStringList{"IncludeFonts=1"}
-                                         << sheet("FONT-FAMILY: Verdana, Arial, Times New Roman; ");
-    QTest::newRow("scroll-bars-in-order")
-        << QStringList{"ScrollBarTrackColor=7", "ScrollBarDarkShadowColor=6", "ScrollBarArrowColor=5",
-                       "ScrollBar3dLightColor=4", "ScrollBarShadowColor=3", "SCROLLBARHIGHLIGHTCOLOR=2",
-                       "ScrollBarFaceColor=1", "IncludeFonts=1"}
-        << sheet("FONT-FAMILY: Verdana, Arial, Times New Roman; SCROLLBAR-FACE-COLOR: 1; "
-                 "SCROLLBAR-HIGHLIGHT-COLOR: 2; SCROLLBAR-SHADOW-COLOR: 3; SCROLLBAR-3DLIGHT-COLOR: 4; "
-                 "SCROLLBAR-ARROW-COLOR: 5; SCROLLBAR-DARKSHADOW-COLOR: 6; SCROLLBAR-TRACK-COLOR: 7; ");
-    QTest::newRow("spaces-only") << QStringList{"FontColor=   "} << sheet("COLOR:    ; ");
+    QTest::newRow("worked-example")
+        << blocks({number("PADDING-LEFT", "10"), number("PADDING-RIGHT", "0"), number("FONT-SIZE", "12"),
+                   text("COLOR", "#000000"), text("BACKGROUND-COLOR", "#FFFFFF"), fixedFonts(true),
+                   text("SCROLLBAR-FACE-COLOR", "#C0C0C0"), text("SCROLLBAR-TRACK-COLOR", "")},
+                  QList<Field>{text("FONT-FAMILY", "Arial"), number("FONT-SIZE", "0"), text("COLOR", "#0000FF"),
+                               text("BACKGROUND", ""), check("FONT-WEIGHT: bold;", false)}
+                      + decorations(false, true, false, false),
+                  {text("COLOR", "#800080")}, startValues(),
+                  QList<Field>{text("COLOR", "#FF0000"), check("FONT-WEIGHT: bold;", true)}
+                      + decorations(false, true, false, true))
+        << workedExampleText();
+
+    QTest::newRow("fields-in-the-order-given")
+        << blocks({text("COLOR", "red"), number("MARGIN", "1"), number("PADDING-TOP", "2"), text("A", "b")})
+        << sheet("COLOR: red; MARGIN: 1px; PADDING-TOP: 2px; A: b; ");
+    QTest::newRow("spaces-only") << blocks({text("COLOR", "   ")}) << sheet("COLOR:    ; ");
     QTest::newRow("css-characters-unchanged")
-        << QStringList{"BackgroundColor=a;b}\"c'd{"} << sheet("BACKGROUND-COLOR: a;b}\"c'd{; ");
-    QTest::newRow("cyrillic-font-name") << QStringList{"CBFontsActive=Шрифт"} << sheet({}, {}, {}, "FONT-FAMILY: Шрифт; ");
+        << blocks({text("BACKGROUND-COLOR", "a;b}\"c'd{")}) << sheet("BACKGROUND-COLOR: a;b}\"c'd{; ");
+    QTest::newRow("cyrillic-font-name")
+        << blocks({}, {}, {}, {text("FONT-FAMILY", "Шрифт")}) << sheet({}, {}, {}, "FONT-FAMILY: Шрифт; ");
+    QTest::newRow("hint-is-the-word-written")
+        << blocks({number("padding-inline-start", "4"), text("color", "red")}, {decoration("blink", true)})
+        << sheet("padding-inline-start: 4px; color: red; ", "TEXT-Decoration: blink ");
 
-    QTest::newRow("link-fields-in-order")
-        << QStringList{"CBoverlineVisited=1", "CBBoldVisited=1", "LEBackgroundcolorVisited=#111111",
-                       "LEFontColorVisited=#222222", "SEFontSizeVisited=9", "CBFontsVisited=Courier"}
-        << sheet({}, {}, "FONT-FAMILY: Courier; FONT-SIZE: 9px; COLOR: #222222; BACKGROUND: #111111; "
-                         "FONT-WEIGHT: bold; TEXT-Decoration: overline ");
-    QTest::newRow("bold-alone") << QStringList{"CBBoldActive=1"} << sheet({}, {}, {}, "FONT-WEIGHT: bold; ");
-    QTest::newRow("none-and-underline") << QStringList{"CBUnderLineDefault=1", "CBNoneDefault=1"}
-                                        << sheet({}, "TEXT-Decoration: none underline ");
-    QTest::newRow("all-four-decorations")
-        << QStringList{"CBoverlineHover=1", "CBlinethroughHover=1", "CBUnderLineHover=1", "CBNoneHover=1"}
-        << sheet({}, {}, {}, {}, "TEXT-Decoration: none underline line-through overline ");
-    QTest::newRow("each-state-its-own-block")
-        << QStringList{"SEFontSizeDefault=1", "SEFontSizeVisited=2", "SEFontSizeActive=3", "SEFontSizeHover=4"}
-        << sheet({}, "FONT-SIZE: 1px; ", "FONT-SIZE: 2px; ", "FONT-SIZE: 3px; ", "FONT-SIZE: 4px; ");
-    QTest::newRow("file-name-adds-nothing") << QStringList{"LEFileName=out.css"} << freshText();
+    QTest::newRow("include-fonts-alone")
+        << blocks({fixedFonts(true)}) << sheet("FONT-FAMILY: Verdana, Arial, Times New Roman; ");
+    QTest::newRow("include-fonts-in-its-place")
+        << blocks({text("COLOR", "1"), fixedFonts(true), text("SCROLLBAR-FACE-COLOR", "2")})
+        << sheet("COLOR: 1; FONT-FAMILY: Verdana, Arial, Times New Roman; SCROLLBAR-FACE-COLOR: 2; ");
+
+    QTest::newRow("bold-alone") << blocks({}, {}, {}, {check("FONT-WEIGHT: bold;", true)})
+                                << sheet({}, {}, {}, "FONT-WEIGHT: bold; ");
+    QTest::newRow("no-decoration-checked") << blocks({}, decorations(false, false, false, false)) << freshText();
+    QTest::newRow("none-and-underline")
+        << blocks({}, decorations(true, true, false, false)) << sheet({}, "TEXT-Decoration: none underline ");
+    QTest::newRow("all-four-decorations") << blocks({}, {}, {}, {}, decorations(true, true, true, true))
+                                          << sheet({}, {}, {}, {}, "TEXT-Decoration: none underline line-through overline ");
+    QTest::newRow("decoration-after-unchecked-ones")
+        << blocks({}, {}, decorations(false, false, true, false)) << sheet({}, {}, "TEXT-Decoration: line-through ");
+    QTest::newRow("decorations-in-each-block")
+        << blocks({}, decorations(true, false, false, false), {}, {}, decorations(false, false, false, true))
+        << sheet({}, "TEXT-Decoration: none ", {}, {}, "TEXT-Decoration: overline ");
 }
 
 void TestComposition::compose()
 {
-    QFETCH(QStringList, fields);
+    QFETCH(QList<RuleBlock>, blocks);
     QFETCH(QString, expected);
 
-    TFormSheetsmith window(m_dir.path());
-    setFields(window, fields);
-    const QString text = window.GetAllText();
+    const QString text = Composition::compose(blocks);
     QCOMPARE(text, expected);
-    QCOMPARE(window.GetAllText(), text); // reading changes nothing
     if (QByteArray(QTest::currentDataTag()) == "fresh")
         QCOMPARE(text.size(), 63);
     if (QByteArray(QTest::currentDataTag()) == "worked-example")
@@ -134,49 +148,9 @@ void TestComposition::numberValue()
 {
     QFETCH(QString, typed);
     QFETCH(QString, fragment);
-
-    TFormSheetsmith window(m_dir.path());
-    setField(window, QStringLiteral("SEFontSizeHover"), typed);
-    QCOMPARE(window.GetAllText(), sheet({}, {}, {}, {}, fragment));
-    // The field keeps what was typed.
-    QCOMPARE(control<NumberField>(window, QStringLiteral("SEFontSizeHover"))->text(), typed);
+    QCOMPARE(Composition::compose(blocks({}, {}, {}, {}, {number(QStringLiteral("FONT-SIZE"), typed)})),
+             sheet({}, {}, {}, {}, fragment));
 }
 
-void TestComposition::hintIsTheCssWord()
-{
-    TFormSheetsmith window(m_dir.path());
-    setFields(window, {"PaddingLeft=4", "FontColor=red", "CBNoneDefault=1"});
-    control(window, QStringLiteral("PaddingLeft"))->setProperty("hint", QStringLiteral("padding-inline-start"));
-    control(window, QStringLiteral("FontColor"))->setProperty("hint", QStringLiteral("color"));
-    control(window, QStringLiteral("CBNoneDefault"))->setProperty("hint", QStringLiteral("blink"));
-    QCOMPARE(window.GetAllText(),
-             sheet("padding-inline-start: 4px; color: red; ", "TEXT-Decoration: blink "));
-}
-
-void TestComposition::shownPageDoesNotMatter()
-{
-    TFormSheetsmith window(m_dir.path());
-    setFields(window, workedExampleFields());
-    auto *pages = control<QTabWidget>(window, QStringLiteral("TabbedNotebook1"));
-    auto *links = control<QTabWidget>(window, QStringLiteral("TabbedNotebookLink"));
-    for (int page = 0; page < pages->count(); ++page) {
-        pages->setCurrentIndex(page);
-        for (int link = 0; link < links->count(); ++link) {
-            links->setCurrentIndex(link);
-            QCOMPARE(window.GetAllText(), workedExampleText());
-        }
-    }
-}
-
-void TestComposition::pickedDefaultIsAFontName()
-{
-    TFormSheetsmith window(m_dir.path());
-    auto *box = control<QComboBox>(window, QStringLiteral("CBFontsVisited"));
-    const int index = box->findText(QStringLiteral("Default"), Qt::MatchExactly);
-    QVERIFY(index >= 0);
-    box->setCurrentIndex(index);
-    QCOMPARE(window.GetAllText(), sheet({}, {}, "FONT-FAMILY: Default; "));
-}
-
-QTEST_MAIN(TestComposition)
+QTEST_GUILESS_MAIN(TestComposition)
 #include "tst_composition.moc"

@@ -1,4 +1,5 @@
-// The number field: typing, stepping and the value its text stands for.
+// The number field: typing, stepping and the value its text stands for
+// (the rules of the text alone: tst_numbertext).
 
 #include "numberfield.h"
 
@@ -13,8 +14,6 @@ class TestNumberField : public QObject
 
 private slots:
     void init();
-    void valueOfText_data();
-    void valueOfText();
     void typing_data();
     void typing();
     void textStaysAfterFocusLeaves();
@@ -51,37 +50,6 @@ void TestNumberField::prepare(NumberField &field, const QString &text)
 void TestNumberField::init()
 {
     QLocale::setDefault(QLocale::c());
-}
-
-void TestNumberField::valueOfText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("value");
-
-    QTest::newRow("zero") << "0" << 0;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("lone-minus") << "-" << 0;
-    QTest::newRow("decimal") << "1.5" << 0;
-    QTest::newRow("decimal-comma") << "1,5" << 0;
-    QTest::newRow("beyond-int32") << "99999999999" << 0;
-    QTest::newRow("max-plus-one") << "2147483648" << 0;
-    QTest::newRow("min-minus-one") << "-2147483649" << 0;
-    QTest::newRow("blank-around") << " 5" << 0;
-    QTest::newRow("hex") << "0x10" << 0;
-    QTest::newRow("arabic-indic-digit") << QString(QChar(0x0665)) << 0;
-    QTest::newRow("negative") << "-3" << -3;
-    QTest::newRow("leading-zeros") << "007" << 7;
-    QTest::newRow("plus") << "+5" << 5;
-    QTest::newRow("max") << "2147483647" << 2147483647;
-    QTest::newRow("min") << "-2147483648" << int(-2147483647 - 1);
-    QTest::newRow("many-leading-zeros") << "-00000000000000000000012" << -12;
-}
-
-void TestNumberField::valueOfText()
-{
-    QFETCH(QString, text);
-    QFETCH(int, value);
-    QCOMPARE(NumberField::valueOf(text), value);
 }
 
 void TestNumberField::typing_data()

@@ -1,4 +1,5 @@
-// The wizard's window at start and under keys, buttons and resizing.
+// The wizard's window at start, under keys, buttons and resizing, and what
+// it collects from its fields for the style sheet.
 
 #include "fontlist.h"
 #include "reference.h"
@@ -75,6 +76,12 @@ private slots:
     void linkLabelInTheWindow();
     void enterAndDeadButtonsChangeNothing();
     void onlyThePreviewFollowsAResize();
+
+    void composedFromTheFields_data();
+    void composedFromTheFields();
+    void hintIsTheCssWord();
+    void shownPageDoesNotMatter();
+    void pickedDefaultIsAFontName();
 
 private:
     ProgramDir m_dir;
@@ -270,6 +277,101 @@ void TestWizardWindow::onlyThePreviewFollowsAResize()
         for (int i = 0; i < fixed.size(); ++i)
             QCOMPARE(control(window, fixed[i])->geometry(), places[i]);
     }
+}
+
+void TestWizardWindow::composedFromTheFields_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("fresh") << QStringList() << freshText();
+    QTest::newRow("worked-example") << workedExampleFields() << workedExampleText();
+
+    QTest::newRow("body-numbers-top-before-bottom")
+        << QStringList{"FontSize=6", "Margin=5", "PaddingBottom=4", "PaddingTop=3", "PaddingRight=2", "PaddingLeft=1"}
+        << sheet("PADDING-LEFT: 1px; PADDING-RIGHT: 2px; PADDING-TOP: 3px; PADDING-BOTTOM: 4px; "
+                 "MARGIN: 5px; FONT-SIZE: 6px; ");
+    QTest::newRow("body-colour-before-background")
+        << QStringList{"BackgroundColor=#FFFFFF", "FontColor=#000000"}
+        << sheet("COLOR: #000000; BACKGROUND-COLOR: #FFFFFF; ");
+    QTest::newRow("include-fonts-alone") << QStringList{"IncludeFonts=1"}
+                                         << sheet("FONT-FAMILY: Verdana, Arial, Times New Roman; ");
+    QTest::newRow("scroll-bars-in-order")
+        << QStringList{"ScrollBarTrackColor=7", "ScrollBarDarkShadowColor=6", "ScrollBarArrowColor=5",
+                       "ScrollBar3dLightColor=4", "ScrollBarShadowColor=3", "SCROLLBARHIGHLIGHTCOLOR=2",
+                       "ScrollBarFaceColor=1", "IncludeFonts=1"}
+        << sheet("FONT-FAMILY: Verdana, Arial, Times New Roman; SCROLLBAR-FACE-COLOR: 1; "
+                 "SCROLLBAR-HIGHLIGHT-COLOR: 2; SCROLLBAR-SHADOW-COLOR: 3; SCROLLBAR-3DLIGHT-COLOR: 4; "
+                 "SCROLLBAR-ARROW-COLOR: 5; SCROLLBAR-DARKSHADOW-COLOR: 6; SCROLLBAR-TRACK-COLOR: 7; ");
+    QTest::newRow("cyrillic-font-name") << QStringList{"CBFontsActive=Шрифт"} << sheet({}, {}, {}, "FONT-FAMILY: Шрифт; ");
+
+    QTest::newRow("link-fields-in-order")
+        << QStringList{"CBoverlineVisited=1", "CBBoldVisited=1", "LEBackgroundcolorVisited=#111111",
+                       "LEFontColorVisited=#222222", "SEFontSizeVisited=9", "CBFontsVisited=Courier"}
+        << sheet({}, {}, "FONT-FAMILY: Courier; FONT-SIZE: 9px; COLOR: #222222; BACKGROUND: #111111; "
+                         "FONT-WEIGHT: bold; TEXT-Decoration: overline ");
+    QTest::newRow("bold-alone") << QStringList{"CBBoldActive=1"} << sheet({}, {}, {}, "FONT-WEIGHT: bold; ");
+    QTest::newRow("none-and-underline") << QStringList{"CBUnderLineDefault=1", "CBNoneDefault=1"}
+                                        << sheet({}, "TEXT-Decoration: none underline ");
+    QTest::newRow("all-four-decorations")
+        << QStringList{"CBoverlineHover=1", "CBlinethroughHover=1", "CBUnderLineHover=1", "CBNoneHover=1"}
+        << sheet({}, {}, {}, {}, "TEXT-Decoration: none underline line-through overline ");
+    QTest::newRow("each-state-its-own-block")
+        << QStringList{"SEFontSizeDefault=1", "SEFontSizeVisited=2", "SEFontSizeActive=3", "SEFontSizeHover=4"}
+        << sheet({}, "FONT-SIZE: 1px; ", "FONT-SIZE: 2px; ", "FONT-SIZE: 3px; ", "FONT-SIZE: 4px; ");
+    QTest::newRow("number-read-from-its-text") << QStringList{"SEFontSizeHover=007", "Margin=1.5"}
+                                               << sheet({}, {}, {}, {}, "FONT-SIZE: 7px; ");
+    QTest::newRow("file-name-adds-nothing") << QStringList{"LEFileName=out.css"} << freshText();
+}
+
+void TestWizardWindow::composedFromTheFields()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, expected);
+
+    TFormSheetsmith window(m_dir.path());
+    setFields(window, fields);
+    const QStringList before = snapshot(window, m_dir.path());
+    QCOMPARE(window.GetAllText(), expected);
+    // Reading changes nothing, and reading again gives the same text.
+    QCOMPARE(snapshot(window, m_dir.path()), before);
+    QCOMPARE(window.GetAllText(), expected);
+}
+
+void TestWizardWindow::hintIsTheCssWord()
+{
+    TFormSheetsmith window(m_dir.path());
+    setFields(window, {"PaddingLeft=4", "FontColor=red", "CBNoneDefault=1"});
+    control(window, QStringLiteral("PaddingLeft"))->setProperty("hint", QStringLiteral("padding-inline-start"));
+    control(window, QStringLiteral("FontColor"))->setProperty("hint", QStringLiteral("color"));
+    control(window, QStringLiteral("CBNoneDefault"))->setProperty("hint", QStringLiteral("blink"));
+    QCOMPARE(window.GetAllText(),
+             sheet("padding-inline-start: 4px; color: red; ", "TEXT-Decoration: blink "));
+}
+
+void TestWizardWindow::shownPageDoesNotMatter()
+{
+    TFormSheetsmith window(m_dir.path());
+    setFields(window, workedExampleFields());
+    auto *pages = control<QTabWidget>(window, QStringLiteral("TabbedNotebook1"));
+    auto *links = control<QTabWidget>(window, QStringLiteral("TabbedNotebookLink"));
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        for (int link = 0; link < links->count(); ++link) {
+            links->setCurrentIndex(link);
+            QCOMPARE(window.GetAllText(), workedExampleText());
+        }
+    }
+}
+
+void TestWizardWindow::pickedDefaultIsAFontName()
+{
+    TFormSheetsmith window(m_dir.path());
+    auto *box = control<QComboBox>(window, QStringLiteral("CBFontsVisited"));
+    const int index = box->findText(QStringLiteral("Default"), Qt::MatchExactly);
+    QVERIFY(index >= 0);
+    box->setCurrentIndex(index);
+    QCOMPARE(window.GetAllText(), sheet({}, {}, "FONT-FAMILY: Default; "));
 }
 
 QTEST_MAIN(TestWizardWindow)

@@ -1,10 +1,9 @@
 // Colour picking for the seventeen "..." colour buttons.
 
-#include "unit1.h"
+#include "wizardwindow.h"
 
 #include "colornotation.h"
 #include "colorpick.h"
-#include "composition.h"
 #include "systemcolors.h"
 
 #include <QLineEdit>
@@ -23,6 +22,6 @@ void TFormSheetsmith::OnChangeColorClick(QPushButton *sender)
 {
     const QString color = ReadColor();
     // The button's hint names its field; a cancel empties the field.
-    if (QLineEdit *field = findTextField(Composition::hintOf(sender)))
+    if (QLineEdit *field = findTextField(hintOf(sender)))
         field->setText(color);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "composition.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -18,9 +20,9 @@ class TFormSheetsmith;
 // The wizard's window: a notebook of fields for the page body, the scroll
 // bars and the four states of a link, a row of buttons, and the preview pane
 // that shows programDir + "page.html". The controls, their places, captions,
-// hints and tab order are described by unit1.ui; a field's hint is the CSS
-// word that GetAllText writes for it, and a colour button's hint names the
-// field it fills. Hints are data only: nothing ever shows them.
+// hints and tab order are described by wizardwindow.ui; a field's hint is the
+// CSS word that GetAllText writes for it, and a colour button's hint names
+// the field it fills. Hints are data only: nothing ever shows them.
 class TFormSheetsmith : public QWidget
 {
     Q_OBJECT
@@ -33,17 +35,17 @@ public:
 
     // The style sheet composed from the fields as they are now: five blocks,
     // lines separated by CR alone, nothing after the last "}".
-    // Reads the fields only (unit1_compose.cpp).
+    // Reads the fields only.
     QString GetAllText() const;
 
-    // Saving and preview (unit1_files.cpp). Each reports its own failure in
-    // the standard error box.
+    // Saving and preview (wizardwindow_files.cpp). Each reports its own
+    // failure in the standard error box.
     void RefOpenFileClick();
     void ButtonSaveClick();
     bool SaveFile(const QString &path);
     void ButtonPreviewClick();
 
-    // Colour picking (unit1_colors.cpp).
+    // Colour picking (wizardwindow_colors.cpp).
     QString ReadColor();
     void OnChangeColorClick(QPushButton *sender);
 
@@ -57,6 +59,12 @@ private:
     void createDialogs();
     void connectHandlers();
     QLineEdit *findTextField(const QString &name) const;
+    // The fields' hints and values, block by block, as Composition::compose
+    // takes them.
+    QList<Composition::RuleBlock> ruleBlocks() const;
+    // A control's "hint" property: the CSS word of a field, the name of the
+    // field that a colour button fills.
+    static QString hintOf(const QWidget *control);
 
     QString ProgramDir;
     std::unique_ptr<Ui::TFormSheetsmith> ui;

@@ -1,8 +1,9 @@
-#include "unit1.h"
+#include "wizardwindow.h"
 
 #include "fontlist.h"
-#include "ui_unit1.h"
+#include "ui_wizardwindow.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -131,4 +132,71 @@ QLineEdit *TFormSheetsmith::findTextField(const QString &name) const
             return qobject_cast<QLineEdit *>(control);
     }
     return nullptr;
+}
+
+QString TFormSheetsmith::hintOf(const QWidget *control)
+{
+    return control->property("hint").toString();
+}
+
+QString TFormSheetsmith::GetAllText() const
+{
+    return Composition::compose(ruleBlocks());
+}
+
+QList<Composition::RuleBlock> TFormSheetsmith::ruleBlocks() const
+{
+    using namespace Composition;
+    const auto numberOf = [](const NumberField *field) { return number(hintOf(field), field->text()); };
+    const auto textOf = [](const QLineEdit *field) { return text(hintOf(field), field->text()); };
+
+    RuleBlock body{QStringLiteral("BODY"), {}};
+    // Top before bottom, although the page shows bottom above top.
+    for (const NumberField *field :
+         {ui->PaddingLeft, ui->PaddingRight, ui->PaddingTop, ui->PaddingBottom, ui->Margin, ui->FontSize})
+        body.fields << numberOf(field);
+    body.fields << textOf(ui->FontColor) << textOf(ui->BackgroundColor)
+                << fixedFonts(ui->IncludeFonts->isChecked());
+    for (const QLineEdit *field : {ui->ScrollBarFaceColor, ui->SCROLLBARHIGHLIGHTCOLOR, ui->ScrollBarShadowColor,
+                                   ui->ScrollBar3dLightColor, ui->ScrollBarArrowColor,
+                                   ui->ScrollBarDarkShadowColor, ui->ScrollBarTrackColor})
+        body.fields << textOf(field);
+
+    // The fields of one link state, on its own page of the link notebook.
+    struct LinkState {
+        QLatin1String selector;
+        const QComboBox *fonts;
+        const NumberField *size;
+        const QLineEdit *color;
+        const QLineEdit *background;
+        const QCheckBox *bold;
+        const QCheckBox *decorations[4]; // none, underline, line-through, overline
+    };
+    const LinkState states[] = {
+        {QLatin1String("A"), ui->CBFontsDefault, ui->SEFontSizeDefault, ui->LEFontColorDefault,
+         ui->LEBackgroundcolorDefault, ui->CBBoldDefault,
+         {ui->CBNoneDefault, ui->CBUnderLineDefault, ui->CBlinethroughDefault, ui->CBoverlineDefault}},
+        {QLatin1String("A:visited"), ui->CBFontsVisited, ui->SEFontSizeVisited, ui->LEFontColorVisited,
+         ui->LEBackgroundcolorVisited, ui->CBBoldVisited,
+         {ui->CBNoneVisited, ui->CBUnderLineVisited, ui->CBlinethroughVisited, ui->CBoverlineVisited}},
+        {QLatin1String("A:active"), ui->CBFontsActive, ui->SEFontSizeActive, ui->LEFontColorActive,
+         ui->LEBackgroundcolorActive, ui->CBBoldActive,
+         {ui->CBNoneActive, ui->CBUnderLineActive, ui->CBlinethroughActive, ui->CBoverlineActive}},
+        {QLatin1String("A:hover"), ui->CBFontsHover, ui->SEFontSizeHover, ui->LEFontColorHover,
+         ui->LEBackgroundcolorHover, ui->CBBoldHover,
+         {ui->CBNoneHover, ui->CBUnderLineHover, ui->CBlinethroughHover, ui->CBoverlineHover}},
+    };
+
+    QList<RuleBlock> blocks{body};
+    for (const LinkState &state : states) {
+        RuleBlock block{state.selector,
+                        {text(hintOf(state.fonts), state.fonts->currentText()), numberOf(state.size),
+                         textOf(state.color), textOf(state.background),
+                         // The hint carries its own semicolon.
+                         check(hintOf(state.bold), state.bold->isChecked())}};
+        for (const QCheckBox *box : state.decorations)
+            block.fields << decoration(hintOf(box), box->isChecked());
+        blocks << block;
+    }
+    return blocks;
 }

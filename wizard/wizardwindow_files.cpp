@@ -1,12 +1,12 @@
 // Choosing the output file, saving and preview.
 
-#include "unit1.h"
+#include "wizardwindow.h"
 
 #include "cssname.h"
 #include "ioerror.h"
 #include "safefile.h"
 #include "textfile.h"
-#include "ui_unit1.h"
+#include "ui_wizardwindow.h"
 
 #include <QFileDialog>
 
