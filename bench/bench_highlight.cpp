@@ -1,5 +1,6 @@
 // Reserved-word highlighting on generated HTML: keystroke, opening, the
-// matcher alone, the plain whole-text pass for comparison, and memory.
+// matcher alone, the plain whole-text pass for comparison, and memory; then
+// long words overlapping all over one long line.
 // Run from a Release build: build-rel/bench/bench_highlight
 
 #include "reservewords.h"
@@ -144,18 +145,31 @@ void resetPeak()
         clear.write("5");
 }
 
-// A real editor window in a program directory of its own, with or without
-// the words.
+// 100 words of 10,000 "a" each: every word occurs at every position of a
+// long line of "a", each occurrence covering 10,000 characters.
+QByteArray longWordsConfig()
+{
+    const QByteArray word(10000, 'a');
+    const char *colors[] = {"clNavy", "clTeal", "clMaroon", "clGreen", "clBlue"};
+    QByteArray ini("[Words]\n");
+    for (int k = 0; k < 100; ++k)
+        ini += word + '=' + colors[k % 5] + '\n';
+    return ini;
+}
+
+// A real editor window in a program directory of its own, with the bench's
+// words, with none, or with the words of the config.ini given.
 struct Window {
     QTemporaryDir dir;
     std::unique_ptr<TForm1> form;
 
-    explicit Window(bool words)
+    explicit Window(bool words) : Window(words ? benchConfig() : QByteArray()) {}
+    explicit Window(const QByteArray &config)
     {
-        if (words) {
+        if (!config.isEmpty()) {
             QFile ini(dir.filePath(QStringLiteral("config.ini")));
             ini.open(QIODevice::WriteOnly);
-            ini.write(benchConfig());
+            ini.write(config);
         }
         QFile start(dir.filePath(QStringLiteral("NoName.html")));
         start.open(QIODevice::WriteOnly);
@@ -278,7 +292,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     RunOnlySettings::apply();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    // Arguments name the parts to run ("1 3"); none runs all five.
+    // Arguments name the parts to run ("1 3"); none runs all six.
     const QStringList parts = QCoreApplication::arguments().mid(1);
     const auto wanted = [&parts](int part) { return parts.isEmpty() || parts.contains(QString::number(part)); };
 
@@ -396,6 +410,40 @@ int main(int argc, char *argv[])
         std::printf("\n3. matcher alone, 20 MB, MB per second of CPU time: every occurrence (%lld): %.0f MB/s | "
                     "colour runs line by line: %.0f MB/s\n",
                     qlonglong(occurrences), mb / (median(scan) / 1000), mb / (median(runs) / 1000));
+    }
+
+    // 6. Long words that overlap everywhere, next to the same line without words.
+    if (wanted(6)) {
+        const QString line(30000, QLatin1Char('a'));
+        std::printf("\n6. a line of 30,000 \"a\", median ms:\n");
+        for (const bool words : {false, true}) {
+            Window w(words ? longWordsConfig() : QByteArray());
+            std::vector<double> opens, keys;
+            // Up to 9 rounds, fewer when they are slow; at least one.
+            CpuTimer total;
+            total.start();
+            for (int r = 0; r < 9 && (r == 0 || total.ms() < 20000); ++r) {
+                CpuTimer timer;
+                timer.start();
+                w.show(line);
+                opens.push_back(msSince(timer));
+                QTextCursor cursor(w.editor()->document());
+                cursor.setPosition(15000);
+                w.editor()->setTextCursor(cursor);
+                w.editor()->viewport()->repaint();
+                QCoreApplication::processEvents();
+                for (const Qt::Key key : {Qt::Key_A, Qt::Key_Backspace}) {
+                    timer.restart();
+                    QTest::keyClick(w.editor(), key);
+                    QCoreApplication::processEvents();
+                    keys.push_back(msSince(timer));
+                }
+                w.editor()->clear();
+            }
+            std::printf("   %-37s open until painted %8.1f | one keystroke %8.1f   (%d rounds)\n",
+                        words ? "100 words of 10,000 \"a\":" : "no highlighting:", median(opens), median(keys),
+                        int(opens.size()));
+        }
     }
     return 0;
 }

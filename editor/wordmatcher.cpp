@@ -1,7 +1,6 @@
 #include "wordmatcher.h"
 
 #include <algorithm>
-#include <functional>
 
 WordMatcher::WordMatcher(const QStringList &words, quint64 maxTableCells) : m_class(0x10000, 0)
 {
@@ -71,17 +70,27 @@ WordMatcher::WordMatcher(const QStringList &words, quint64 maxTableCells) : m_cl
         }
     }
 
-    // Every word that starts where the automaton stands in a state, highest
-    // index first: its own words and those down its failure chain.
-    m_outStart.assign(states + 1, 0);
-    for (size_t state = 0; state < states; ++state) {
-        m_outStart[state] = quint32(m_outWords.size());
-        const size_t first = m_outWords.size();
-        for (qint32 s = m_words[state].empty() ? m_dict[state] : qint32(state); s >= 0; s = m_dict[size_t(s)])
-            m_outWords.insert(m_outWords.end(), m_words[size_t(s)].begin(), m_words[size_t(s)].end());
-        std::sort(m_outWords.begin() + qsizetype(first), m_outWords.end(), std::greater<int>());
+    // What starts where the automaton stands in a state: its own words, all
+    // of one length, and those down its failure chain, all shorter. The
+    // chain's list comes first in order (breadth-first), so of it only the
+    // words of a higher index than the own ones can still show.
+    m_out.assign(states, Out{});
+    for (const qint32 state : order) {
+        const std::vector<int> &own = m_words[size_t(state)];
+        const qint32 down = m_dict[size_t(state)];
+        const Out chain = down >= 0 ? m_out[size_t(down)] : Out{};
+        if (own.empty()) {
+            m_out[size_t(state)] = chain;
+            continue;
+        }
+        Out &out = m_out[size_t(state)];
+        out.occurrences = chain.occurrences + quint32(own.size());
+        out.first = quint32(m_shown.size());
+        for (quint32 i = chain.first; i < chain.last && m_shown[i] > own.front(); ++i)
+            m_shown.push_back(m_shown[i]);
+        m_shown.push_back(own.front());
+        out.last = quint32(m_shown.size());
     }
-    m_outStart[states] = quint32(m_outWords.size());
 
     // A row per state, its length a power of two. States where words start
     // get the last rows, so the scan tells them by their offset alone.
@@ -92,11 +101,13 @@ WordMatcher::WordMatcher(const QStringList &words, quint64 maxTableCells) : m_cl
     std::vector<quint32> row(states);
     std::vector<qint32> quiet, loud;
     for (size_t state = 0; state < states; ++state)
-        (m_outStart[state] == m_outStart[state + 1] ? quiet : loud).push_back(qint32(state));
-    m_stateAt = quiet; // the root is quiet and keeps row 0: an empty word never matches
-    m_stateAt.insert(m_stateAt.end(), loud.begin(), loud.end());
-    for (size_t r = 0; r < m_stateAt.size(); ++r)
-        row[size_t(m_stateAt[r])] = quint32(r);
+        (m_out[state].occurrences == 0 ? quiet : loud).push_back(qint32(state));
+    std::vector<qint32> stateAt = quiet; // the root is quiet and keeps row 0: an empty word never matches
+    stateAt.insert(stateAt.end(), loud.begin(), loud.end());
+    for (size_t r = 0; r < stateAt.size(); ++r)
+        row[size_t(stateAt[r])] = quint32(r);
+    for (const qint32 state : loud)
+        m_loudOut.push_back(m_out[size_t(state)]);
     m_firstLoud = quint32(quiet.size()) << m_shift;
 
     m_table.assign(size_t(states) << m_shift, 0);
@@ -126,7 +137,7 @@ qint32 WordMatcher::child(qint32 state, quint32 cls) const
 }
 
 template<typename Found>
-void WordMatcher::scan(QStringView text, Found found) const
+void WordMatcher::scan(QStringView text, Found &&found) const
 {
     if (m_edges.front().empty())
         return;
@@ -150,7 +161,7 @@ void WordMatcher::scan(QStringView text, Found found) const
                 hits += cell >= firstLoud;
             }
             for (int k = 0; k < hits; ++k)
-                found(stop + qsizetype(hitAt[k]), m_stateAt[hitCell[k] >> m_shift]);
+                found(stop + qsizetype(hitAt[k]), m_loudOut[(hitCell[k] - firstLoud) >> m_shift]);
         }
     };
     if (!m_table16.empty())
@@ -175,8 +186,8 @@ void WordMatcher::scan(QStringView text, Found found) const
                 break;
             state = m_fail[size_t(state)];
         }
-        if (m_outStart[size_t(state)] != m_outStart[size_t(state) + 1])
-            found(j, state);
+        if (m_out[size_t(state)].occurrences != 0)
+            found(j, m_out[size_t(state)]);
     }
 }
 
@@ -184,37 +195,70 @@ void WordMatcher::match(QStringView text, std::vector<Run> *runs) const
 {
     runs->clear();
     const qsizetype size = text.size();
-    m_owner.assign(size_t(size), -1);
-    int *owner = m_owner.data();
+    // Only characters inside the stretches are ever read, and those are all
+    // assigned: the scratch space needs no clearing.
+    if (m_owner.size() < size_t(size))
+        m_owner.resize(size_t(size));
+    // Stretches are disjoint and not empty, so there are no more of them than
+    // characters; below them lies one that no occurrence reaches.
+    if (m_assigned.size() < size_t(size) + 1)
+        m_assigned.resize(size_t(size) + 1);
+
     // Occurrences come by falling start and, at one start, falling index: the
-    // first to reach a character is the last one applied over it.
-    scan(text, [this, owner](qsizetype start, qint32 state) {
-        const int *word = m_outWords.data() + m_outStart[size_t(state)];
-        const int *last = m_outWords.data() + m_outStart[size_t(state) + 1];
-        for (; word != last; ++word) {
-            const qsizetype end = start + m_length[size_t(*word)];
-            for (qsizetype i = start; i < end; ++i) {
-                if (owner[i] < 0)
-                    owner[i] = *word;
+    // first to reach a character is the last one applied over it. Every
+    // stretch on the stack starts at or after the occurrence at hand, so the
+    // stretches it meets are on top; it takes the gaps between them and
+    // joins them into one.
+    struct Painter {
+        const int *shown;
+        const int *length;
+        int *owner;
+        Stretch *below; // the stack under top
+        Stretch top;
+
+        void operator()(qsizetype start, const Out &o)
+        {
+            for (quint32 i = o.first; i < o.last; ++i) {
+                const int word = shown[i];
+                const qsizetype end = start + length[word];
+                qsizetype from = start;
+                qsizetype joined = end;
+                for (; top.start <= end; top = *below--) {
+                    for (; from < top.start; ++from)
+                        owner[from] = word;
+                    from = qMax(from, top.end);
+                    joined = qMax(joined, top.end);
+                }
+                for (; from < end; ++from)
+                    owner[from] = word;
+                *++below = top;
+                top = Stretch{start, joined};
             }
         }
-    });
-    for (qsizetype i = 0; i < size;) {
-        const int word = owner[i];
-        qsizetype j = i + 1;
-        while (j < size && owner[j] == word)
-            ++j;
-        if (word >= 0)
+    };
+    Stretch *bottom = m_assigned.data();
+    *bottom = Stretch{size + 1, size + 1};
+    Painter paint{m_shown.data(), m_length.data(), m_owner.data(), bottom, *bottom};
+    scan(text, paint);
+
+    // The stretches left, from the top of the stack, are the coloured
+    // characters from left to right, with uncoloured ones between them.
+    const int *owner = m_owner.data();
+    for (const Stretch *stretch = &paint.top; stretch->start < size; stretch = paint.below--) {
+        for (qsizetype i = stretch->start; i < stretch->end;) {
+            const int word = owner[i];
+            qsizetype j = i + 1;
+            while (j < stretch->end && owner[j] == word)
+                ++j;
             runs->push_back(Run{i, j - i, word});
-        i = j;
+            i = j;
+        }
     }
 }
 
 qsizetype WordMatcher::countOccurrences(QStringView text) const
 {
     qsizetype count = 0;
-    scan(text, [this, &count](qsizetype, qint32 state) {
-        count += qsizetype(m_outStart[size_t(state) + 1] - m_outStart[size_t(state)]);
-    });
+    scan(text, [&count](qsizetype, const Out &out) { count += qsizetype(out.occurrences); });
     return count;
 }

@@ -16,7 +16,11 @@
 // An Aho-Corasick automaton over the reversed words, run from the end of the
 // text to its start, meets the occurrences by falling start, the reverse of
 // the order they are applied in: so the first occurrence that reaches a
-// character is the one it keeps, and no character is assigned twice.
+// character is the one it keeps, and no character is assigned twice. The
+// characters already assigned are kept as a stack of stretches, so an
+// occurrence costs its new characters and the stretches it joins, never its
+// whole length: the colour runs take time linear in the text plus the number
+// of occurrences, however long and overlapping the words are.
 // The automaton is a full transition table when that stays small, else a
 // trie with failure links. Not reentrant: one matcher serves one caller at a
 // time (it keeps scratch space between calls).
@@ -52,11 +56,18 @@ private:
         qint32 to;
     };
 
+    // The words that start where the automaton stands in a state.
+    struct Out {
+        quint32 first = 0;       // m_shown[first, last): those that can show
+        quint32 last = 0;
+        quint32 occurrences = 0; // all of them
+    };
+
     qint32 child(qint32 state, quint32 cls) const;
-    // Runs the automaton over text backwards, calling found(start, state)
-    // at every position where words start.
+    // Runs the automaton over text backwards, calling found(start, out) at
+    // every position where words start, with what starts there.
     template<typename Found>
-    void scan(QStringView text, Found found) const;
+    void scan(QStringView text, Found &&found) const;
 
     std::vector<quint32> m_class; // code unit -> character class, 0 = in no word
     quint32 m_classCount = 1;
@@ -67,18 +78,30 @@ private:
     std::vector<qint32> m_fail;
     std::vector<qint32> m_dict;             // next state down the failure chain with words, or -1
     std::vector<std::vector<int>> m_words;  // words ending here, highest index first
-    std::vector<quint32> m_outStart;        // per state: where its words start in m_outWords
-    std::vector<int> m_outWords;            // per state, every word that starts where it stands
+
+    std::vector<Out> m_out; // per state
+    // Lists of the words that can show at one start: by falling index, each
+    // longer than those before it. Among the words starting at one place, one
+    // that a later word of at least its length covers never shows. States
+    // without words of their own share the list of their failure chain.
+    std::vector<int> m_shown;
 
     // Full table: the row of a state holds, per class, the offset of the
     // next state's row (its row number << m_shift). The rows from offset
-    // m_firstLoud on are those of states where words start.
+    // m_firstLoud on are those of states where words start, and m_loudOut
+    // holds what starts there, row by row.
     std::vector<quint32> m_table;
     std::vector<quint16> m_table16; // the same, when every offset fits in 16 bits
     int m_shift = 0;
     quint32 m_firstLoud = 0;
-    std::vector<qint32> m_stateAt; // per row
+    std::vector<Out> m_loudOut;
 
-    // Scratch space of match(): the word shown at each character, -1 for none.
+    // Scratch space of match(): the word shown at each character assigned,
+    // and the stretches of characters assigned so far, leftmost on top.
+    struct Stretch {
+        qsizetype start;
+        qsizetype end;
+    };
     mutable std::vector<int> m_owner;
+    mutable std::vector<Stretch> m_assigned;
 };

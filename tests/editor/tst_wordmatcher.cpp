@@ -66,6 +66,8 @@ private slots:
     void coloring();
     void sameAsThePlainWayOnRandomText_data();
     void sameAsThePlainWayOnRandomText();
+    void longOverlappingWords_data();
+    void longOverlappingWords();
     void countOccurrences();
 };
 
@@ -92,6 +94,13 @@ void TestWordMatcher::coloring_data()
     QTest::newRow("empty-text") << QStringList{"a"} << "" << "";
     QTest::newRow("cyrillic") << QStringList{QStringLiteral("тег")} << QStringLiteral("атеги") << ".000.";
     QTest::newRow("surrogates") << QStringList{QStringLiteral("😀x")} << QStringLiteral("a😀x") << ".000";
+    QTest::newRow("gaps-between-later-occurrences") << QStringList{"abcdefg", "b", "d"} << "abcdefg" << "0102000";
+    QTest::newRow("prefixes-shorter-later") << QStringList{"abcd", "abc", "ab"} << "abcd" << "2210";
+    QTest::newRow("prefixes-longer-later") << QStringList{"ab", "abc", "abcd"} << "abcd" << "2222";
+    QTest::newRow("prefixes-mixed") << QStringList{"abc", "abcd", "ab"} << "abcd" << "2211";
+    QTest::newRow("prefix-covered-by-earlier-start") << QStringList{"aaa", "aaaaa"} << "aaaaaaaa" << "11110000";
+    QTest::newRow("prefix-over-earlier-start") << QStringList{"aaaaa", "aaa"} << "aaaaaaaa" << "11111111";
+    QTest::newRow("joins-stretches-past-its-end") << QStringList{"cd", "abc", "e"} << "abcdeab" << "11002..";
     QTest::newRow("html") << QStringList{"<!--", "-->", "html", "<?php", "?>"}
                           << "<html><!-- x --><?php ?>" << ".2222.0000...11133333.44";
 }
@@ -116,6 +125,8 @@ void TestWordMatcher::sameAsThePlainWayOnRandomText_data()
     QTest::newRow("three-letters") << "abc" << 5 << 12;
     QTest::newRow("many-words") << "abcd" << 6 << 100;
     QTest::newRow("long-words") << "ab" << 30 << 8;
+    QTest::newRow("one-letter") << "a" << 40 << 20;
+    QTest::newRow("one-letter-many-words") << "aab" << 60 << 100;
 }
 
 void TestWordMatcher::sameAsThePlainWayOnRandomText()
@@ -145,6 +156,47 @@ void TestWordMatcher::sameAsThePlainWayOnRandomText()
             }
         }
     }
+}
+
+void TestWordMatcher::longOverlappingWords_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("text");
+
+    const auto repeated = [](const QString &piece, int times) { return piece.repeated(times); };
+    QStringList equal, rising, falling, shuffled, periodic, apart;
+    for (int k = 0; k < 100; ++k) {
+        equal.append(repeated("a", 200));
+        rising.append(repeated("a", 3 * (k + 1)));
+        falling.append(repeated("a", 3 * (100 - k)));
+        // Lengths 1 to 100 in an order of their own: 37 is prime to 100.
+        shuffled.append(repeated("a", 1 + (k * 37) % 100));
+        periodic.append(repeated(k % 2 ? "ab" : "ba", 5 + k % 40) + (k % 3 ? "a" : ""));
+    }
+    for (int k = 0; k < 10; ++k)
+        apart.append(repeated("a", 10 + 25 * k));
+    QString broken = repeated("a", 600);
+    for (const int at : {7, 50, 51, 130, 300, 301, 302, 450})
+        broken[at] = QLatin1Char('b');
+
+    QTest::newRow("equal-words") << equal << repeated("a", 600);
+    QTest::newRow("prefixes-rising") << rising << repeated("a", 600);
+    QTest::newRow("prefixes-falling") << falling << repeated("a", 600);
+    QTest::newRow("prefixes-shuffled") << shuffled << repeated("a", 600);
+    QTest::newRow("prefixes-shuffled-broken-text") << shuffled << broken;
+    QTest::newRow("lengths-apart-broken-text") << apart << broken;
+    QTest::newRow("periodic") << periodic << repeated("ab", 150) + "c" + repeated("ba", 150);
+}
+
+// Every word occurs many times, its occurrences overlapping each other and
+// those of other words.
+void TestWordMatcher::longOverlappingWords()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QString, text);
+    const QList<int> expected = naiveColoring(text, words);
+    QCOMPARE(matcherColoring(text, words), expected);
+    QCOMPARE(matcherColoring(text, words, 0), expected);
 }
 
 void TestWordMatcher::countOccurrences()
