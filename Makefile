@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run wizard test e2e test-sanitize bench fuzz clean
+.PHONY: all deps configure build run wizard test check-fast e2e test-sanitize bench fuzz format-check clean
 
 all: build
 
@@ -27,6 +27,15 @@ wizard: build
 # Build and run every test headless.
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2
+
+# The edit-compile-test loop: build and run the unit tests only, without the
+# end-to-end runs (and without the sanitizer and fuzz runs of CI).
+check-fast: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2 -L unit
+
+# Every C++ file as .clang-format has it.
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 # Only the end-to-end tests: the real programs in their own X display.
 e2e: build

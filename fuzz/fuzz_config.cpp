@@ -5,6 +5,7 @@
 #include "fuzzcheck.h"
 #include "inireader.h"
 #include "stringtocolor.h"
+#include "naivecoloring.h"
 #include "wordmatcher.h"
 
 #include <QList>
@@ -13,20 +14,6 @@
 #include <cstdint>
 
 namespace {
-
-QList<int> plainColoring(QStringView text, const QStringList &words)
-{
-    QList<int> shown(text.size(), -1);
-    for (qsizetype p = 0; p < text.size(); ++p) {
-        for (int k = 0; k < words.size(); ++k) {
-            if (!words[k].isEmpty() && text.mid(p).startsWith(words[k])) {
-                for (qsizetype i = p; i < p + words[k].size(); ++i)
-                    shown[i] = k;
-            }
-        }
-    }
-    return shown;
-}
 
 QList<int> matcherColoring(QStringView text, const WordMatcher &matcher)
 {
@@ -71,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const WordMatcher table(words);
     const WordMatcher trie(words, 0);
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        const QList<int> expected = plainColoring(line, words);
+        const QList<int> expected = naiveColoring(line, words);
         check(matcherColoring(line, table) == expected);
         check(matcherColoring(line, trie) == expected);
     }

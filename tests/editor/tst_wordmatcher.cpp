@@ -1,26 +1,10 @@
+#include "naivecoloring.h"
 #include "wordmatcher.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
-
-// The word each character is shown in (-1: none), worked out the plain way:
-// every position, every word in list order, the later occurrence on top.
-QList<int> naiveColoring(QStringView text, const QStringList &words)
-{
-    QList<int> shown(text.size(), -1);
-    for (qsizetype p = 0; p < text.size(); ++p) {
-        for (int k = 0; k < words.size(); ++k) {
-            const QString &word = words.at(k);
-            if (!word.isEmpty() && text.mid(p).startsWith(word)) {
-                for (qsizetype i = p; i < p + word.size(); ++i)
-                    shown[i] = k;
-            }
-        }
-    }
-    return shown;
-}
 
 // maxTableCells 0 makes the matcher walk its trie instead of the table.
 QList<int> matcherColoring(QStringView text, const QStringList &words,

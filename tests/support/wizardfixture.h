@@ -4,6 +4,7 @@
 // page, field access by objectName, and the worked example of the style sheet.
 
 #include "numberfield.h"
+#include "testfiles.h"
 #include "stylesheettext.h"
 #include "wizardwindow.h"
 
@@ -88,12 +89,6 @@ inline QStringList workedExampleFields()
     };
 }
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
+using TestFiles::contents;
 
 } // namespace WizardFixture

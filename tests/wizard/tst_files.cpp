@@ -48,7 +48,7 @@ std::shared_ptr<Modal::Seen> press(TFormSheetsmith &window, const char *button)
 
 } // namespace
 
-class TestFiles : public QObject
+class TestWizardFiles : public QObject
 {
     Q_OBJECT
 
@@ -83,7 +83,7 @@ private:
     QTemporaryDir m_cwd;
 };
 
-void TestFiles::initTestCase()
+void TestWizardFiles::initTestCase()
 {
     RunOnlySettings::apply();
     AppTitle::set(QStringLiteral("Sheetsmith"));
@@ -91,13 +91,13 @@ void TestFiles::initTestCase()
     QDir::setCurrent(m_cwd.path());
 }
 
-void TestFiles::cleanup()
+void TestWizardFiles::cleanup()
 {
     FaultyWrite::restore();
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TestFiles::save_data()
+void TestWizardFiles::save_data()
 {
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QByteArray>("bytes");
@@ -112,7 +112,7 @@ void TestFiles::save_data()
                                                             "A:active {\r\n\t\r\n}\r\nA:hover {\r\n\t\r\n}\r\n");
 }
 
-void TestFiles::save()
+void TestWizardFiles::save()
 {
     QFETCH(QStringList, fields);
     QFETCH(QByteArray, bytes);
@@ -129,7 +129,7 @@ void TestFiles::save()
     setFields(window, fields);
     setField(window, QStringLiteral("LEFileName"), out);
     QVERIFY(!press(window, "ButtonSave")->shown);
-    QCOMPARE(readAll(out), bytes);
+    QCOMPARE(contents(out), bytes);
     if (QByteArray(QTest::currentDataTag()) == "fresh-79")
         QCOMPARE(bytes.size(), 79);
     if (QByteArray(QTest::currentDataTag()) == "worked-example-386")
@@ -137,32 +137,32 @@ void TestFiles::save()
     // Saving again writes the fields as they are now.
     setField(window, QStringLiteral("PaddingRight"), QStringLiteral("3"));
     QVERIFY(!press(window, "ButtonSave")->shown);
-    QVERIFY(readAll(out).startsWith(QByteArray("BODY {\r\n\t")
+    QVERIFY(contents(out).startsWith(QByteArray("BODY {\r\n\t")
                                     + (fields.contains("PaddingLeft=10") ? "PADDING-LEFT: 10px; " : "")
                                     + "PADDING-RIGHT: 3px; "));
 }
 
-void TestFiles::savedUnderTheNameAsTyped()
+void TestWizardFiles::savedUnderTheNameAsTyped()
 {
     ProgramDir dir;
     TFormSheetsmith window(dir.path());
     setField(window, QStringLiteral("LEFileName"), dir.file(QStringLiteral("plain")));
     QVERIFY(!press(window, "ButtonSave")->shown);
-    QCOMPARE(readAll(dir.file(QStringLiteral("plain"))).size(), 79);
+    QCOMPARE(contents(dir.file(QStringLiteral("plain"))).size(), 79);
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("plain.css"))));
 }
 
-void TestFiles::relativeNameAgainstCurrentDirectory()
+void TestWizardFiles::relativeNameAgainstCurrentDirectory()
 {
     ProgramDir dir;
     TFormSheetsmith window(dir.path());
     setField(window, QStringLiteral("LEFileName"), QStringLiteral("relative.css"));
     QVERIFY(!press(window, "ButtonSave")->shown);
-    QCOMPARE(readAll(m_cwd.filePath(QStringLiteral("relative.css"))).size(), 79);
+    QCOMPARE(contents(m_cwd.filePath(QStringLiteral("relative.css"))).size(), 79);
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("relative.css"))));
 }
 
-void TestFiles::saveFailures_data()
+void TestWizardFiles::saveFailures_data()
 {
     QTest::addColumn<QString>("name");    // below the program directory unless empty
     QTest::addColumn<QString>("setup");   // what lies in the way
@@ -179,7 +179,7 @@ void TestFiles::saveFailures_data()
                                     << "Cannot create file \"%1\". " + systemText(ENOTDIR) + ".";
 }
 
-void TestFiles::saveFailures()
+void TestWizardFiles::saveFailures()
 {
     QFETCH(QString, name);
     QFETCH(QString, setup);
@@ -210,20 +210,20 @@ void TestFiles::saveFailures()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), cwdBefore);
     if (setup == QLatin1String("read-only"))
-        QCOMPARE(readAll(path), QByteArray("old"));
+        QCOMPARE(contents(path), QByteArray("old"));
     // The window stays as it was.
     QCOMPARE(window.GetAllText(), workedExampleText());
     QCOMPARE(control<QLineEdit>(window, QStringLiteral("LEFileName"))->text(), path);
 }
 
-void TestFiles::saveWriteErrorKeepsTheOldFile()
+void TestWizardFiles::saveWriteErrorKeepsTheOldFile()
 {
     ProgramDir dir;
     TFormSheetsmith window(dir.path());
     const QString out = dir.file(QStringLiteral("out.css"));
     setField(window, QStringLiteral("LEFileName"), out);
     QVERIFY(!press(window, "ButtonSave")->shown);
-    const QByteArray old = readAll(out);
+    const QByteArray old = contents(out);
     QCOMPARE(old.size(), 79);
 
     setFields(window, workedExampleFields());
@@ -231,11 +231,11 @@ void TestFiles::saveWriteErrorKeepsTheOldFile()
     auto seen = press(window, "ButtonSave");
     QVERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("Stream write error."));
-    QCOMPARE(readAll(out), old);
+    QCOMPARE(contents(out), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.css", "page.html"}));
 }
 
-void TestFiles::preview_data()
+void TestWizardFiles::preview_data()
 {
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QByteArray>("bytes");
@@ -245,7 +245,7 @@ void TestFiles::preview_data()
     QTest::newRow("worked-example-370") << workedExampleFields() << workedExampleText().toLatin1();
 }
 
-void TestFiles::preview()
+void TestWizardFiles::preview()
 {
     QFETCH(QStringList, fields);
     QFETCH(QByteArray, bytes);
@@ -254,18 +254,18 @@ void TestFiles::preview()
     TFormSheetsmith window(dir.path());
     setFields(window, fields);
     QVERIFY(!press(window, "ButtonPreview")->shown);
-    QCOMPARE(readAll(dir.file(QStringLiteral("style.css"))), bytes);
+    QCOMPARE(contents(dir.file(QStringLiteral("style.css"))), bytes);
     QCOMPARE(bytes.size(), QByteArray(QTest::currentDataTag()).endsWith("63") ? 63 : 370);
     // A second press replaces the file.
     setField(window, QStringLiteral("PaddingLeft"), QStringLiteral("0"));
     setField(window, QStringLiteral("FontSize"), QStringLiteral("0"));
     setField(window, QStringLiteral("IncludeFonts"), QStringLiteral("0"));
     QVERIFY(!press(window, "ButtonPreview")->shown);
-    QVERIFY(readAll(dir.file(QStringLiteral("style.css"))).startsWith(fields.isEmpty() ? "BODY {\r\t\r}" : "BODY {\r\tCOLOR: #000000; BACKGROUND-COLOR"));
+    QVERIFY(contents(dir.file(QStringLiteral("style.css"))).startsWith(fields.isEmpty() ? "BODY {\r\t\r}" : "BODY {\r\tCOLOR: #000000; BACKGROUND-COLOR"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"page.html", "style.css"}));
 }
 
-void TestFiles::previewFailures_data()
+void TestWizardFiles::previewFailures_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message");
@@ -278,7 +278,7 @@ void TestFiles::previewFailures_data()
     QTest::newRow("device-error") << "EIO" << QStringLiteral("I/O error %1.").arg(EIO);
 }
 
-void TestFiles::previewFailures()
+void TestWizardFiles::previewFailures()
 {
     QFETCH(QString, setup);
     QFETCH(QString, message);
@@ -311,12 +311,12 @@ void TestFiles::previewFailures()
     QCOMPARE(seen->icon, QMessageBox::Critical);
     QCOMPARE(seen->text, message);
     if (setup != QLatin1String("dir"))
-        QCOMPARE(readAll(style), QByteArray("old style"));
+        QCOMPARE(contents(style), QByteArray("old style"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), setup == QLatin1String("dir") ? 1 : 2);
     QCOMPARE(window.GetAllText(), workedExampleText());
 }
 
-void TestFiles::ioErrorMessages_data()
+void TestWizardFiles::ioErrorMessages_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
@@ -339,21 +339,21 @@ void TestFiles::ioErrorMessages_data()
     QTest::newRow("EXDEV") << EXDEV << QStringLiteral("I/O error %1").arg(EXDEV);
 }
 
-void TestFiles::ioErrorMessages()
+void TestWizardFiles::ioErrorMessages()
 {
     QFETCH(int, code);
     QFETCH(QString, message);
     QCOMPARE(IoError::message(code), message);
 }
 
-void TestFiles::unencodableCharacterWritesNothing_data()
+void TestWizardFiles::unencodableCharacterWritesNothing_data()
 {
     QTest::addColumn<QString>("button");
     QTest::newRow("save") << "ButtonSave";
     QTest::newRow("preview") << "ButtonPreview";
 }
 
-void TestFiles::unencodableCharacterWritesNothing()
+void TestWizardFiles::unencodableCharacterWritesNothing()
 {
     QFETCH(QString, button);
 
@@ -362,16 +362,16 @@ void TestFiles::unencodableCharacterWritesNothing()
     const QString out = dir.file(button == QLatin1String("ButtonSave") ? QStringLiteral("out.css") : QStringLiteral("style.css"));
     setField(window, QStringLiteral("LEFileName"), out);
     QVERIFY(!press(window, button.toLatin1().constData())->shown);
-    const QByteArray old = readAll(out);
+    const QByteArray old = contents(out);
 
     setField(window, QStringLiteral("CBFontsHover"), QStringLiteral("字体"));
     auto seen = press(window, button.toLatin1().constData());
     QVERIFY(seen->shown);
     QVERIFY2(seen->text.contains(QStringLiteral("U+5B57")), qPrintable(seen->text));
-    QCOMPARE(readAll(out), old);
+    QCOMPARE(contents(out), old);
 }
 
-void TestFiles::cssName_data()
+void TestWizardFiles::cssName_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("name");
@@ -387,14 +387,14 @@ void TestFiles::cssName_data()
     QTest::newRow("upper-case-extension") << "/d/STYLE.CSS" << "/d/STYLE.CSS";
 }
 
-void TestFiles::cssName()
+void TestWizardFiles::cssName()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, name);
     QCOMPARE(withCssExtension(chosen), name);
 }
 
-void TestFiles::chooseName_data()
+void TestWizardFiles::chooseName_data()
 {
     QTest::addColumn<QString>("typed"); // empty: the dialog is cancelled
     QTest::addColumn<QString>("field"); // relative to the folder shown
@@ -406,7 +406,7 @@ void TestFiles::chooseName_data()
     QTest::newRow("cancel") << "" << "";
 }
 
-void TestFiles::chooseName()
+void TestWizardFiles::chooseName()
 {
     QFETCH(QString, typed);
     QFETCH(QString, field);
@@ -441,7 +441,7 @@ void TestFiles::chooseName()
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty()); // nothing written
 }
 
-void TestFiles::dialogRemembersTheName()
+void TestWizardFiles::dialogRemembersTheName()
 {
     ProgramDir dir;
     TFormSheetsmith window(dir.path());
@@ -469,5 +469,5 @@ void TestFiles::dialogRemembersTheName()
     QCOMPARE(control<QLineEdit>(window, QStringLiteral("LEFileName"))->text(), QStringLiteral("typed.css"));
 }
 
-QTEST_MAIN(TestFiles)
+QTEST_MAIN(TestWizardFiles)
 #include "tst_files.moc"
