@@ -68,6 +68,7 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     createDialogs();
     createToolBar();
     createInsertionDialogs();
+    createFindBar();
     setUpHighlighting();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
@@ -121,7 +122,7 @@ void TForm1::createActions()
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
     const auto add = [this](QMenu *menu, const char *name, const QString &caption,
-                            const QKeySequence &shortcut, void (TForm1::*handler)()) {
+                            const QKeySequence &shortcut, auto handler) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(shortcut);
@@ -147,6 +148,13 @@ void TForm1::createActions()
     add(edit, "N18", QStringLiteral("Вырезать"), QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::N18Click);
     edit->addSeparator();
     add(edit, "N20", QStringLiteral("Копировать выделенное в файл..."), {}, &TForm1::N20Click);
+    edit->addSeparator();
+    add(edit, "NFind", QStringLiteral("Найти..."), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { showFindBar(false); });
+    add(edit, "NFindNext", QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3), &TForm1::findNext);
+    add(edit, "NFindPrevious", QStringLiteral("Найти ранее"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+        &TForm1::findPrevious);
+    add(edit, "NReplace", QStringLiteral("Заменить..."), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { showFindBar(true); });
+    add(edit, "NGoToLine", QStringLiteral("Перейти к строке..."), QKeySequence(Qt::CTRL | Qt::Key_G), &TForm1::goToLine);
 
     QMenu *tools = MainMenu1->addMenu(QStringLiteral("Сервис"));
     tools->setObjectName(QStringLiteral("N27"));

@@ -2,10 +2,12 @@
 
 #include "documentfile.h"
 #include "reservewords.h"
+#include "textsearch.h"
 
 #include <QColor>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 
 #include <functional>
@@ -17,7 +19,9 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QSessionManager;
+class QTimer;
 class QToolBar;
+class FindBar;
 class WordHighlighter;
 
 // The editor's main window: the document in `Editor`, the menu bar
@@ -27,8 +31,9 @@ class WordHighlighter;
 // caption. Their code lives by role: mainwindow.cpp (window, menus,
 // documents, editing commands), mainwindow_toolbar.cpp (the snippet
 // toolbar), mainwindow_typing.cpp (typing text as keystrokes),
-// mainwindow_insertion.cpp (colour and path insertion) and
-// mainwindow_highlighting.cpp (the reserved words and the highlighting pass).
+// mainwindow_insertion.cpp (colour and path insertion),
+// mainwindow_highlighting.cpp (the reserved words and the highlighting pass)
+// and mainwindow_find.cpp (the find bar and Go to line).
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -77,6 +82,14 @@ public:
     void N28Click(); // Insert colour number
     void N29Click(); // Insert path to file
 
+    // Find bar and Go to line (mainwindow_find.cpp).
+    void showFindBar(bool withReplace);
+    void findNext();
+    void findPrevious();
+    void replaceOne();
+    void replaceAll();
+    void goToLine();
+
     // Highlighting pass; sender is null when called directly.
     void EditorChange(QObject *sender);
 
@@ -110,6 +123,15 @@ private:
     // The dialogs of the colour and path insertion (mainwindow_insertion.cpp).
     void createInsertionDialogs();
 
+    // The find bar (mainwindow_find.cpp).
+    void createFindBar();
+    QStringView searchText();
+    QRegularExpression searchExpression();
+    void showMatch(const TextSearch::Match &match, bool backward);
+    void restartCount();
+    void countSome();
+    void closeFindBar();
+
     QString ProgramDir;
     // The current document: CurrentFileName and its backup copy.
     DocumentFile m_document;
@@ -141,4 +163,13 @@ private:
     // file chosen last.
     QColor m_lastColor = Qt::black;
     QString m_lastPath;
+
+    // The find bar, the document's text as last searched (null once the
+    // text changes) and the count of matches, done a slice at a time.
+    FindBar *m_findBar = nullptr;
+    QToolBar *m_findToolBar = nullptr;
+    QString m_searchText;
+    QTimer *m_countTimer = nullptr;
+    QRegularExpressionMatchIterator m_countMatches;
+    qsizetype m_counted = 0;
 };

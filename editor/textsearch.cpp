@@ -1,0 +1,112 @@
+#include "textsearch.h"
+
+QRegularExpression TextSearch::compile(const Options &options, QString *error)
+{
+    QString pattern = options.regularExpression ? options.text : QRegularExpression::escape(options.text);
+    if (options.wholeWords)
+        pattern = QStringLiteral("\\b(?:") + pattern + QStringLiteral(")\\b");
+    if (options.text.isEmpty()) {
+        if (error)
+            error->clear();
+        return QRegularExpression(QStringLiteral("(?!)")); // matches nothing
+    }
+    QRegularExpression::PatternOptions flags =
+        QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption;
+    if (!options.caseSensitive)
+        flags |= QRegularExpression::CaseInsensitiveOption;
+    QRegularExpression re(pattern, flags);
+    if (!re.isValid() && error)
+        *error = re.errorString();
+    return re;
+}
+
+TextSearch::Match TextSearch::findNext(QStringView text, const QRegularExpression &re, qsizetype from)
+{
+    if (!re.isValid())
+        return {};
+    from = qBound(qsizetype(0), from, text.size());
+    QRegularExpressionMatch m = re.match(text, from);
+    if (m.hasMatch())
+        return {m.capturedStart(), m.capturedLength(), false};
+    m = re.match(text, 0);
+    if (m.hasMatch() && m.capturedStart() < from)
+        return {m.capturedStart(), m.capturedLength(), true};
+    return {};
+}
+
+TextSearch::Match TextSearch::findPrevious(QStringView text, const QRegularExpression &re, qsizetype before)
+{
+    if (!re.isValid())
+        return {};
+    before = qBound(qsizetype(0), before, text.size());
+    Match last;
+    Match lastBefore;
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        last = {m.capturedStart(), m.capturedLength(), true};
+        if (m.capturedStart() < before)
+            lastBefore = {m.capturedStart(), m.capturedLength(), false};
+    }
+    return lastBefore.found() ? lastBefore : last;
+}
+
+QString TextSearch::replacementFor(const QRegularExpressionMatch &match, const QString &replacement,
+                                   bool regularExpression)
+{
+    if (!regularExpression || !replacement.contains(QLatin1Char('\\')))
+        return replacement;
+    QString out;
+    out.reserve(replacement.size());
+    for (qsizetype i = 0; i < replacement.size(); ++i) {
+        const QChar c = replacement[i];
+        if (c == u'\\' && i + 1 < replacement.size()) {
+            const QChar next = replacement[i + 1];
+            if (next.isDigit() && next.unicode() < 128) {
+                out += match.captured(next.digitValue());
+                ++i;
+                continue;
+            }
+            if (next == u'\\') {
+                out += u'\\';
+                ++i;
+                continue;
+            }
+            if (next == u'n') {
+                out += u'\n';
+                ++i;
+                continue;
+            }
+            if (next == u't') {
+                out += u'\t';
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+TextSearch::Replaced TextSearch::replaceAll(QStringView text, const QRegularExpression &re,
+                                            const QString &replacement, bool regularExpression)
+{
+    Replaced result;
+    if (!re.isValid())
+        return result;
+    qsizetype copied = -1; // end of the text taken over so far
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (copied < 0) {
+            result.start = m.capturedStart();
+            copied = result.start;
+        }
+        result.text += text.mid(copied, m.capturedStart() - copied);
+        result.text += replacementFor(m, replacement, regularExpression);
+        copied = m.capturedEnd();
+        ++result.count;
+    }
+    result.end = copied < 0 ? 0 : copied;
+    return result;
+}

@@ -1,0 +1,264 @@
+// The find bar and Go to line through the real window.
+
+#include "editorfixture.h"
+#include "modal.h"
+
+#include <QCheckBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QtTest>
+
+class TestFindBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void openAndClose();
+    void finding_data();
+    void finding();
+    void replacing_data();
+    void replacing();
+    void replaceAllIsOneUndoStep();
+    void replaceKeepsDocumentEncoding_data();
+    void replaceKeepsDocumentEncoding();
+    void countsMatches();
+    void goToLine();
+
+private:
+    void open(const QByteArray &bytes);
+    template<class T = QWidget>
+    T *child(const char *name) const
+    {
+        return m_form->findChild<T *>(QLatin1String(name));
+    }
+    QString message() const { return child<QLabel>("FindMessage")->text(); }
+    QPlainTextEdit *editor() const { return m_form->editor(); }
+    void setFlags(const QString &flags);
+
+    std::unique_ptr<EditorFixture::Session> m_session;
+    TForm1 *m_form = nullptr;
+};
+
+void TestFindBar::init()
+{
+    m_session = std::make_unique<EditorFixture::Session>();
+}
+
+void TestFindBar::cleanup()
+{
+    m_form = nullptr;
+    m_session.reset();
+}
+
+void TestFindBar::open(const QByteArray &bytes)
+{
+    m_session->put(QStringLiteral("NoName.html"), bytes);
+    m_form = m_session->start();
+    QTRY_VERIFY(editor()->hasFocus());
+}
+
+// "flags": c = case-sensitive, w = whole words, r = regular expression.
+void TestFindBar::setFlags(const QString &flags)
+{
+    child<QCheckBox>("FindCase")->setChecked(flags.contains(u'c'));
+    child<QCheckBox>("FindWholeWords")->setChecked(flags.contains(u'w'));
+    child<QCheckBox>("FindRegularExpression")->setChecked(flags.contains(u'r'));
+}
+
+void TestFindBar::openAndClose()
+{
+    open("one two\r\nthree\r\n");
+    auto *bar = child<QToolBar>("FindToolBar");
+    QVERIFY(!bar->isVisible());
+    // The selection on one line is what the bar opens with.
+    QTextCursor c = editor()->textCursor();
+    c.setPosition(4);
+    c.setPosition(7, QTextCursor::KeepAnchor);
+    editor()->setTextCursor(c);
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    auto *field = child<QLineEdit>("FindText");
+    QCOMPARE(field->text(), QStringLiteral("two"));
+    QTRY_VERIFY(field->hasFocus());
+    QVERIFY(!child<QLineEdit>("ReplaceText")->isVisible());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QTRY_VERIFY(editor()->hasFocus());
+    // A selection over a line break is not taken; Ctrl+H shows the replace row.
+    c.setPosition(0);
+    c.setPosition(10, QTextCursor::KeepAnchor);
+    editor()->setTextCursor(c);
+    QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("two"));
+    QVERIFY(child<QLineEdit>("ReplaceText")->isVisible());
+}
+
+void TestFindBar::finding_data()
+{
+    // keys: "n" Enter in the field, "N" Shift+Enter, "3" F3 (in the editor),
+    // "p" Shift+F3. The selection [start, end) and the bar's message after.
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("message");
+    const QByteArray doc = "cat Cat\r\ncatalog cat\r\n";
+    QTest::newRow("first") << doc << "cat" << "" << "n" << 0 << 3 << "";
+    QTest::newRow("next-ignoring-case") << doc << "cat" << "" << "nn" << 4 << 7 << "";
+    QTest::newRow("f3-from-editor") << doc << "cat" << "" << "n3" << 4 << 7 << "";
+    QTest::newRow("case-sensitive") << doc << "cat" << "c" << "nn" << 8 << 11 << "";
+    QTest::newRow("whole-words") << doc << "cat" << "cw" << "nn" << 16 << 19 << "";
+    QTest::newRow("wraps-around") << doc << "cat" << "cw" << "nnn" << 0 << 3 << "Поиск продолжен с начала";
+    QTest::newRow("previous-wraps") << doc << "cat" << "cw" << "N" << 16 << 19 << "Поиск продолжен с конца";
+    QTest::newRow("shift-f3") << doc << "cat" << "cw" << "nnp" << 0 << 3 << "";
+    QTest::newRow("regex") << doc << "c.t\\b" << "r" << "nnn" << 16 << 19 << "";
+    QTest::newRow("not-across-line-break") << doc << "Cat catalog" << "" << "n" << 0 << 0 << "Не найдено";
+    QTest::newRow("regex-asks-for-break") << doc << "Cat\\ncat" << "r" << "n" << 4 << 11 << "";
+    QTest::newRow("not-found") << doc << "dog" << "" << "n" << 0 << 0 << "Не найдено";
+    QTest::newRow("invalid-regex") << doc << "ca(t" << "r" << "n" << 0 << 0 << "Ошибка в выражении: ";
+    QTest::newRow("cyrillic-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2 \xef\xf0\xe8\xe2\xe5\xf2") << "ПРИВЕТ" << ""
+                                   << "nn" << 7 << 13 << "";
+    QTest::newRow("cyrillic-utf8") << QStringLiteral("Привет привет").toUtf8() << "ПРИВЕТ" << "" << "nn" << 7 << 13
+                                   << "";
+}
+
+void TestFindBar::finding()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, find);
+    QFETCH(QString, flags);
+    QFETCH(QString, keys);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, message);
+
+    open(document);
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    setFlags(flags);
+    auto *field = child<QLineEdit>("FindText");
+    field->setText(find);
+    for (const QChar k : keys) {
+        if (k == u'n')
+            QTest::keyClick(field, Qt::Key_Return);
+        else if (k == u'N')
+            QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        else if (k == u'3')
+            QTest::keyClick(editor(), Qt::Key_F3);
+        else if (k == u'p')
+            QTest::keyClick(editor(), Qt::Key_F3, Qt::ShiftModifier);
+    }
+    QCOMPARE(editor()->textCursor().selectionStart(), start);
+    QCOMPARE(editor()->textCursor().selectionEnd(), end);
+    QVERIFY2(message.isEmpty() ? this->message().isEmpty() : this->message().startsWith(message),
+             qPrintable(this->message()));
+    QVERIFY(!QApplication::activeModalWidget()); // never a message box
+}
+
+void TestFindBar::replacing_data()
+{
+    // "r" presses Replace, "a" Replace all.
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("first-press-finds") << "cat" << "" << "dog" << "r" << "cat Cat\ncatalog cat\n";
+    QTest::newRow("second-press-replaces") << "cat" << "" << "dog" << "rr" << "dog Cat\ncatalog cat\n";
+    QTest::newRow("all") << "cat" << "" << "dog" << "a" << "dog dog\ndogalog dog\n";
+    QTest::newRow("all-whole-words-case") << "cat" << "cw" << "dog" << "a" << "dog Cat\ncatalog dog\n";
+    QTest::newRow("all-regex-groups") << "(c)(at)" << "rc" << "\\2\\1" << "a" << "atc Cat\natcalog atc\n";
+    QTest::newRow("all-line-ends") << "$" << "r" << ";" << "a" << "cat Cat;\ncatalog cat;\n;";
+}
+
+void TestFindBar::replacing()
+{
+    QFETCH(QString, find);
+    QFETCH(QString, flags);
+    QFETCH(QString, replacement);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    open("cat Cat\r\ncatalog cat\r\n");
+    QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
+    setFlags(flags);
+    child<QLineEdit>("FindText")->setText(find);
+    child<QLineEdit>("ReplaceText")->setText(replacement);
+    for (const QChar k : keys)
+        child<QPushButton>(k == u'r' ? "Replace" : "ReplaceAll")->click();
+    QCOMPARE(m_form->documentText(), text);
+}
+
+void TestFindBar::replaceAllIsOneUndoStep()
+{
+    open("a-b-c-d\r\n");
+    QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
+    child<QLineEdit>("FindText")->setText(QStringLiteral("-"));
+    child<QLineEdit>("ReplaceText")->setText(QStringLiteral("+"));
+    child<QPushButton>("ReplaceAll")->click();
+    QCOMPARE(m_form->documentText(), QStringLiteral("a+b+c+d\n"));
+    QCOMPARE(message(), QStringLiteral("Заменено: 3"));
+    QTRY_VERIFY(editor()->hasFocus()); // as after every change of the text
+    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_form->documentText(), QStringLiteral("a-b-c-d\n"));
+}
+
+void TestFindBar::replaceKeepsDocumentEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("cp1251") << QByteArray("\xea\xee\xf2 \xea\xee\xf2\r\n") << QByteArray("\xef\xb8\xf1 \xef\xb8\xf1\r\n");
+    QTest::newRow("utf8") << QStringLiteral("кот кот\r\n").toUtf8() << QStringLiteral("пёс пёс\r\n").toUtf8();
+}
+
+void TestFindBar::replaceKeepsDocumentEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, saved);
+    open(bytes);
+    QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
+    child<QLineEdit>("FindText")->setText(QStringLiteral("кот"));
+    child<QLineEdit>("ReplaceText")->setText(QStringLiteral("пёс"));
+    child<QPushButton>("ReplaceAll")->click();
+    m_form->N4Click();
+    QCOMPARE(m_session->contents(QStringLiteral("NoName.html")), saved);
+}
+
+void TestFindBar::countsMatches()
+{
+    open(QByteArray(200000, 'x') + "\r\n");
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    child<QLineEdit>("FindText")->setText(QStringLiteral("xx"));
+    QTRY_COMPARE(child<QLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100000"));
+    // A change of the text counts again.
+    editor()->moveCursor(QTextCursor::End);
+    m_form->TypeText(QStringLiteral("xx"));
+    QTRY_COMPARE(child<QLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100001"));
+}
+
+void TestFindBar::goToLine()
+{
+    open("one\r\ntwo\r\nthree\r\n");
+    Modal::whenShown([](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->intMaximum(), 4);
+        dialog->setIntValue(3);
+        dialog->accept();
+    });
+    QTest::keyClick(editor(), Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(editor()->textCursor().blockNumber(), 2);
+    QCOMPARE(editor()->textCursor().positionInBlock(), 0);
+    QCOMPARE(m_form->focusWidget(), editor());
+}
+
+QTEST_MAIN(TestFindBar)
+#include "tst_findbar.moc"

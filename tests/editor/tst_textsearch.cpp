@@ -1,0 +1,153 @@
+// Finding and replacing in a document's text, without a window.
+
+#include "textsearch.h"
+
+#include <QtTest>
+
+class TestTextSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findNext_data();
+    void findNext();
+    void findPrevious_data();
+    void findPrevious();
+    void invalidExpression();
+    void replaceAll_data();
+    void replaceAll();
+};
+
+namespace {
+
+// "flags": c = case-sensitive, w = whole words, r = regular expression.
+TextSearch::Options options(const QString &text, const QString &flags)
+{
+    TextSearch::Options o;
+    o.text = text;
+    o.caseSensitive = flags.contains(u'c');
+    o.wholeWords = flags.contains(u'w');
+    o.regularExpression = flags.contains(u'r');
+    return o;
+}
+
+} // namespace
+
+void TestTextSearch::findNext_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("wrapped");
+
+    QTest::newRow("plain") << "a cat, a Cat" << "cat" << "" << 0 << 2 << 3 << false;
+    QTest::newRow("ignores-case") << "a cat, a Cat" << "cat" << "" << 3 << 9 << 3 << false;
+    QTest::newRow("case-sensitive-wraps") << "a cat, a Cat" << "cat" << "c" << 3 << 2 << 3 << true;
+    QTest::newRow("not-found") << "a cat" << "dog" << "" << 0 << -1 << 0 << false;
+    QTest::newRow("whole-words") << "concat cat" << "cat" << "w" << 0 << 7 << 3 << false;
+    QTest::newRow("regex-metachars-plain") << "a.b axb" << "a.b" << "" << 1 << 0 << 3 << true;
+    QTest::newRow("regex") << "a.b axb" << "a.b" << "r" << 1 << 4 << 3 << false;
+    QTest::newRow("cyrillic-ignores-case") << "Привет, ПРИВЕТ" << "привет" << "" << 1 << 8 << 6 << false;
+    QTest::newRow("cyrillic-whole-word") << "приветик привет" << "привет" << "w" << 0 << 9 << 6 << false;
+    QTest::newRow("plain-not-across-break") << "ab\ncd" << "b c" << "" << 0 << -1 << 0 << false;
+    QTest::newRow("dot-stops-at-break") << "ab\ncd" << "b.c" << "r" << 0 << -1 << 0 << false;
+    QTest::newRow("regex-asks-for-break") << "ab\ncd" << "b\\nc" << "r" << 0 << 1 << 3 << false;
+    QTest::newRow("caret-at-line-start") << "ab\ncd" << "^c" << "r" << 0 << 3 << 1 << false;
+    QTest::newRow("dollar-at-line-end") << "ab\ncd" << "b$" << "r" << 0 << 1 << 1 << false;
+    QTest::newRow("empty-search") << "abc" << "" << "" << 0 << -1 << 0 << false;
+    QTest::newRow("surrogates") << "x\U0001F600y" << "\U0001F600" << "" << 0 << 1 << 2 << false;
+}
+
+void TestTextSearch::findNext()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, find);
+    QFETCH(QString, flags);
+    QFETCH(int, from);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(bool, wrapped);
+    const TextSearch::Match m = TextSearch::findNext(text, TextSearch::compile(options(find, flags)), from);
+    QCOMPARE(int(m.start), start);
+    if (m.found()) {
+        QCOMPARE(int(m.length), length);
+        QCOMPARE(m.wrapped, wrapped);
+    }
+}
+
+void TestTextSearch::findPrevious_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("wrapped");
+    QTest::newRow("previous") << "ab ab ab" << "ab" << 6 << 3 << false;
+    QTest::newRow("wraps-to-last") << "ab ab ab" << "ab" << 0 << 6 << true;
+    QTest::newRow("from-end") << "ab ab ab" << "ab" << 8 << 6 << false;
+    QTest::newRow("none") << "ab" << "x" << 2 << -1 << false;
+}
+
+void TestTextSearch::findPrevious()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, find);
+    QFETCH(int, before);
+    QFETCH(int, start);
+    QFETCH(bool, wrapped);
+    const TextSearch::Match m = TextSearch::findPrevious(text, TextSearch::compile(options(find, {})), before);
+    QCOMPARE(int(m.start), start);
+    if (m.found())
+        QCOMPARE(m.wrapped, wrapped);
+}
+
+void TestTextSearch::invalidExpression()
+{
+    QString error;
+    const QRegularExpression re = TextSearch::compile(options(QStringLiteral("a(b"), QStringLiteral("r")), &error);
+    QVERIFY(!re.isValid());
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!TextSearch::findNext(u"a(b", re, 0).found());
+    QVERIFY(!TextSearch::findPrevious(u"a(b", re, 3).found());
+    QCOMPARE(TextSearch::replaceAll(u"a(b", re, QStringLiteral("x"), true).count, 0);
+}
+
+void TestTextSearch::replaceAll_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("count");
+    QTest::newRow("plain") << "a-b-c" << "-" << "" << "+" << "a+b+c" << 2;
+    QTest::newRow("none") << "abc" << "x" << "" << "y" << "abc" << 0;
+    QTest::newRow("replacement-backslash-is-literal-in-plain") << "ab" << "a" << "" << "\\1" << "\\1b" << 1;
+    QTest::newRow("groups") << "x=1, y=2" << "(\\w)=(\\d)" << "r" << "\\2:\\1" << "1:x, 2:y" << 2;
+    QTest::newRow("escaped-backslash") << "a" << "a" << "r" << "\\\\" << "\\" << 1;
+    QTest::newRow("line-starts") << "a\nb\nc" << "^" << "r" << "> " << "> a\n> b\n> c" << 3;
+    QTest::newRow("whole-words-cyrillic") << "кот котёл кот" << "кот" << "w" << "пёс" << "пёс котёл пёс" << 2;
+    QTest::newRow("longer-text") << "aaa" << "a" << "" << "bb" << "bbbbbb" << 3;
+    QTest::newRow("deletes") << "a b c" << " " << "" << "" << "abc" << 2;
+}
+
+void TestTextSearch::replaceAll()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, find);
+    QFETCH(QString, flags);
+    QFETCH(QString, replacement);
+    QFETCH(QString, result);
+    QFETCH(int, count);
+    const TextSearch::Replaced r = TextSearch::replaceAll(text, TextSearch::compile(options(find, flags)), replacement,
+                                                          flags.contains(u'r'));
+    QCOMPARE(int(r.count), count);
+    const QString whole = count == 0 ? text : text.left(r.start) + r.text + text.mid(r.end);
+    QCOMPARE(whole, result);
+}
+
+QTEST_GUILESS_MAIN(TestTextSearch)
+#include "tst_textsearch.moc"
