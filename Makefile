@@ -30,18 +30,17 @@ wizard: build
 # metainfo go under PREFIX/share. The MIME cache is refreshed so that
 # "Open with" lists the editor.
 PREFIX ?= $(HOME)/.local
-update_desktop_db = if command -v update-desktop-database >/dev/null && [ -d "$(PREFIX)/share/applications" ]; then \
-	  update-desktop-database -q "$(PREFIX)/share/applications" || true; fi
 
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
-	@$(update_desktop_db)
+	@if command -v update-desktop-database >/dev/null; then \
+	  update-desktop-database -q "$(PREFIX)/share/applications" || true; fi
 
 # Removes what the last install placed (listed in $(BUILD)/install_manifest.txt),
-# except sample files the user has changed and files made after the install.
+# except sample files the user has changed and files made after the install,
+# wherever that install went (PREFIX plays no part).
 uninstall:
 	cmake -P $(BUILD)/kit_uninstall.cmake
-	@$(update_desktop_db)
 
 # Build and run every test headless.
 test: build

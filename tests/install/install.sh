@@ -27,7 +27,7 @@ if [ -z "$build" ] || [ -z "$source" ] || [ -z "$work" ]; then
 fi
 
 missing=()
-for tool in desktop-file-validate appstream-util; do
+for tool in desktop-file-validate update-desktop-database appstream-util; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -186,6 +186,12 @@ for type in text/html application/x-php application/javascript text/css text/pla
     [[ ";$mime" == *";$type;"* ]] || fail "tagwright.desktop does not offer to open $type"
 done
 
+# `make install` refreshes the MIME cache, through which "Open with" finds
+# the editor.
+update-desktop-database -q "$prefix/share/applications"
+mime_cache="$prefix/share/applications/mimeinfo.cache"
+grep -q '^text/html=.*tagwright\.desktop;' "$mime_cache" || fail "the MIME cache does not offer tagwright for text/html"
+
 # --- the installed programs start through their links ---------------------
 log "starting the installed editor"
 start tagwright
@@ -218,14 +224,16 @@ fi
 
 log "installing again over the user's files"
 install_kit
-expect_tree "after reinstalling" $(installed_files) "lib/tagwright/~NoName.html" \
+expect_tree "after reinstalling" $(installed_files) "lib/tagwright/~NoName.html" share/applications/mimeinfo.cache \
     "$([ "$wizard" = 1 ] && echo lib/sheetsmith/style.css)"
 [ "$(cat "$prefix/lib/tagwright/NoName.html")" = $'<p>my page</p>\r' ] \
     || fail "reinstalling overwrote the user's NoName.html"
 
 log "uninstalling"
 uninstall_kit
-expect_tree "after uninstalling" "${user_files[@]}"
+# The MIME cache stays, refreshed so that it names the editor no more.
+expect_tree "after uninstalling" "${user_files[@]}" share/applications/mimeinfo.cache
+! grep -q 'tagwright\|sheetsmith' "$mime_cache" || fail "the MIME cache still names the removed entries"
 
 # --- an untouched install leaves nothing behind ----------------------------
 rm -rf "$prefix"
