@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run wizard test check-fast e2e test-sanitize bench fuzz format-check clean
+.PHONY: all deps configure build run wizard test check-fast e2e test-sanitize bench fuzz format-check install uninstall clean
 
 all: build
 
@@ -23,6 +23,24 @@ run: build
 # Build and start the style-sheet wizard.
 wizard: build
 	QTWEBENGINE_CHROMIUM_FLAGS="$${QTWEBENGINE_CHROMIUM_FLAGS:-$$( [ "$$(id -u)" = 0 ] && echo --no-sandbox )}" ./$(BUILD)/bin/sheetsmith
+
+# Install both programs, for the current user by default; as root with
+# PREFIX=/usr/local for everyone. Each program goes with its sample files into
+# PREFIX/lib/<program>/, linked from PREFIX/bin; menu entries, icons and
+# metainfo go under PREFIX/share. The MIME cache is refreshed so that
+# "Open with" lists the editor.
+PREFIX ?= $(HOME)/.local
+
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@if command -v update-desktop-database >/dev/null; then \
+	  update-desktop-database -q "$(PREFIX)/share/applications" || true; fi
+
+# Removes what the last install placed (listed in $(BUILD)/install_manifest.txt),
+# except sample files the user has changed and files made after the install,
+# wherever that install went (PREFIX plays no part).
+uninstall:
+	cmake -P $(BUILD)/kit_uninstall.cmake
 
 # Build and run every test headless.
 test: build
