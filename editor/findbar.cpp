@@ -55,12 +55,14 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     findRow->addWidget(m_find, 1);
     findRow->addWidget(m_previous);
     findRow->addWidget(m_next);
-    findRow->addWidget(m_case);
-    findRow->addWidget(m_words);
-    findRow->addWidget(m_regex);
     findRow->addWidget(close);
     auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_case);
+    statusRow->addWidget(m_words);
+    statusRow->addWidget(m_regex);
+    statusRow->addSpacing(8);
     statusRow->addWidget(m_count);
+    statusRow->addSpacing(12);
     statusRow->addWidget(m_message, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -78,6 +80,11 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     connect(m_find, &QLineEdit::textChanged, this, &FindBar::optionsChanged);
     for (QCheckBox *box : {m_case, m_words, m_regex})
         connect(box, &QCheckBox::toggled, this, &FindBar::optionsChanged);
+    // From the search text, Tab goes on to the replacement.
+    setTabOrder(m_find, m_replace);
+    setTabOrder(m_replace, m_replaceOne);
+    setTabOrder(m_replaceOne, m_replaceAll);
+    setTabOrder(m_replaceAll, m_previous);
     m_find->installEventFilter(this);
     m_replace->installEventFilter(this);
 }

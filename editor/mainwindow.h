@@ -131,6 +131,8 @@ private:
     void restartCount();
     void countSome();
     void closeFindBar();
+    // The shown match, when the caret still waits at its end.
+    TextSearch::Match shownMatch() const;
 
     QString ProgramDir;
     // The current document: CurrentFileName and its backup copy.
@@ -169,6 +171,9 @@ private:
     FindBar *m_findBar = nullptr;
     QToolBar *m_findToolBar = nullptr;
     QString m_searchText;
+    // The match shown while the focus is in the bar: the caret waits at its
+    // end, and the match is selected once the editor has the focus again.
+    TextSearch::Match m_shownMatch;
     QTimer *m_countTimer = nullptr;
     QRegularExpressionMatchIterator m_countMatches;
     qsizetype m_counted = 0;

@@ -29,6 +29,7 @@ void TForm1::createFindBar()
     m_findToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_findToolBar->toggleViewAction()->setVisible(false);
     m_findBar = new FindBar(m_findToolBar);
+    m_findBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_findToolBar->addWidget(m_findBar);
     addToolBar(Qt::BottomToolBarArea, m_findToolBar);
     m_findToolBar->hide();
@@ -51,10 +52,28 @@ void TForm1::createFindBar()
     recount->setSingleShot(true);
     recount->setInterval(250);
     connect(recount, &QTimer::timeout, this, &TForm1::restartCount);
+    // The text as last searched follows each change, so a search after
+    // typing does not take the whole document again.
+    connect(Editor->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        m_countTimer->stop();
+        m_countMatches = QRegularExpressionMatchIterator();
+        if (m_searchText.isNull())
+            return;
+        if (position < 0 || removed < 0 || added < 0 || position + removed > m_searchText.size()) {
+            m_searchText = QString();
+            return;
+        }
+        QTextCursor range(Editor->document());
+        range.setPosition(position);
+        range.setPosition(qMin(position + added, Editor->document()->characterCount() - 1), QTextCursor::KeepAnchor);
+        QString inserted = range.selectedText();
+        inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        m_searchText.replace(position, removed, inserted);
+    });
     connect(Editor->document(), &QTextDocument::contentsChanged, this, [this, recount] {
         m_countTimer->stop();
         m_countMatches = QRegularExpressionMatchIterator();
-        m_searchText = QString();
+        m_shownMatch = {};
         Editor->setExtraSelections({});
         if (m_findToolBar->isVisible())
             recount->start();
@@ -77,7 +96,22 @@ void TForm1::closeFindBar()
     m_countTimer->stop();
     m_findToolBar->hide();
     Editor->setExtraSelections({});
+    if (const TextSearch::Match match = shownMatch(); match.found()) {
+        QTextCursor cursor = Editor->textCursor();
+        cursor.setPosition(int(match.start));
+        cursor.setPosition(int(match.start + match.length), QTextCursor::KeepAnchor);
+        Editor->setTextCursor(cursor);
+    }
+    m_shownMatch = {};
     Editor->setFocus();
+}
+
+TextSearch::Match TForm1::shownMatch() const
+{
+    const QTextCursor cursor = Editor->textCursor();
+    if (m_shownMatch.found() && !cursor.hasSelection() && cursor.position() == m_shownMatch.start + m_shownMatch.length)
+        return m_shownMatch;
+    return {};
 }
 
 QStringView TForm1::searchText()
@@ -106,15 +140,23 @@ void TForm1::showMatch(const TextSearch::Match &match, bool backward)
         Editor->setExtraSelections({});
         return;
     }
-    QTextCursor cursor = Editor->textCursor();
-    cursor.setPosition(int(match.start));
-    cursor.setPosition(int(match.start + match.length), QTextCursor::KeepAnchor);
-    Editor->setTextCursor(cursor);
+    QTextCursor range = Editor->textCursor();
+    range.setPosition(int(match.start));
+    range.setPosition(int(match.start + match.length), QTextCursor::KeepAnchor);
+    if (Editor->hasFocus()) {
+        Editor->setTextCursor(range);
+        m_shownMatch = {};
+    } else {
+        // The editor shows its selection only while it has the focus: the
+        // caret waits at the match's end, and the match is marked instead.
+        QTextCursor caret = range;
+        caret.clearSelection();
+        Editor->setTextCursor(caret);
+        m_shownMatch = match;
+    }
     Editor->ensureCursorVisible();
-    // The match shows while the focus stays in the bar, where the selection
-    // of the editor does not.
     QTextEdit::ExtraSelection shown;
-    shown.cursor = cursor;
+    shown.cursor = range;
     shown.format.setBackground(palette().color(QPalette::Active, QPalette::Highlight));
     shown.format.setForeground(palette().color(QPalette::Active, QPalette::HighlightedText));
     Editor->setExtraSelections({shown});
@@ -152,7 +194,9 @@ void TForm1::findPrevious()
     const QRegularExpression re = searchExpression();
     if (!re.isValid())
         return;
-    showMatch(TextSearch::findPrevious(searchText(), re, Editor->textCursor().selectionStart()), true);
+    const TextSearch::Match shown = shownMatch();
+    const qsizetype before = shown.found() ? shown.start : Editor->textCursor().selectionStart();
+    showMatch(TextSearch::findPrevious(searchText(), re, before), true);
 }
 
 void TForm1::replaceOne()
@@ -161,7 +205,12 @@ void TForm1::replaceOne()
     if (!re.isValid())
         return;
     QTextCursor cursor = Editor->textCursor();
-    // Replaces the selection when it is a match, then goes on to the next.
+    if (const TextSearch::Match shown = shownMatch(); shown.found()) {
+        cursor.setPosition(int(shown.start));
+        cursor.setPosition(int(shown.start + shown.length), QTextCursor::KeepAnchor);
+    }
+    // Replaces the selection or the shown match when it is a match, then
+    // goes on to the next.
     if (cursor.hasSelection()) {
         const QStringView text = searchText();
         const QRegularExpressionMatch m =
@@ -182,20 +231,25 @@ void TForm1::replaceAll()
     const QRegularExpression re = searchExpression();
     if (!re.isValid())
         return;
-    const TextSearch::Replaced replaced = TextSearch::replaceAll(
+    const std::vector<TextSearch::Edit> edits = TextSearch::replacements(
         searchText(), re, m_findBar->replacement(), m_findBar->options().regularExpression);
-    if (replaced.count == 0) {
+    if (edits.empty()) {
         m_findBar->setMessage(QStringLiteral("Не найдено"));
         return;
     }
-    // One edit from the first match to the last: one undo step, one change.
+    // Last to first, so the positions before each edit hold; one edit block
+    // makes it one undo step.
     QTextCursor cursor(Editor->document());
-    cursor.setPosition(int(replaced.start));
-    cursor.setPosition(int(replaced.end), QTextCursor::KeepAnchor);
-    cursor.insertText(replaced.text);
+    cursor.beginEditBlock();
+    for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
+        cursor.setPosition(int(e->start));
+        cursor.setPosition(int(e->start + e->length), QTextCursor::KeepAnchor);
+        cursor.insertText(e->text);
+    }
+    cursor.endEditBlock();
     Editor->setTextCursor(cursor);
     Editor->ensureCursorVisible();
-    m_findBar->setMessage(QStringLiteral("Заменено: %1").arg(replaced.count));
+    m_findBar->setMessage(QStringLiteral("Заменено: %1").arg(edits.size()));
 }
 
 void TForm1::restartCount()
@@ -244,6 +298,7 @@ void TForm1::goToLine()
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(1, lines);
     dialog.setIntValue(current);
+    dialog.setMinimumWidth(320); // room for the whole title
     const bool accepted = dialog.exec() == QDialog::Accepted;
     Editor->setFocus();
     if (!accepted)

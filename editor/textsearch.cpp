@@ -88,25 +88,35 @@ QString TextSearch::replacementFor(const QRegularExpressionMatch &match, const Q
     return out;
 }
 
+std::vector<TextSearch::Edit> TextSearch::replacements(QStringView text, const QRegularExpression &re,
+                                                      const QString &replacement, bool regularExpression)
+{
+    std::vector<Edit> edits;
+    if (!re.isValid())
+        return edits;
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        edits.push_back({m.capturedStart(), m.capturedLength(), replacementFor(m, replacement, regularExpression)});
+    }
+    return edits;
+}
+
 TextSearch::Replaced TextSearch::replaceAll(QStringView text, const QRegularExpression &re,
                                             const QString &replacement, bool regularExpression)
 {
     Replaced result;
-    if (!re.isValid())
+    const std::vector<Edit> edits = replacements(text, re, replacement, regularExpression);
+    if (edits.empty())
         return result;
-    qsizetype copied = -1; // end of the text taken over so far
-    QRegularExpressionMatchIterator it = re.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (copied < 0) {
-            result.start = m.capturedStart();
-            copied = result.start;
-        }
-        result.text += text.mid(copied, m.capturedStart() - copied);
-        result.text += replacementFor(m, replacement, regularExpression);
-        copied = m.capturedEnd();
-        ++result.count;
+    result.start = edits.front().start;
+    qsizetype copied = result.start;
+    for (const Edit &e : edits) {
+        result.text += text.mid(copied, e.start - copied);
+        result.text += e.text;
+        copied = e.start + e.length;
     }
-    result.end = copied < 0 ? 0 : copied;
+    result.end = copied;
+    result.count = qsizetype(edits.size());
     return result;
 }

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <vector>
+
 // Finding and replacing in a document's text, free of any window. The text
 // has LF line breaks, and positions count one character per break, as the
 // editor counts them. A plain search text never spans a line break; a
@@ -36,6 +38,15 @@ Match findPrevious(QStringView text, const QRegularExpression &re, qsizetype bef
 // The text that replaces a match: the replacement as typed; for a regular
 // expression, "\0".."\9" are the match's groups and "\\" is one backslash.
 QString replacementFor(const QRegularExpressionMatch &match, const QString &replacement, bool regularExpression);
+
+// Every match and the text that replaces it, from first to last.
+struct Edit {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString text;
+};
+std::vector<Edit> replacements(QStringView text, const QRegularExpression &re, const QString &replacement,
+                               bool regularExpression);
 
 // Every match of text[from, to) replaced: the new text of that span, the
 // span actually changed (first match start to last match end, relative to

@@ -30,6 +30,7 @@ private slots:
     void replaceKeepsDocumentEncoding_data();
     void replaceKeepsDocumentEncoding();
     void countsMatches();
+    void searchFollowsEveryEdit();
     void goToLine();
 
 private:
@@ -157,11 +158,22 @@ void TestFindBar::finding()
         else if (k == u'p')
             QTest::keyClick(editor(), Qt::Key_F3, Qt::ShiftModifier);
     }
-    QCOMPARE(editor()->textCursor().selectionStart(), start);
-    QCOMPARE(editor()->textCursor().selectionEnd(), end);
+    // The match is marked in the editor; once the bar closes, it is the
+    // editor's selection.
     QVERIFY2(message.isEmpty() ? this->message().isEmpty() : this->message().startsWith(message),
              qPrintable(this->message()));
+    const QList<QTextEdit::ExtraSelection> marked = editor()->extraSelections();
+    if (start == end) {
+        QVERIFY(marked.isEmpty());
+        return;
+    }
+    QCOMPARE(marked.size(), 1);
+    QCOMPARE(marked.first().cursor.selectionStart(), start);
+    QCOMPARE(marked.first().cursor.selectionEnd(), end);
     QVERIFY(!QApplication::activeModalWidget()); // never a message box
+    QTest::keyClick(child<QLineEdit>("FindText"), Qt::Key_Escape);
+    QCOMPARE(editor()->textCursor().selectionStart(), start);
+    QCOMPARE(editor()->textCursor().selectionEnd(), end);
 }
 
 void TestFindBar::replacing_data()
@@ -242,6 +254,57 @@ void TestFindBar::countsMatches()
     editor()->moveCursor(QTextCursor::End);
     m_form->TypeText(QStringLiteral("xx"));
     QTRY_COMPARE(child<QLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100001"));
+}
+
+// The bar searches the text as it follows each change; after edits of every
+// kind it still is the document's text: the count of all characters, of
+// line breaks and of "ab" agrees with the text itself.
+void TestFindBar::searchFollowsEveryEdit()
+{
+    open("ab\r\ncd ab\r\n");
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    setFlags(QStringLiteral("r"));
+    auto *field = child<QLineEdit>("FindText");
+    auto *count = child<QLabel>("FindCount");
+    const auto agree = [&](const char *step) {
+        const QString text = m_form->documentText();
+        const struct {
+            QString pattern;
+            qsizetype expected;
+        } checks[] = {{QStringLiteral("(?s)."), text.size()},
+                      {QStringLiteral("\\n"), text.count(QLatin1Char('\n'))},
+                      {QStringLiteral("ab"), text.count(QStringLiteral("ab"))}};
+        for (const auto &c : checks) {
+            field->setText(c.pattern);
+            m_form->findNext(); // searches the followed text first
+            QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("Совпадений: %1").arg(c.expected), 3000);
+            if (QTest::currentTestFailed())
+                qWarning("after %s", step);
+        }
+    };
+    agree("open");
+    editor()->moveCursor(QTextCursor::End);
+    m_form->TypeText(QStringLiteral("ab\nxy"));
+    agree("typing at the end");
+    editor()->moveCursor(QTextCursor::Start);
+    m_form->TypeText(QStringLiteral("ab"));
+    agree("typing at the start");
+    QTextCursor c = editor()->textCursor();
+    c.setPosition(1);
+    c.setPosition(7, QTextCursor::KeepAnchor);
+    c.insertText(QStringLiteral("Q\nR\nS"));
+    agree("replacing across lines");
+    m_form->N21Click();
+    agree("undo");
+    editor()->selectAll();
+    editor()->textCursor().removeSelectedText();
+    agree("deleting everything");
+    editor()->setPlainText(QStringLiteral("ab ab\nab"));
+    agree("a new text");
+    child<QLineEdit>("ReplaceText")->setText(QStringLiteral("abab"));
+    field->setText(QStringLiteral("ab"));
+    m_form->replaceAll();
+    agree("replace all");
 }
 
 void TestFindBar::goToLine()

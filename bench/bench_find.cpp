@@ -1,0 +1,111 @@
+// The find bar on a 20 MB document through the real window: Find next
+// (F3) from the middle, and Replace all of 100,000 matches as one step.
+// Targets: find next under 50 ms, replace all under 1 s.
+
+#include "runonlysettings.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// About 20 MB of HTML lines; every 100th line holds "needle" once, and one
+// line of every 2 holds "<b>" (about 150,000 lines: 100,000 taken below).
+QString document()
+{
+    const QString line = QStringLiteral("<p Align = \"justify\">Строка текста со <b>словом</b> и ссылкой "
+                                        "<A HREF=\"#Ref\">сюда</A>.</p>");
+    const QString plain = QStringLiteral("<p>Строка текста без выделения, но со ссылкой <A HREF=\"#Ref\">сюда</A>.</p>");
+    QString text;
+    const qsizetype target = 20 * 1024 * 1024;
+    text.reserve(target + 2 * line.size());
+    for (int i = 0; text.size() < target; ++i) {
+        if (i % 100 == 50)
+            text += QStringLiteral("needle ");
+        text += (i % 2 == 0 && i < 200000 ? line : plain) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    RunOnlySettings::apply();
+    QTemporaryDir dir;
+    QFile start(dir.filePath(QStringLiteral("NoName.html")));
+    if (!start.open(QIODevice::WriteOnly))
+        return 1;
+    start.close();
+
+    TForm1 form(dir.path() + QLatin1Char('/'));
+    form.setOpener({});
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    QPlainTextEdit *editor = form.editor();
+    editor->setPlainText(document());
+    QCoreApplication::processEvents();
+    std::printf("document: %.1f MB, %d lines\n", double(editor->document()->characterCount()) / (1024 * 1024),
+                editor->document()->blockCount());
+
+    form.showFindBar(true);
+    auto *field = form.findChild<QLineEdit *>(QStringLiteral("FindText"));
+    auto *replacement = form.findChild<QLineEdit *>(QStringLiteral("ReplaceText"));
+
+    // Find next: from the middle, the first search after a change of the
+    // text (which takes the text anew) and the ones after it.
+    field->setText(QStringLiteral("needle"));
+    std::vector<double> first, next;
+    for (int run = 0; run < 10; ++run) {
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(editor->document()->characterCount() / 2);
+        editor->setTextCursor(cursor);
+        editor->insertPlainText(QStringLiteral("x")); // a change of the text
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        form.findNext();
+        first.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+        form.findNext();
+        next.push_back(double(clock.nsecsElapsed()) / 1e6);
+        form.N21Click();
+    }
+    std::printf("find next after a change: median %.1f ms; find next again: median %.2f ms (target < 50 ms: %s)\n",
+                median(first), median(next), median(first) < 50 ? "met" : "missed");
+
+    // Replace all: 100,000 matches.
+    field->setText(QStringLiteral("<b>"));
+    replacement->setText(QStringLiteral("<strong>"));
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    form.replaceAll();
+    const double replaceMs = double(clock.nsecsElapsed()) / 1e6;
+    clock.restart();
+    QCoreApplication::processEvents();
+    const double settleMs = double(clock.nsecsElapsed()) / 1e6;
+    const int count = int(editor->document()->toPlainText().count(QStringLiteral("<strong>")));
+    std::printf("replace all of %d matches: %.0f ms, then %.0f ms until painted (target < 1 s: %s)\n", count,
+                replaceMs, settleMs, replaceMs + settleMs < 1000 ? "met" : "missed");
+    return 0;
+}
