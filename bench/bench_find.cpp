@@ -3,6 +3,7 @@
 // Targets: find next under 50 ms, replace all under 1 s.
 
 #include "runonlysettings.h"
+#include "benchwindow.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -50,17 +51,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     RunOnlySettings::apply();
-    QTemporaryDir dir;
-    QFile start(dir.filePath(QStringLiteral("NoName.html")));
-    if (!start.open(QIODevice::WriteOnly))
+    BenchWindow window;
+    TForm1 *opened = window.open();
+    if (!opened)
         return 1;
-    start.close();
-
-    TForm1 form(dir.path() + QLatin1Char('/'));
-    form.setOpener({});
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return 1;
+    TForm1 &form = *opened;
     QPlainTextEdit *editor = form.editor();
     editor->setPlainText(document());
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 
 #include "runonlysettings.h"
 #include "snippetcatalogue.h"
+#include "benchwindow.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -61,16 +62,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     RunOnlySettings::apply();
 
-    QTemporaryDir dir;
-    QFile start(dir.filePath(QStringLiteral("NoName.html")));
-    if (!start.open(QIODevice::WriteOnly))
+    BenchWindow window;
+    TForm1 *opened = window.open();
+    if (!opened)
         return 1;
-    start.close();
-
-    TForm1 form(dir.path() + QLatin1Char('/'));
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return 1;
+    TForm1 &form = *opened;
     QPlainTextEdit *editor = form.editor();
 
     const QString snippet = longestSnippet();
