@@ -3,6 +3,7 @@
 #include "document.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -23,12 +24,44 @@ std::optional<DocumentFile::Stamp> stampOf(const QString &path)
     return stamp;
 }
 
+// Bytes of memory the editor holds per byte of a document: its text
+// document, the text itself, and the copies a save makes.
+constexpr qint64 kBytesPerDocumentByte = 12;
+// Positions in the editor are int.
+constexpr qint64 kAddressableChars = qint64(1) << 30;
+
+qint64 availableMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : meminfo.readAll().split('\n')) {
+            if (line.startsWith("MemAvailable:"))
+                return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return qint64(4) << 30; // a guess when the system does not say
+}
+
 } // namespace
+
+qint64 DocumentFile::sizeLimit()
+{
+    return qMin(availableMemory() / kBytesPerDocumentByte, kAddressableChars);
+}
 
 SafeFile::Error DocumentFile::load(const QString &name, QString *text)
 {
     bind(name);
     text->clear();
+    const QFileInfo info(name);
+    if (info.isFile() && info.size() > sizeLimit()) {
+        m_unreadable = name;
+        return {SafeFile::Error::Open, EFBIG,
+                QStringLiteral("Cannot open file \"%1\". File too large: %2 MB, this machine can edit up to %3 MB")
+                    .arg(SafeFile::fullName(name))
+                    .arg(info.size() / (1024 * 1024))
+                    .arg(sizeLimit() / (1024 * 1024))};
+    }
     QByteArray bytes;
     if (const SafeFile::Error e = SafeFile::read(name, &bytes); e.failed()) {
         if (e.code != ENOENT)

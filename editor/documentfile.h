@@ -35,7 +35,13 @@ public:
     // character beyond ASCII, its encoding is settled.
     TextEncoding encodingFor(QStringView text) const;
 
-    // Binds the document to `name` and reads it; the text it shows comes
+    // The largest document this machine can edit, in bytes: what the editor
+    // needs per byte of text, out of the memory available now, and never
+    // more than the editor can address.
+    static qint64 sizeLimit();
+
+    // Binds the document to `name` and reads it; a file larger than
+    // sizeLimit() is not read and fails with the open error. the text it shows comes
     // back in *text with its line breaks as LF. On failure the name is bound
     // all the same, *text is empty and no backup copy is made. A backup copy
     // that cannot be made is not an error: the document then has none.

@@ -38,6 +38,7 @@ private slots:
     void utf8DocumentHoldsEveryCharacter();
     void onlyItsOwnBackupCopyIsRestored_data();
     void onlyItsOwnBackupCopyIsRestored();
+    void tooLargeIsRefused();
     void unreadableFileIsLeftAlone_data();
     void unreadableFileIsLeftAlone();
 
@@ -255,6 +256,28 @@ void TestDocumentFile::onlyItsOwnBackupCopyIsRestored()
     QCOMPARE(contents(path("doc.html")), what == QLatin1String("own") ? kOld : QByteArray("new\r\n"));
     QCOMPARE(contents(path("~doc.html")), backupAfter);
     QFile::setPermissions(path("~doc.html"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A sparse file far larger than the memory is refused before reading, and
+// nothing writes over it afterwards.
+void TestDocumentFile::tooLargeIsRefused()
+{
+    QFile big(path("huge.html"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    const qint64 size = qMax(DocumentFile::sizeLimit() + 1, qint64(20) << 30);
+    if (!big.resize(size))
+        QSKIP("this file system holds no sparse file of that size");
+    big.close();
+    DocumentFile file;
+    QString text;
+    const SafeFile::Error e = file.load(path("huge.html"), &text);
+    QCOMPARE(e.kind, SafeFile::Error::Open);
+    QVERIFY2(e.message.startsWith(QStringLiteral("Cannot open file \"%1\". File too large: ").arg(path("huge.html"))),
+             qPrintable(e.message));
+    QVERIFY(text.isEmpty());
+    QVERIFY(!QFile::exists(path("~huge.html")));
+    QVERIFY(!file.keep(text).failed());
+    QCOMPARE(QFileInfo(path("huge.html")).size(), size);
 }
 
 // A document whose file exists but cannot be read shows an empty editor;
