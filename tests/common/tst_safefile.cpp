@@ -1,5 +1,6 @@
 #include "faultywrite.h"
 #include "safefile.h"
+#include "smallfs.h"
 #include "testfiles.h"
 
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <optional>
 
 #include <cerrno>
 #include <csignal>
@@ -540,26 +542,14 @@ void TestSafeFile::writingInPlaceFailsWhole()
 {
     QFETCH(QString, fault);
     QString where = m_dir->path();
-    struct Unmount {
-        QString path;
-        ~Unmount()
-        {
-            if (!path.isEmpty())
-                QProcess::execute(QStringLiteral("umount"), {path});
-        }
-    } unmount;
+    std::optional<SmallFileSystem> small;
     QByteArray old = "old text of a document with two names\r\n";
     QByteArray text(5000, 'n');
     if (fault == QLatin1String("no-room-to-reserve")) {
-        if (::geteuid() != 0)
-            QSKIP("mounting a small file system needs root");
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
         where = path("small");
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                        QStringLiteral("size=64k"), QStringLiteral("tmpfs"), where})
-            != 0)
-            QSKIP("this machine does not let a test mount a tmpfs");
-        unmount.path = where;
+        small.emplace(where, QStringLiteral("64k"));
+        if (!small->mounted())
+            QSKIP(small->skipReason());
         old = QByteArray(30 * 1024 - 2, 'o') + "\r\n";
         text = QByteArray(100 * 1024, 'n');
     }

@@ -6,6 +6,7 @@
 #include "faultywrite.h"
 #include "modal.h"
 #include "safefile.h"
+#include "smallfs.h"
 #include "testfiles.h"
 #include "unit1.h"
 
@@ -354,18 +355,9 @@ void TestFileIntegrity::killedWhileSaving()
 // and its backup copy; saving 50 KB there fails part-way.
 void TestFileIntegrity::fullFileSystem()
 {
-    if (::geteuid() != 0)
-        QSKIP("mounting a small file system needs root");
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
-    const QString mountPoint = dir("small");
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint})
-        != 0)
-        QSKIP("this machine does not let a test mount a tmpfs");
-    struct Unmount {
-        QString path;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
-    } unmount{mountPoint};
+    const SmallFileSystem small(dir("small"), QStringLiteral("64k"));
+    if (!small.mounted())
+        QSKIP(small.skipReason());
 
     const QByteArray old = QByteArray(30 * 1024 - 2, 'o') + "\r\n";
     put(dir("small/doc.html"), old);
