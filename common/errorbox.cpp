@@ -4,6 +4,24 @@
 
 #include <QMessageBox>
 
+namespace {
+
+// A message longer than this (many long names, say) is cut before a box
+// lays it out.
+constexpr qsizetype kShownMessageLength = 10000;
+
+} // namespace
+
+QString shortenedForMessage(QStringView value, qsizetype limit)
+{
+    if (value.size() <= limit)
+        return value.toString();
+    qsizetype keep = limit;
+    if (keep > 0 && value.at(keep - 1).isHighSurrogate())
+        --keep;
+    return value.left(keep).toString() + QStringLiteral("…(сокращено)");
+}
+
 QString withFinalStop(const QString &message)
 {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
@@ -13,8 +31,9 @@ QString withFinalStop(const QString &message)
 
 void showErrorBox(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, AppTitle::get(), withFinalStop(message), QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::Critical, AppTitle::get(),
+                    withFinalStop(shortenedForMessage(message, kShownMessageLength)), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -1,11 +1,20 @@
 #include "safefile.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +32,15 @@ QString systemText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// The message names the file as given.
+SafeFile::Error openErrorAsGiven(const QString &name, int code)
+{
+    return {SafeFile::Error::Open, code, QStringLiteral("Cannot open file \"%1\". %2").arg(name, systemText(code))};
+}
+
 SafeFile::Error openError(const QString &path, int code)
 {
-    return {SafeFile::Error::Open, code,
-            QStringLiteral("Cannot open file \"%1\". %2").arg(SafeFile::fullName(path), systemText(code))};
+    return openErrorAsGiven(SafeFile::fullName(path), code);
 }
 
 SafeFile::Error createError(const QString &path, int code)
@@ -40,24 +54,18 @@ SafeFile::Error writeError(int code)
     return {SafeFile::Error::Write, code, QStringLiteral("Stream write error")};
 }
 
+// Decoding a name that is not UTF-8 puts U+FFFD where the bytes were; such a
+// name no longer says which file it came from.
+bool undecodable(const QString &path)
+{
+    return path.contains(QChar::ReplacementCharacter);
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
-}
-
-// The file a write really replaces: the target of a symbolic link, so the
-// link itself survives the rename.
-QByteArray replacedPath(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString target = info.symLinkTarget();
-        if (!target.isEmpty())
-            return QFile::encodeName(target);
-    }
-    return QFile::encodeName(path);
 }
 
 bool writeAll(int fd, const char *data, qsizetype size, int *code)
@@ -76,140 +84,535 @@ bool writeAll(int fd, const char *data, qsizetype size, int *code)
     return true;
 }
 
-} // namespace
-
-QString SafeFile::fullName(const QString &path)
+// Reads from the file position to the end.
+bool readAll(int fd, qint64 sizeHint, QByteArray *out, int *code)
 {
-    if (path.isEmpty())
-        return path;
-    return QFileInfo(path).absoluteFilePath();
-}
-
-SafeFile::Error SafeFile::read(const QString &path, QByteArray *out)
-{
-    out->clear();
-    if (path.isEmpty())
-        return openError(path, ENOENT);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return openError(path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return openError(path, EISDIR);
-    }
     QByteArray data;
-    if (st.st_size > 0)
-        data.reserve(qsizetype(st.st_size));
+    if (sizeHint > 0)
+        data.reserve(qsizetype(sizeHint));
     char buf[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            return openError(path, code);
+            *code = errno;
+            return false;
         }
         if (n == 0)
             break;
         data.append(buf, qsizetype(n));
     }
-    ::close(fd);
     *out = std::move(data);
-    return {};
+    return true;
 }
 
-namespace {
-
-SafeFile::Error writeInPlace(const QString &path, const QByteArray &target, const QByteArray &data)
+void clearNonBlocking(int fd)
 {
-    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// --- symbolic links ----------------------------------------------------------
+
+// As many links as the kernel follows in one path lookup.
+constexpr int kMaxLinks = 40;
+
+// Follows the symbolic links at *path to the name they end at; a relative
+// target counts from the directory of its link. A name that is missing or
+// cannot be looked at ends the chain: creating or opening it reports why.
+// Returns 0, or ELOOP when the chain is longer than kMaxLinks.
+int followLinks(QByteArray *path)
+{
+    for (int level = 0;; ++level) {
+        struct stat st {};
+        if (::lstat(path->constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        if (level == kMaxLinks)
+            return ELOOP;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path->constData(), target, sizeof target);
+        if (n < 0)
+            return errno;
+        if (size_t(n) >= sizeof target)
+            return ENAMETOOLONG;
+        const QByteArray next(target, qsizetype(n));
+        const qsizetype slash = path->lastIndexOf('/');
+        if (next.startsWith('/') || slash < 0)
+            *path = next;
+        else
+            *path = path->left(slash + 1) + next;
+    }
+}
+
+// --- temporary files ---------------------------------------------------------
+
+const QByteArray kTempTag = ".kitsave-";
+constexpr int kTempRandom = 6;
+
+// The part of a temporary file's name that says which file it stands in for:
+// the file's name, cut and tagged with a hash of the whole when the temporary
+// name would not fit in NAME_MAX bytes.
+QByteArray tempStem(const QByteArray &name)
+{
+    const qsizetype room = NAME_MAX - 1 - kTempTag.size() - kTempRandom;
+    if (name.size() <= room)
+        return name;
+    const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(16);
+    return name.left(room - 1 - hash.size()) + '~' + hash;
+}
+
+bool isTempOf(const char *entry, const QByteArray &stem)
+{
+    const QByteArray prefix = '.' + stem + kTempTag;
+    const size_t length = std::strlen(entry);
+    if (length != size_t(prefix.size() + kTempRandom) || std::memcmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    for (const char *c = entry + prefix.size(); *c; ++c) {
+        const bool alnum = (*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
+// Removes what killed saves of the file `name` left in the directory: our
+// temporary files of that name that are regular files owned by us and that
+// no running save holds locked.
+void removeStaleTemps(int dirFd, const QByteArray &name)
+{
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    DIR *dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    const QByteArray stem = tempStem(name);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTempOf(entry->d_name, stem))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// While a temporary file exists, the termination signals that would end the
+// program without a word first remove it. Installed for each write only, so
+// the rest of the program keeps whatever handling it has; a signal that is
+// ignored (nohup) or handled by someone else is left alone.
+namespace TempGuard {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+volatile sig_atomic_t g_armed = 0;
+volatile sig_atomic_t g_dirFd = -1;
+char g_name[NAME_MAX + 1];
+struct sigaction g_previous[std::size(kSignals)];
+bool g_replaced[std::size(kSignals)];
+
+void onTerminate(int sig)
+{
+    const int savedErrno = errno;
+    if (g_armed)
+        ::unlinkat(g_dirFd, g_name, 0);
+    // Delivered with the default action once this handler returns.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    errno = savedErrno;
+}
+
+// Keeps the signals pending for a few steps that must happen together.
+class Blocked
+{
+public:
+    Blocked()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : kSignals)
+            sigaddset(&set, sig);
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~Blocked() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    Blocked(const Blocked &) = delete;
+    Blocked &operator=(const Blocked &) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+// Call with the signals blocked.
+void arm(int dirFd, const QByteArray &name)
+{
+    std::memcpy(g_name, name.constData(), size_t(name.size()) + 1);
+    g_dirFd = dirFd;
+    g_armed = 1;
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        g_replaced[i] = false;
+        if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0 || (g_previous[i].sa_flags & SA_SIGINFO)
+            || g_previous[i].sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = onTerminate;
+        sigemptyset(&action.sa_mask);
+        g_replaced[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+    }
+}
+
+// Call with the signals blocked.
+void disarm()
+{
+    g_armed = 0;
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (g_replaced[i])
+            ::sigaction(kSignals[i], &g_previous[i], nullptr);
+        g_replaced[i] = false;
+    }
+}
+
+} // namespace TempGuard
+
+// A new, empty temporary file for `name` in the directory, mode 0600, locked
+// against removal as stale while we write it. Returns its descriptor or -1
+// with errno set.
+int createTemp(int dirFd, const QByteArray &name, QByteArray *tempName)
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray prefix = '.' + tempStem(name) + kTempTag;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = prefix;
+        for (int i = 0; i < kTempRandom; ++i)
+            candidate += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)];
+        TempGuard::Blocked blocked;
+        const int fd = ::openat(dirFd, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        TempGuard::arm(dirFd, candidate);
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        *tempName = candidate;
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void discardTemp(int dirFd, const QByteArray &tempName)
+{
+    TempGuard::Blocked blocked;
+    ::unlinkat(dirFd, tempName.constData(), 0);
+    TempGuard::disarm();
+}
+
+// --- writing -----------------------------------------------------------------
+
+// Writes into a device or a pipe. Opening does not wait for a reader: a pipe
+// that nobody reads fails with ENXIO.
+SafeFile::Error writeIntoDevice(const QString &path, const QByteArray &target, const QByteArray &data)
+{
+    const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return createError(path, errno);
+    clearNonBlocking(fd);
     int code = 0;
-    if (!writeAll(fd, data.constData(), data.size(), &code)) {
-        ::close(fd);
-        return writeError(code);
-    }
+    const bool written = writeAll(fd, data.constData(), data.size(), &code);
     ::close(fd);
+    return written ? SafeFile::Error() : writeError(code);
+}
+
+// Writes over the existing file itself, keeping its inode and with it every
+// hard link, the owner and the group. The space for the new bytes is reserved
+// first, so a full disk fails before anything is overwritten. Should a write
+// fail all the same (an I/O error), the old bytes are written back.
+SafeFile::Error writeIntoExisting(const QString &path, const QByteArray &target, const QByteArray &data)
+{
+    bool keepsOld = true;
+    int fd = ::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        keepsOld = false; // write-only: the old bytes cannot be read for an undo
+        fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return createError(path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return createError(path, EINVAL);
+    }
+    clearNonBlocking(fd);
+    QByteArray old;
+    int code = 0;
+    if (keepsOld && !readAll(fd, st.st_size, &old, &code)) {
+        ::close(fd);
+        return createError(path, code);
+    }
+
+    if (!data.isEmpty()) {
+        int reserved;
+        do
+            reserved = ::posix_fallocate(fd, 0, off_t(data.size()));
+        while (reserved == EINTR);
+        // A file system that cannot reserve space (EOPNOTSUPP, or EINVAL from
+        // some network and FUSE ones) is written without a reservation.
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+            struct stat now {};
+            if (::fstat(fd, &now) == 0 && now.st_size != st.st_size)
+                (void)::ftruncate(fd, st.st_size);
+            ::close(fd);
+            return writeError(reserved);
+        }
+    }
+
+    const auto failed = [&](int error) {
+        if (keepsOld && ::lseek(fd, 0, SEEK_SET) == 0) {
+            int ignored = 0;
+            if (writeAll(fd, old.constData(), old.size(), &ignored))
+                (void)::ftruncate(fd, st.st_size);
+            ::fsync(fd);
+        }
+        ::close(fd);
+        return writeError(error);
+    };
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return failed(errno);
+    if (!writeAll(fd, data.constData(), data.size(), &code))
+        return failed(code);
+    if (::ftruncate(fd, off_t(data.size())) != 0 || ::fsync(fd) != 0)
+        return failed(errno);
+    if (::close(fd) != 0)
+        return writeError(errno);
     return {};
 }
 
-} // namespace
+enum class Target {
+    FollowLinks, // the user's file: write where its links lead, keep what it is
+    OwnFile,     // a file of ours: replace whatever is at the name
+};
 
-SafeFile::Error SafeFile::write(const QString &path, const QByteArray &data)
+// How the new file is to look: mode bits and, unless -1, owner and group.
+struct Looks {
+    mode_t mode = 0600;
+    uid_t uid = uid_t(-1);
+    gid_t gid = gid_t(-1);
+    bool mustKeepOwner = false; // replacing someone's file: fail over to writing in place
+};
+
+SafeFile::Error writeFile(const QString &path, const QByteArray &data, Target how, const QString &modeOf)
 {
     if (path.isEmpty())
         return createError(path, ENOENT);
-    const QByteArray target = replacedPath(path);
+    if (undecodable(path) || undecodable(modeOf))
+        return createError(path, EILSEQ);
+    QByteArray target = QFile::encodeName(path);
+    if (how == Target::FollowLinks) {
+        if (const int code = followLinks(&target))
+            return createError(path, code);
+    }
 
     struct stat st {};
-    const bool exists = ::stat(target.constData(), &st) == 0;
+    const bool exists = (how == Target::FollowLinks ? ::stat(target.constData(), &st)
+                                                    : ::lstat(target.constData(), &st))
+        == 0;
+    Looks looks;
+    looks.mode = 0666 & ~currentUmask();
     if (exists) {
         if (S_ISDIR(st.st_mode))
             return createError(path, EISDIR);
-        // A device or a pipe has no content to keep and must not be replaced
-        // by a regular file: write into it.
-        if (!S_ISREG(st.st_mode))
-            return writeInPlace(path, target, data);
-        // A read-only file stays read-only, for root too.
-        if (::access(target.constData(), W_OK) != 0)
-            return createError(path, errno);
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            return createError(path, EACCES);
+        if (how == Target::FollowLinks) {
+            // A device or a pipe has no content to keep and must not be
+            // replaced by a regular file: write into it.
+            if (!S_ISREG(st.st_mode))
+                return writeIntoDevice(path, target, data);
+            // A read-only file stays read-only, for root too.
+            if (::access(target.constData(), W_OK) != 0)
+                return createError(path, errno);
+            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+                return createError(path, EACCES);
+            looks = {mode_t(st.st_mode & 07777), st.st_uid, st.st_gid, true};
+        }
+    }
+    if (how == Target::OwnFile && !modeOf.isEmpty()) {
+        struct stat like {};
+        if (::stat(QFile::encodeName(modeOf).constData(), &like) == 0)
+            looks = {mode_t(like.st_mode & 0777), uid_t(-1), like.st_gid, false};
+        else
+            looks = {0600, uid_t(-1), gid_t(-1), false};
     }
 
     const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray() : target.left(slash + 1);
-    const QByteArray name = target.mid(slash + 1).left(64);
-    QByteArray tmp = dir + '.' + name + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    const QByteArray dirName = slash < 0 ? QByteArray(".") : target.left(slash + 1);
+    const QByteArray name = target.mid(slash + 1);
+    if (name.isEmpty())
+        return createError(path, EISDIR);
+    // Without read permission on the directory the file can still be made
+    // through a path descriptor; only the syncing and tidying are left out.
+    int dirFd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 && errno == EACCES)
+        dirFd = ::open(dirName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return createError(path, errno);
+    struct DirCloser {
+        int fd;
+        ~DirCloser() { ::close(fd); }
+    } dirCloser{dirFd};
+    const auto inPlace = [&] {
+        const SafeFile::Error e = writeIntoExisting(path, target, data);
+        if (!e.failed())
+            removeStaleTemps(dirFd, name);
+        return e;
+    };
+    // Renaming a new file over one name would leave the other names with
+    // the old content.
+    if (how == Target::FollowLinks && exists && st.st_nlink > 1)
+        return inPlace();
+
+    QByteArray tempName;
+    const int fd = createTemp(dirFd, name, &tempName);
     if (fd < 0)
         return createError(path, errno);
 
-    const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    struct stat made {};
+    ::fstat(fd, &made);
+    const uid_t uid = looks.uid == uid_t(-1) || looks.uid == made.st_uid ? uid_t(-1) : looks.uid;
+    const gid_t gid = looks.gid == gid_t(-1) || looks.gid == made.st_gid ? gid_t(-1) : looks.gid;
+    mode_t mode = looks.mode;
+    if ((uid != uid_t(-1) || gid != gid_t(-1)) && ::fchown(fd, uid, gid) != 0) {
+        if (looks.mustKeepOwner) {
+            // A new file would change hands: write the old one instead.
+            ::close(fd);
+            discardTemp(dirFd, tempName);
+            return inPlace();
+        }
+        mode &= ~mode_t(0070); // the group bits would apply to another group
+    }
     ::fchmod(fd, mode);
-    if (exists && ::geteuid() == 0)
-        (void)::fchown(fd, st.st_uid, st.st_gid);
 
     int code = 0;
     if (!writeAll(fd, data.constData(), data.size(), &code) || ::fsync(fd) != 0) {
         if (code == 0)
             code = errno;
         ::close(fd);
-        ::unlink(tmp.constData());
+        discardTemp(dirFd, tempName);
         return writeError(code);
     }
     if (::close(fd) != 0) {
         code = errno;
-        ::unlink(tmp.constData());
+        discardTemp(dirFd, tempName);
         return writeError(code);
     }
-    if (::rename(tmp.constData(), target.constData()) != 0) {
-        code = errno;
-        ::unlink(tmp.constData());
-        return createError(path, code);
+    {
+        TempGuard::Blocked blocked;
+        if (::renameat(dirFd, tempName.constData(), dirFd, name.constData()) != 0) {
+            code = errno;
+            ::unlinkat(dirFd, tempName.constData(), 0);
+            TempGuard::disarm();
+            return createError(path, code);
+        }
+        TempGuard::disarm();
     }
-    const int dirFd = ::open(dir.isEmpty() ? "." : dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    ::fsync(dirFd);
+    removeStaleTemps(dirFd, name);
     return {};
+}
+
+SafeFile::Error readFile(const QString &path, QByteArray *out, Target how)
+{
+    out->clear();
+    if (path.isEmpty())
+        return openError(path, ENOENT);
+    if (undecodable(path))
+        return openError(path, EILSEQ);
+    // Not waiting for a pipe's writer; refusing anything but a regular file
+    // before reading (a device such as /dev/zero never ends).
+    const int noFollow = how == Target::OwnFile ? O_NOFOLLOW : 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
+    if (fd < 0)
+        return openError(path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return openError(path, code);
+    }
+    clearNonBlocking(fd);
+    int code = 0;
+    const bool ok = readAll(fd, st.st_size, out, &code);
+    ::close(fd);
+    return ok ? SafeFile::Error() : openError(path, code);
+}
+
+} // namespace
+
+QString SafeFile::fullName(const QString &path)
+{
+    QString full;
+    if (path.isEmpty() || absolutePath(path, &full).failed())
+        return path;
+    return full;
+}
+
+SafeFile::Error SafeFile::absolutePath(const QString &path, QString *out)
+{
+    out->clear();
+    if (path.isEmpty())
+        return openErrorAsGiven(path, ENOENT);
+    if (path.startsWith(QLatin1Char('/'))) {
+        *out = QDir::cleanPath(path);
+        return {};
+    }
+    // getcwd() with a buffer of its own choosing has no PATH_MAX limit.
+    char *cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return openErrorAsGiven(path, errno);
+    const QString dir = QFile::decodeName(cwd);
+    std::free(cwd);
+    *out = QDir::cleanPath(dir + QLatin1Char('/') + path);
+    return {};
+}
+
+SafeFile::Error SafeFile::read(const QString &path, QByteArray *out)
+{
+    return readFile(path, out, Target::FollowLinks);
+}
+
+SafeFile::Error SafeFile::readOwn(const QString &path, QByteArray *out)
+{
+    return readFile(path, out, Target::OwnFile);
+}
+
+SafeFile::Error SafeFile::write(const QString &path, const QByteArray &data)
+{
+    return writeFile(path, data, Target::FollowLinks, QString());
+}
+
+SafeFile::Error SafeFile::writeOwn(const QString &path, const QByteArray &data, const QString &modeOf)
+{
+    return writeFile(path, data, Target::OwnFile, modeOf);
 }
 
 bool SafeFile::copyOver(const QString &from, const QString &to)
 {
     QByteArray data;
-    if (read(from, &data).failed())
+    if (readOwn(from, &data).failed())
         return false;
     return !write(to, data).failed();
 }
 
 bool SafeFile::remove(const QString &path)
 {
-    return !path.isEmpty() && ::unlink(QFile::encodeName(path).constData()) == 0;
+    return !path.isEmpty() && !undecodable(path) && ::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
 void SafeFile::setWriteFunctionForTesting(WriteFunction fn)

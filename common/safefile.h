@@ -5,10 +5,25 @@
 
 #include <sys/types.h>
 
-// Reading and atomically replacing the user's files. A write goes to a
-// temporary file in the same directory and is renamed over the target only
-// when every byte is on disk, so a failure at any point leaves the old file
-// byte for byte.
+// Reading and safely replacing the user's files.
+//
+// A write normally goes to a temporary file in the target's directory and is
+// renamed over the target only when every byte is on disk, so a failure at
+// any point leaves the old file byte for byte. Where a rename would lose
+// something of the file (its other hard links, an owner or group we cannot
+// give a new file), the new bytes are written into the existing file instead,
+// once the space for them is reserved.
+//
+// Temporary files are named ".<name>.kitsave-XXXXXX" beside the file <name>
+// (a very long name is cut and tagged with a hash of the whole). Leftovers of
+// an earlier, killed save are removed by the next successful save of the same
+// file. While a temporary file exists, SIGTERM, SIGINT and SIGHUP (those left
+// at their default action) first remove it, then end the program as they
+// would have; the handler is in place only for the duration of a write.
+//
+// A name holding U+FFFD is refused by every function: it is what decoding
+// bytes that are not UTF-8 gives, so it may stand for another file than the
+// one the user picked, and writing to it would create a file of another name.
 namespace SafeFile {
 
 struct Error {
@@ -20,23 +35,54 @@ struct Error {
     bool failed() const { return kind != None; }
 };
 
-// The name expanded against the current directory, as messages show it.
+// The name expanded against the current directory, as messages show it; the
+// name as given when no full name can be formed (see absolutePath()).
 QString fullName(const QString &path);
 
-// Reads the whole file. Fails with "Cannot open file "%s". %s".
+// The absolute name of the path, for handing to another program: works for a
+// current directory of any length. Fails with "Cannot open file "%s". %s"
+// when the current directory cannot be found (it was removed, say); *out is
+// then empty.
+Error absolutePath(const QString &path, QString *out);
+
+// Reads the whole file, following symbolic links. Fails with
+// "Cannot open file "%s". %s"; a directory, device, pipe or socket is refused
+// at once (EISDIR, or EINVAL "Invalid argument" for the others) instead of
+// being waited on or read without end.
 Error read(const QString &path, QByteArray *out);
 
-// Creates or replaces the file with exactly these bytes. Fails with
-// "Cannot create file "%s". %s" when the file cannot be created or replaced
-// (missing directory, read-only file, no access, a directory in the way) and
-// with "Stream write error" when writing fails part-way (disk full, I/O error).
-// A device or a pipe is written into, never replaced.
+// As read(), for a file that we made ourselves (a backup copy): a symbolic
+// link at that name is never followed and fails with ELOOP.
+Error readOwn(const QString &path, QByteArray *out);
+
+// Creates or replaces the file with exactly these bytes. Symbolic links are
+// followed to the end of their chain (a dangling last link gets its file
+// created); the replaced file keeps its mode, owner, group and hard links
+// (not extended attributes or an access control list beyond the mode).
+// Fails with "Cannot create file "%s". %s" when the file cannot be created or
+// replaced (missing directory, read-only file, no access, a directory in the
+// way, a link loop, a pipe without a reader) and with "Stream write error"
+// when writing fails part-way (disk full, I/O error); the old content is then
+// intact. An existing device or pipe is written into, never replaced.
 Error write(const QString &path, const QByteArray &data);
 
-// Copies a file over another, atomically. Returns false on any failure.
+// Creates or replaces a file of our own (a backup copy) with these bytes.
+// Whatever is at that name, a symbolic link, a pipe or a device included, is
+// replaced by a new regular file; nothing is ever written through it. The new
+// file takes the permission bits and, where the system allows, the group of
+// the file `modeOf` (the document it is a copy of), so it is never readable
+// by more users than that file; with `modeOf` empty it takes the usual
+// 0666 less umask, and with `modeOf` unreadable it is made 0600.
+// Fails as write() does.
+Error writeOwn(const QString &path, const QByteArray &data, const QString &modeOf);
+
+// Copies a backup copy over the file it was made of: reads `from` as
+// readOwn() does and writes `to` as write() does. Returns false on any
+// failure, leaving `to` as it was.
 bool copyOver(const QString &from, const QString &to);
 
-// Deletes a file. Returns false on failure.
+// Deletes a file (a symbolic link itself, not its target). Returns false on
+// failure.
 bool remove(const QString &path);
 
 // Fault injection: every write(2) of a save goes through this function.

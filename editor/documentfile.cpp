@@ -79,8 +79,10 @@ SafeFile::Error DocumentFile::load(const QString &name, QString *text)
 
 SafeFile::Error DocumentFile::writeBackupCopy(const QByteArray &bytes)
 {
+    // A regular file of our own at the backup name, never written through
+    // a link there, and no more readable than the document.
     const QString path = Document::BackupCopyPath(m_name);
-    const SafeFile::Error e = SafeFile::write(path, bytes);
+    const SafeFile::Error e = SafeFile::writeOwn(path, bytes, m_name);
     m_backup = e.failed() ? std::nullopt : stampOf(path);
     return e;
 }

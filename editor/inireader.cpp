@@ -1,8 +1,7 @@
 #include "inireader.h"
 
+#include "safefile.h"
 #include "textcodec.h"
-
-#include <QFile>
 
 namespace {
 
@@ -44,10 +43,10 @@ QString decodeText(QByteArrayView bytes)
 
 IniReader IniReader::fromFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (SafeFile::read(path, &bytes).failed())
         return IniReader();
-    return fromBytes(file.readAll());
+    return fromBytes(bytes);
 }
 
 IniReader IniReader::fromBytes(QByteArrayView bytes)

@@ -23,7 +23,8 @@ class IniReader
 public:
     IniReader() = default;
 
-    // A file that is missing or cannot be read reads as an empty file.
+    // A file that is missing or cannot be read reads as an empty file; so
+    // does anything but a regular file (a pipe, a device such as /dev/zero).
     static IniReader fromFile(const QString &path);
     static IniReader fromBytes(QByteArrayView bytes);
 

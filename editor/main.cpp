@@ -1,19 +1,23 @@
 #include "mainwindow.h"
 
 #include "apptitle.h"
+#include "qtarguments.h"
 #include "runonlysettings.h"
 
 #include <QApplication>
+#include <QFile>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QtArguments qtArguments(argv[0]);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     AppTitle::set(QStringLiteral("Tagwright"));
     RunOnlySettings::apply();
 
-    const QStringList args = QCoreApplication::arguments();
+    // A name that is not UTF-8 decodes with U+FFFD in it, which every file
+    // operation refuses with a message naming the file.
     TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'),
-                args.size() > 1 ? args.at(1) : QString());
+                argc > 1 ? QFile::decodeName(argv[1]) : QString());
     form.show();
     return app.exec();
 }

@@ -260,6 +260,7 @@ bool TForm1::AskSaveCurrent()
                     QStringLiteral("Сохранить текущий файл \"") + m_document.name() + QStringLiteral("\"?"),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("SaveQuestion"));
+    box.setTextFormat(Qt::PlainText); // a name is shown as it is, never as markup
     // One role for all three keeps them left to right in this order,
     // whatever button layout the desktop prefers.
     QPushButton *yes = box.addButton(QStringLiteral("&Да"), QMessageBox::ActionRole);
@@ -361,7 +362,11 @@ void TForm1::N8Click()
 {
     if (!SaveDocument(m_document.name(), false))
         return;
-    const QString file = SafeFile::fullName(m_document.name());
+    // The opener always gets an absolute name, which it cannot take for one
+    // of its options.
+    QString file;
+    if (!report(SafeFile::absolutePath(m_document.name(), &file)))
+        return;
     if (m_opener)
         m_opener(file, Document::workingDirectory(file));
 }

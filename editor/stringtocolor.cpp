@@ -1,5 +1,7 @@
 #include "stringtocolor.h"
 
+#include "errorbox.h"
+
 #include <iterator>
 
 namespace {
@@ -112,6 +114,6 @@ bool StringToColor(const QString &text, qint32 *color, QString *error)
     if (parseNumber(text, color))
         return true;
     if (error)
-        *error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+        *error = QStringLiteral("'%1' is not a valid integer value").arg(shortenedForMessage(text));
     return false;
 }

@@ -10,5 +10,6 @@
 //   or "0X" and hexadecimal digits (up to FFFFFFFF; a minus negates the 32
 //   bits), or decimal digits within the signed 32-bit range; nothing after.
 // On failure returns false and sets *error to
-// "'<text>' is not a valid integer value".
+// "'<text>' is not a valid integer value", a long text shortened
+// (shortenedForMessage).
 bool StringToColor(const QString &text, qint32 *color, QString *error = nullptr);

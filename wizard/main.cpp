@@ -1,13 +1,16 @@
 #include "wizardwindow.h"
 
 #include "apptitle.h"
+#include "qtarguments.h"
 #include "runonlysettings.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    (void)argc; // the wizard takes no arguments
+    QtArguments qtArguments(argv[0]);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     RunOnlySettings::apply();
     AppTitle::set(QStringLiteral("Sheetsmith"));
 

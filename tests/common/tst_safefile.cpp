@@ -1,11 +1,27 @@
 #include "faultywrite.h"
 #include "safefile.h"
+#include "smallfs.h"
 #include "testfiles.h"
 
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <optional>
+
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -15,7 +31,48 @@ using TestFiles::put;
 
 QStringList entries(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+struct stat lstatOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        st.st_mode = 0;
+    return st;
+}
+
+QString linkTarget(const QString &path)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(native(path).constData(), buf, sizeof buf);
+    return n < 0 ? QString() : QFile::decodeName(QByteArray(buf, qsizetype(n)));
+}
+
+void symlink(const QString &target, const QString &link)
+{
+    QVERIFY2(::symlink(native(target).constData(), native(link).constData()) == 0, qPrintable(link));
+}
+
+void mkfifo(const QString &path)
+{
+    QVERIFY2(::mkfifo(native(path).constData(), 0644) == 0, qPrintable(path));
+}
+
+// The temporary files of saves in the directory.
+QStringList tempFiles(const QString &dir)
+{
+    return entries(dir).filter(QStringLiteral(".kitsave-"));
+}
+
+QString systemText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 } // namespace
@@ -37,6 +94,22 @@ private slots:
     void readFailures_data();
     void readFailures();
     void copyOverAndRemove();
+    void linkChains_data();
+    void linkChains();
+    void ownFileReplacesWhatIsAtItsName_data();
+    void ownFileReplacesWhatIsAtItsName();
+    void ownFileTakesModeAndGroup_data();
+    void ownFileTakesModeAndGroup();
+    void keepsHardLinksAndOwner_data();
+    void keepsHardLinksAndOwner();
+    void writingInPlaceFailsWhole_data();
+    void writingInPlaceFailsWhole();
+    void staleTemporaryFilesGoAtNextSave();
+    void terminationSignalRemovesTemporaryFile_data();
+    void terminationSignalRemovesTemporaryFile();
+    void nameNotInUtf8_data();
+    void nameNotInUtf8();
+    void absolutePathBeyondPathMax();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -95,6 +168,12 @@ void TestSafeFile::createFailures_data()
     QTest::newRow("directory-in-the-way") << "sub" << "Is a directory";
     QTest::newRow("read-only-file") << "ro" << "Permission denied";
     QTest::newRow("parent-is-a-file") << "plain/x.html" << "Not a directory";
+    // Opening a pipe for writing waits for a reader; without one it fails.
+    QTest::newRow("pipe-without-reader") << "fifo" << "No such device or address";
+    QTest::newRow("link-to-pipe-without-reader") << "to-fifo" << "No such device or address";
+    QTest::newRow("link-loop") << "loop1" << "Too many levels of symbolic links";
+    QTest::newRow("chain-of-41-links") << "chain41" << "Too many levels of symbolic links";
+    QTest::newRow("link-to-read-only-file") << "to-ro" << "Permission denied";
 }
 
 void TestSafeFile::createFailures()
@@ -105,11 +184,27 @@ void TestSafeFile::createFailures()
     put(path("ro"), "read-only content");
     put(path("plain"), "p");
     QVERIFY(QFile::setPermissions(path("ro"), QFile::ReadOwner));
+    mkfifo(path("fifo"));
+    symlink("fifo", path("to-fifo"));
+    symlink("ro", path("to-ro"));
+    symlink("loop2", path("loop1"));
+    symlink("loop1", path("loop2"));
+    put(path("end"), "end of the chain");
+    symlink("end", path("chain1"));
+    for (int i = 2; i <= 41; ++i)
+        symlink(QStringLiteral("chain%1").arg(i - 1), path(QStringLiteral("chain%1").arg(i)));
+    const QStringList before = entries(m_dir->path());
 
     const SafeFile::Error e = SafeFile::write(path(name), "new");
     QCOMPARE(e.kind, SafeFile::Error::Create);
     QCOMPARE(e.message, QStringLiteral("Cannot create file \"%1\". %2").arg(path(name), systemText));
     QCOMPARE(contents(path("ro")), QByteArray("read-only content"));
+    QCOMPARE(contents(path("end")), QByteArray("end of the chain"));
+    QCOMPARE(contents(path("plain")), QByteArray("p"));
+    QVERIFY(S_ISFIFO(lstatOf(path("fifo")).st_mode));
+    QCOMPARE(linkTarget(path("loop1")), QStringLiteral("loop2"));
+    QCOMPARE(linkTarget(path("chain41")), QStringLiteral("chain40"));
+    QCOMPARE(entries(m_dir->path()), before);
 }
 
 void TestSafeFile::diskFullLeavesOldContent()
@@ -135,26 +230,66 @@ void TestSafeFile::deviceIsWrittenIntoNotReplaced()
     QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
     QVERIFY(!SafeFile::write(QStringLiteral("/dev/null"), "text").failed());
     QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
+
+    // A pipe that someone reads is written into.
+    mkfifo(path("fifo"));
+    const int reader = ::open(native(path("fifo")).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    QVERIFY(!SafeFile::write(path("fifo"), "through the pipe").failed());
+    char buf[64] = {};
+    const ssize_t n = ::read(reader, buf, sizeof buf);
+    ::close(reader);
+    QCOMPARE(QByteArray(buf, int(qMax<ssize_t>(n, 0))), QByteArray("through the pipe"));
+    QVERIFY(S_ISFIFO(lstatOf(path("fifo")).st_mode));
+    QCOMPARE(entries(m_dir->path()), QStringList{"fifo"});
 }
 
 void TestSafeFile::readFailures_data()
 {
+    QTest::addColumn<QString>("reader"); // read: the user's file; own: a backup copy
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("systemText");
-    QTest::newRow("missing") << "none.html" << "No such file or directory";
-    QTest::newRow("directory") << "sub" << "Is a directory";
+    for (const char *reader : {"read", "own"}) {
+        QTest::addRow("%s/missing", reader) << reader << "none.html" << "No such file or directory";
+        QTest::addRow("%s/directory", reader) << reader << "sub" << "Is a directory";
+        // Opening a pipe for reading would wait for a writer for good.
+        QTest::addRow("%s/pipe", reader) << reader << "fifo" << "Invalid argument";
+        // A device never ends: reading it would take all memory.
+        QTest::addRow("%s/dev-zero", reader) << reader << "/dev/zero" << "Invalid argument";
+        QTest::addRow("%s/dev-null", reader) << reader << "/dev/null" << "Invalid argument";
+    }
+    QTest::newRow("read/link-to-pipe") << "read" << "to-fifo" << "Invalid argument";
+    QTest::newRow("read/link-loop") << "read" << "loop1" << "Too many levels of symbolic links";
+    // A backup copy is never read through a link.
+    QTest::newRow("own/link-to-file") << "own" << "to-file" << "Too many levels of symbolic links";
+    QTest::newRow("own/link-to-pipe") << "own" << "to-fifo" << "Too many levels of symbolic links";
 }
 
 void TestSafeFile::readFailures()
 {
+    QFETCH(QString, reader);
     QFETCH(QString, name);
     QFETCH(QString, systemText);
     QVERIFY(QDir(m_dir->path()).mkdir("sub"));
+    mkfifo(path("fifo"));
+    symlink("fifo", path("to-fifo"));
+    put(path("file"), "text");
+    symlink("file", path("to-file"));
+    symlink("loop2", path("loop1"));
+    symlink("loop1", path("loop2"));
+    const QString file = name.startsWith(QLatin1Char('/')) ? name : path(name);
+
     QByteArray out = "stale";
-    const SafeFile::Error e = SafeFile::read(path(name), &out);
+    QElapsedTimer clock;
+    clock.start();
+    const SafeFile::Error e = reader == QLatin1String("own") ? SafeFile::readOwn(file, &out)
+                                                             : SafeFile::read(file, &out);
+    QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(e.kind, SafeFile::Error::Open);
-    QCOMPARE(e.message, QStringLiteral("Cannot open file \"%1\". %2").arg(path(name), systemText));
+    QCOMPARE(e.message, QStringLiteral("Cannot open file \"%1\". %2").arg(file, systemText));
     QVERIFY(out.isEmpty());
+    QCOMPARE(contents(path("file")), QByteArray("text"));
+    QVERIFY(S_ISFIFO(lstatOf(path("fifo")).st_mode));
 }
 
 void TestSafeFile::copyOverAndRemove()
@@ -169,5 +304,525 @@ void TestSafeFile::copyOverAndRemove()
     QVERIFY(!SafeFile::remove(path("b")));
 }
 
-QTEST_GUILESS_MAIN(TestSafeFile)
+void TestSafeFile::linkChains_data()
+{
+    // The document is site/doc.html; links are "name=target", %1 standing
+    // for the test directory. `final` is the file the text must land in.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("final");
+
+    QTest::newRow("relative-chain") << QStringList{"site/doc.html=mid.html", "site/mid.html=../real/site.html"}
+                                    << "real/site.html";
+    // Each relative target counts from the directory of its own link.
+    QTest::newRow("relative-across-directories")
+        << QStringList{"site/doc.html=../links/mid.html", "links/mid.html=../real/site.html"} << "real/site.html";
+    QTest::newRow("absolute-then-relative")
+        << QStringList{"site/doc.html=%1/links/mid.html", "links/mid.html=../real/site.html"} << "real/site.html";
+    // As writing through a link to a missing file does: the file is made.
+    QTest::newRow("dangling-end") << QStringList{"site/doc.html=mid.html", "site/mid.html=../real/new.html"}
+                                  << "real/new.html";
+    QStringList forty{"site/doc.html=l1"};
+    for (int i = 1; i < 39; ++i)
+        forty << QStringLiteral("site/l%1=l%2").arg(i).arg(i + 1);
+    forty << QStringLiteral("site/l39=../real/site.html");
+    QTest::newRow("forty-links") << forty << "real/site.html";
+}
+
+void TestSafeFile::linkChains()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, final);
+    for (const char *sub : {"site", "links", "real"})
+        QVERIFY(QDir(m_dir->path()).mkdir(QString::fromLatin1(sub)));
+    put(path("real/site.html"), "old");
+    for (const QString &link : links) {
+        const QStringList parts = link.split(QLatin1Char('='));
+        symlink(QString(parts.at(1)).replace(QLatin1String("%1"), m_dir->path()), path(parts.at(0)));
+    }
+
+    QVERIFY(!SafeFile::write(path("site/doc.html"), "new").failed());
+    QCOMPARE(contents(path(final)), QByteArray("new"));
+    QVERIFY(lstatOf(path(final)).st_nlink == 1);
+    if (final != QLatin1String("real/site.html"))
+        QCOMPARE(contents(path("real/site.html")), QByteArray("old"));
+    for (const QString &link : links) {
+        const QStringList parts = link.split(QLatin1Char('='));
+        QCOMPARE(linkTarget(path(parts.at(0))), QString(parts.at(1)).replace(QLatin1String("%1"), m_dir->path()));
+    }
+    for (const char *sub : {"site", "links", "real"})
+        QCOMPARE(tempFiles(path(QString::fromLatin1(sub))), QStringList());
+
+    // Read back along the same chain.
+    QByteArray back;
+    QVERIFY(!SafeFile::read(path("site/doc.html"), &back).failed());
+    QCOMPARE(back, QByteArray("new"));
+}
+
+void TestSafeFile::ownFileReplacesWhatIsAtItsName_data()
+{
+    QTest::addColumn<QString>("atName");
+    QTest::addColumn<bool>("replaced"); // else the write fails and nothing changes
+    for (const char *atName : {"nothing", "file", "read-only-file", "link-to-file", "link-to-read-only-file",
+                               "dangling-link", "link-loop", "pipe", "hard-link"})
+        QTest::newRow(atName) << atName << true;
+    QTest::newRow("directory") << "directory" << false;
+}
+
+// The backup copy site/~index.html of site/index.html: whatever stands at
+// its name is replaced by a regular file of our own, and nothing is written
+// through it, least of all ../elsewhere/important.conf.
+void TestSafeFile::ownFileReplacesWhatIsAtItsName()
+{
+    QFETCH(QString, atName);
+    QFETCH(bool, replaced);
+    QVERIFY(QDir(m_dir->path()).mkdir("site"));
+    QVERIFY(QDir(m_dir->path()).mkdir("elsewhere"));
+    put(path("site/index.html"), "document");
+    put(path("elsewhere/important.conf"), "important");
+    const QString backup = path("site/~index.html");
+    if (atName == QLatin1String("file")) {
+        put(backup, "older backup");
+    } else if (atName == QLatin1String("read-only-file")) {
+        put(backup, "older backup");
+        QVERIFY(QFile::setPermissions(backup, QFile::ReadOwner));
+    } else if (atName == QLatin1String("link-to-file")) {
+        symlink("../elsewhere/important.conf", backup);
+    } else if (atName == QLatin1String("link-to-read-only-file")) {
+        QVERIFY(QFile::setPermissions(path("elsewhere/important.conf"), QFile::ReadOwner));
+        symlink("../elsewhere/important.conf", backup);
+    } else if (atName == QLatin1String("dangling-link")) {
+        symlink("../elsewhere/missing.conf", backup);
+    } else if (atName == QLatin1String("link-loop")) {
+        symlink("~index.html", backup);
+    } else if (atName == QLatin1String("pipe")) {
+        mkfifo(backup);
+    } else if (atName == QLatin1String("hard-link")) {
+        QVERIFY(::link(native(path("elsewhere/important.conf")).constData(), native(backup).constData()) == 0);
+    } else if (atName == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(backup));
+    }
+
+    const SafeFile::Error e = SafeFile::writeOwn(backup, "backup", path("site/index.html"));
+    if (replaced) {
+        QVERIFY2(!e.failed(), qPrintable(e.message));
+        const struct stat st = lstatOf(backup);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_nlink, nlink_t(1));
+        QCOMPARE(contents(backup), QByteArray("backup"));
+        QByteArray back;
+        QVERIFY(!SafeFile::readOwn(backup, &back).failed());
+        QCOMPARE(back, QByteArray("backup"));
+    } else {
+        QCOMPARE(e.kind, SafeFile::Error::Create);
+        QCOMPARE(e.message, QStringLiteral("Cannot create file \"%1\". Is a directory").arg(backup));
+        QVERIFY(QFileInfo(backup).isDir());
+    }
+    QCOMPARE(contents(path("site/index.html")), QByteArray("document"));
+    QCOMPARE(contents(path("elsewhere/important.conf")), QByteArray("important"));
+    QCOMPARE(entries(path("elsewhere")), QStringList{"important.conf"});
+    QCOMPARE(tempFiles(path("site")), QStringList());
+    QFile::setPermissions(path("elsewhere/important.conf"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestSafeFile::ownFileTakesModeAndGroup_data()
+{
+    QTest::addColumn<int>("documentMode"); // -1: no document
+    QTest::addColumn<int>("earlierBackupMode"); // -1: no earlier backup copy
+    QTest::addColumn<bool>("otherGroup"); // the document belongs to group 65534
+    QTest::addColumn<int>("expectedMode");
+
+    QTest::newRow("0600") << 0600 << -1 << false << 0600;
+    QTest::newRow("0640") << 0640 << -1 << false << 0640;
+    QTest::newRow("0644") << 0644 << -1 << false << 0644;
+    QTest::newRow("0400") << 0400 << -1 << false << 0400;
+    QTest::newRow("0600-over-0644-backup") << 0600 << 0644 << false << 0600;
+    QTest::newRow("0640-other-group") << 0640 << -1 << true << 0640;
+    QTest::newRow("no-document") << -1 << -1 << false << 0600;
+}
+
+void TestSafeFile::ownFileTakesModeAndGroup()
+{
+    QFETCH(int, documentMode);
+    QFETCH(int, earlierBackupMode);
+    QFETCH(bool, otherGroup);
+    QFETCH(int, expectedMode);
+    const QString document = path("secret.php");
+    const QString backup = path("~secret.php");
+    if (documentMode >= 0) {
+        put(document, "<?php $password = 1; ?>");
+        QCOMPARE(::chmod(native(document).constData(), mode_t(documentMode)), 0);
+    }
+    if (otherGroup) {
+        if (::geteuid() != 0)
+            QSKIP("giving a file another group needs root");
+        QCOMPARE(::chown(native(document).constData(), uid_t(-1), gid_t(65534)), 0);
+    }
+    if (earlierBackupMode >= 0) {
+        put(backup, "earlier");
+        QCOMPARE(::chmod(native(backup).constData(), mode_t(earlierBackupMode)), 0);
+    }
+
+    QVERIFY(!SafeFile::writeOwn(backup, "<?php $password = 1; ?>", document).failed());
+    const struct stat st = lstatOf(backup);
+    QCOMPARE(int(st.st_mode & 07777), expectedMode);
+    if (documentMode >= 0)
+        QCOMPARE(st.st_gid, lstatOf(document).st_gid);
+    QCOMPARE(contents(backup), QByteArray("<?php $password = 1; ?>"));
+    if (documentMode >= 0)
+        QCOMPARE(contents(document), QByteArray("<?php $password = 1; ?>"));
+}
+
+void TestSafeFile::keepsHardLinksAndOwner_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("hard-link/longer") << "hard-link" << QByteArray("a longer new text than before");
+    QTest::newRow("hard-link/shorter") << "hard-link" << QByteArray("new");
+    QTest::newRow("hard-link/empty") << "hard-link" << QByteArray();
+    QTest::newRow("other-owner/longer") << "other-owner" << QByteArray("a longer new text than before");
+    QTest::newRow("other-owner/shorter") << "other-owner" << QByteArray("new");
+}
+
+// A document with a second name keeps it; a document that belongs to another
+// user keeps its owner and group. As root the other-owner case saves as the
+// unprivileged user "nobody" into root's world-writable file.
+void TestSafeFile::keepsHardLinksAndOwner()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, text);
+    const QByteArray old = "the old text of the document";
+    const QString document = path("doc.html");
+    put(document, old);
+    const struct stat before = lstatOf(document);
+
+    if (setup == QLatin1String("hard-link")) {
+        QCOMPARE(::link(native(document).constData(), native(path("other-name.html")).constData()), 0);
+        QVERIFY(!SafeFile::write(document, text).failed());
+        QCOMPARE(contents(path("other-name.html")), text);
+        QCOMPARE(lstatOf(document).st_nlink, nlink_t(2));
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root to make a file of one user that another may write");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is missing");
+        QCOMPARE(::chmod(native(m_dir->path()).constData(), 0777), 0);
+        QCOMPARE(::chmod(native(document).constData(), 0666), 0);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KIT_SAFEFILE_WRITE"), document);
+        env.insert(QStringLiteral("KIT_SAFEFILE_TEXT"), QString::fromLatin1(text.toHex()));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        if (child.exitCode() == 126 || child.exitCode() == 127 || output.contains("Permission denied\n"))
+            QSKIP("\"nobody\" cannot run this test program here");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QCOMPARE(lstatOf(document).st_uid, before.st_uid);
+        QCOMPARE(lstatOf(document).st_gid, before.st_gid);
+    }
+    QCOMPARE(contents(document), text);
+    QCOMPARE(lstatOf(document).st_ino, before.st_ino);
+    QCOMPARE(tempFiles(m_dir->path()), QStringList());
+}
+
+void TestSafeFile::writingInPlaceFailsWhole_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("no-room-to-reserve") << "no-room-to-reserve";
+    QTest::newRow("io-error-while-writing") << "io-error-while-writing";
+}
+
+// Writing into a hard-linked document that cannot take the new text: both
+// names keep the old text byte for byte.
+void TestSafeFile::writingInPlaceFailsWhole()
+{
+    QFETCH(QString, fault);
+    QString where = m_dir->path();
+    std::optional<SmallFileSystem> small;
+    QByteArray old = "old text of a document with two names\r\n";
+    QByteArray text(5000, 'n');
+    if (fault == QLatin1String("no-room-to-reserve")) {
+        where = path("small");
+        small.emplace(where, QStringLiteral("64k"));
+        if (!small->mounted())
+            QSKIP(small->skipReason());
+        old = QByteArray(30 * 1024 - 2, 'o') + "\r\n";
+        text = QByteArray(100 * 1024, 'n');
+    }
+    const QString document = where + QStringLiteral("/doc.html");
+    const QString second = where + QStringLiteral("/second.html");
+    put(document, old);
+    QCOMPARE(::link(native(document).constData(), native(second).constData()), 0);
+
+    if (fault == QLatin1String("io-error-while-writing")) {
+        // The disk fails once, after a few bytes of the new text.
+        static int calls;
+        calls = 0;
+        SafeFile::setWriteFunctionForTesting([](int fd, const void *buf, size_t count) -> ssize_t {
+            ++calls;
+            if (calls == 1)
+                return ::write(fd, buf, std::min<size_t>(count, 7));
+            if (calls == 2) {
+                errno = EIO;
+                return -1;
+            }
+            return ::write(fd, buf, count);
+        });
+    }
+    const SafeFile::Error e = SafeFile::write(document, text);
+    FaultyWrite::restore();
+    QCOMPARE(e.kind, SafeFile::Error::Write);
+    QCOMPARE(e.message, QStringLiteral("Stream write error"));
+    QCOMPARE(e.code, fault == QLatin1String("io-error-while-writing") ? EIO : ENOSPC);
+    QCOMPARE(contents(document), old);
+    QCOMPARE(contents(second), old);
+    QCOMPARE(tempFiles(where), QStringList());
+}
+
+// Files that killed saves left behind go at the next successful save of the
+// same file, and only those.
+void TestSafeFile::staleTemporaryFilesGoAtNextSave()
+{
+    put(path("doc.html"), "old");
+    const QByteArray full(100000, 'x');
+    put(path(".doc.html.kitsave-Ab3dE9"), full); // ours, of doc.html: goes
+    put(path(".other.html.kitsave-Ab3dE9"), full); // of another document
+    put(path(".doc.html.kitsave-Ab3dE9x"), full); // not our pattern
+    put(path(".doc.html.Ab3dE9"), full);           // not our pattern
+    put(path("target"), "linked");
+    symlink("target", path(".doc.html.kitsave-LinkEd")); // not a regular file
+    QVERIFY(QDir(m_dir->path()).mkdir(".doc.html.kitsave-DirEct"));
+    put(path(".doc.html.kitsave-Locked"), full); // a save under way holds it
+    const int held = ::open(native(path(".doc.html.kitsave-Locked")).constData(), O_RDONLY);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        put(path(".doc.html.kitsave-NobodY"), full); // another user's
+        QCOMPARE(::chown(native(path(".doc.html.kitsave-NobodY")).constData(), 65534, 65534), 0);
+    }
+    QStringList expected = entries(m_dir->path());
+    expected.removeOne(".doc.html.kitsave-Ab3dE9");
+
+    QVERIFY(!SafeFile::write(path("doc.html"), "new").failed());
+    ::close(held);
+    QCOMPARE(entries(m_dir->path()), expected);
+    QCOMPARE(contents(path("doc.html")), QByteArray("new"));
+    QCOMPARE(contents(path("target")), QByteArray("linked"));
+    for (const char *kept : {".other.html.kitsave-Ab3dE9", ".doc.html.kitsave-Ab3dE9x", ".doc.html.Ab3dE9",
+                             ".doc.html.kitsave-Locked"})
+        QCOMPARE(contents(path(QString::fromLatin1(kept))), full);
+
+    // The backup copy's leftovers go at its next write the same way.
+    put(path(".~doc.html.kitsave-Zz9999"), full);
+    QVERIFY(!SafeFile::writeOwn(path("~doc.html"), "new", path("doc.html")).failed());
+    QVERIFY(!entries(m_dir->path()).contains(".~doc.html.kitsave-Zz9999"));
+}
+
+namespace {
+
+int g_notify = -1;
+
+// Writes a little of the file, tells the parent, then waits to be killed.
+ssize_t writeAndWait(int fd, const void *buf, size_t count)
+{
+    const ssize_t n = ::write(fd, buf, std::min<size_t>(count, 4096));
+    (void)!::write(g_notify, "w", 1);
+    for (;;)
+        ::pause();
+    return n;
+}
+
+} // namespace
+
+void TestSafeFile::terminationSignalRemovesTemporaryFile_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("signal");
+    for (const char *writer : {"write", "own"}) {
+        QTest::addRow("%s/SIGTERM", writer) << writer << int(SIGTERM);
+        QTest::addRow("%s/SIGINT", writer) << writer << int(SIGINT);
+        QTest::addRow("%s/SIGHUP", writer) << writer << int(SIGHUP);
+    }
+}
+
+// A child process stops in the middle of writing and gets the signal: it
+// ends by that signal, and leaves the directory as it was.
+void TestSafeFile::terminationSignalRemovesTemporaryFile()
+{
+    QFETCH(QString, writer);
+    QFETCH(int, signal);
+    put(path("doc.html"), "old");
+    put(path("~doc.html"), "old backup");
+    const QStringList before = entries(m_dir->path());
+    int pipeFds[2];
+    QCOMPARE(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        // The test library's own handlers are not the program's.
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(sig, SIG_DFL);
+        ::close(pipeFds[0]);
+        g_notify = pipeFds[1];
+        SafeFile::setWriteFunctionForTesting(writeAndWait);
+        const QByteArray text(1 << 20, 'n');
+        if (writer == QLatin1String("own"))
+            SafeFile::writeOwn(path("~doc.html"), text, path("doc.html"));
+        else
+            SafeFile::write(path("doc.html"), text);
+        ::_exit(3); // not reached
+    }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{pid};
+    ::close(pipeFds[1]);
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    QCOMPARE(::poll(&ready, 1, 30000), 1);
+    ::close(pipeFds[0]);
+    QCOMPARE(entries(m_dir->path()).size(), before.size() + 1); // the write is under way
+    QCOMPARE(::kill(pid, signal), 0);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    reaper.pid = 0;
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), signal);
+    QCOMPARE(entries(m_dir->path()), before);
+    QCOMPARE(contents(path("doc.html")), QByteArray("old"));
+    QCOMPARE(contents(path("~doc.html")), QByteArray("old backup"));
+}
+
+void TestSafeFile::nameNotInUtf8_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("name"); // ~ marks the backup copy's name
+    QTest::addColumn<QString>("message");
+    const QString text = systemText(EILSEQ);
+    QTest::newRow("read") << "read" << "" << "Cannot open file \"%1\". " + text;
+    QTest::newRow("read-own") << "read-own" << "~" << "Cannot open file \"%1\". " + text;
+    QTest::newRow("write") << "write" << "" << "Cannot create file \"%1\". " + text;
+    QTest::newRow("write-own") << "write-own" << "~" << "Cannot create file \"%1\". " + text;
+}
+
+// "caf\xE9.html" is Latin-1, not UTF-8: its decoded name reads "caf\uFFFD.html",
+// which encodes as another file's name, "caf\xEF\xBF\xBD.html". Neither file
+// is read or written, and no file of a third name appears.
+void TestSafeFile::nameNotInUtf8()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    const QByteArray dir = native(m_dir->path()) + '/';
+    for (const QByteArray &raw : {QByteArray("caf\xE9.html"), QByteArray("~caf\xE9.html")}) {
+        const int fd = ::open((dir + raw).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "latin-1 name", 12), ssize_t(12));
+        ::close(fd);
+    }
+    put(path(QString::fromUtf8("caf\uFFFD.html")), "another file");
+    put(path(QString::fromUtf8("~caf\uFFFD.html")), "another backup");
+    const QString decoded = QFile::decodeName(dir + name.toLatin1() + "caf\xE9.html");
+    QVERIFY(decoded.contains(QChar::ReplacementCharacter));
+    const QStringList before = entries(m_dir->path());
+
+    QByteArray out = "stale";
+    SafeFile::Error e;
+    if (operation == QLatin1String("read"))
+        e = SafeFile::read(decoded, &out);
+    else if (operation == QLatin1String("read-own"))
+        e = SafeFile::readOwn(decoded, &out);
+    else if (operation == QLatin1String("write"))
+        e = SafeFile::write(decoded, "new");
+    else
+        e = SafeFile::writeOwn(decoded, "new", QFile::decodeName(dir + "caf\xE9.html"));
+    QCOMPARE(e.message, message.arg(decoded));
+    QVERIFY(out == "stale" || out.isEmpty());
+    QCOMPARE(entries(m_dir->path()), before);
+    QCOMPARE(contents(QFile::decodeName(dir) + QString::fromUtf8("caf\uFFFD.html")), QByteArray("another file"));
+    QCOMPARE(contents(QFile::decodeName(dir) + QString::fromUtf8("~caf\uFFFD.html")), QByteArray("another backup"));
+    for (const QByteArray &raw : {QByteArray("caf\xE9.html"), QByteArray("~caf\xE9.html")}) {
+        QFile f;
+        const int fd = ::open((dir + raw).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        QVERIFY(f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(f.readAll(), QByteArray("latin-1 name"));
+    }
+    QVERIFY(!SafeFile::copyOver(decoded, path("target.html")));
+    QVERIFY(!SafeFile::remove(decoded));
+    QCOMPARE(entries(m_dir->path()), before);
+    for (const QByteArray &raw : {QByteArray("caf\xE9.html"), QByteArray("~caf\xE9.html")})
+        QCOMPARE(::unlink((dir + raw).constData()), 0); // names QTemporaryDir cannot spell
+}
+
+// The current directory lies deeper than PATH_MAX: a relative name still
+// gets its absolute form, as the program that opens the document needs it.
+// Once the current directory is gone, no absolute name can be formed.
+void TestSafeFile::absolutePathBeyondPathMax()
+{
+    const QByteArray start = QDir::currentPath().toLocal8Bit();
+    struct Back {
+        QByteArray dir;
+        ~Back() { (void)!::chdir(dir.constData()); }
+    } back{start};
+    QCOMPARE(::chdir(native(m_dir->path()).constData()), 0);
+    const QByteArray step(200, 'd');
+    QString expected = m_dir->path();
+    for (int i = 0; i < 25; ++i) {
+        QCOMPARE(::mkdir(step.constData(), 0755), 0);
+        QCOMPARE(::chdir(step.constData()), 0);
+        expected += QLatin1Char('/') + QString::fromLatin1(step);
+    }
+    QVERIFY(expected.size() > PATH_MAX);
+    expected += QStringLiteral("/doc.html");
+
+    QString full;
+    QVERIFY(!SafeFile::absolutePath(QStringLiteral("doc.html"), &full).failed());
+    QCOMPARE(full, expected);
+    QCOMPARE(SafeFile::fullName(QStringLiteral("./doc.html")), expected);
+    QVERIFY(!SafeFile::absolutePath(QStringLiteral("/etc/../etc/hosts"), &full).failed());
+    QCOMPARE(full, QStringLiteral("/etc/hosts"));
+
+    QCOMPARE(::mkdir("gone", 0755), 0);
+    QCOMPARE(::chdir("gone"), 0);
+    QCOMPARE(::rmdir("../gone"), 0);
+    const SafeFile::Error e = SafeFile::absolutePath(QStringLiteral("doc.html"), &full);
+    QCOMPARE(e.kind, SafeFile::Error::Open);
+    QCOMPARE(e.message, QStringLiteral("Cannot open file \"doc.html\". No such file or directory"));
+    QVERIFY(full.isEmpty());
+    QCOMPARE(SafeFile::fullName(QStringLiteral("doc.html")), QStringLiteral("doc.html"));
+
+    (void)!::chdir(start.constData());
+    // A tree deeper than PATH_MAX is more than QDir removes.
+    QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path(QString::fromLatin1(step))}), 0);
+}
+
+// As root, keepsHardLinksAndOwner runs this program again as another user
+// to do one write.
+int main(int argc, char *argv[])
+{
+    const QByteArray target = qgetenv("KIT_SAFEFILE_WRITE");
+    if (!target.isEmpty()) {
+        const SafeFile::Error e = SafeFile::write(QFile::decodeName(target),
+                                                  QByteArray::fromHex(qgetenv("KIT_SAFEFILE_TEXT")));
+        if (e.failed())
+            std::fprintf(stderr, "%s\n", qPrintable(e.message));
+        return e.failed() ? 1 : 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestSafeFile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_safefile.moc"
+

@@ -222,7 +222,10 @@ void TestDocumentFile::onlyItsOwnBackupCopyIsRestored_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QByteArray>("backupAfter");
     QTest::newRow("own") << "own" << kMissing;
-    QTest::newRow("stale-read-only") << "stale-read-only" << QByteArray("foreign\r\n");
+    // A read-only copy left by an earlier run is replaced by one of our own.
+    QTest::newRow("stale-read-only-replaced") << "stale-read-only" << kMissing;
+    // One that cannot be replaced stays, and is never restored.
+    QTest::newRow("stale-unreplaceable") << "stale-unreplaceable" << kMissing;
     QTest::newRow("changed-since") << "changed-since" << QByteArray("changed\r\n");
     QTest::newRow("same-size-rewritten") << "same-size-rewritten" << QByteArray("OLD\r\n");
     QTest::newRow("replaced-by-link") << "replaced-by-link" << QByteArray("elsewhere\r\n");
@@ -237,6 +240,8 @@ void TestDocumentFile::onlyItsOwnBackupCopyIsRestored()
         // Left by an earlier run and not replaceable now.
         put(path("~doc.html"), "foreign\r\n");
         QVERIFY(QFile::setPermissions(path("~doc.html"), QFile::ReadOwner));
+    } else if (what == QLatin1String("stale-unreplaceable")) {
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("~doc.html/inside")));
     }
     DocumentFile file;
     QString text;
@@ -253,7 +258,8 @@ void TestDocumentFile::onlyItsOwnBackupCopyIsRestored()
     }
     QVERIFY(!file.save(file.name(), u"new", false).failed());
     file.revert();
-    QCOMPARE(contents(path("doc.html")), what == QLatin1String("own") ? kOld : QByteArray("new\r\n"));
+    const bool restored = what == QLatin1String("own") || what == QLatin1String("stale-read-only");
+    QCOMPARE(contents(path("doc.html")), restored ? kOld : QByteArray("new\r\n"));
     QCOMPARE(contents(path("~doc.html")), backupAfter);
     QFile::setPermissions(path("~doc.html"), QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -7,6 +7,7 @@
 #include "faultywrite.h"
 #include "modal.h"
 #include "safefile.h"
+#include "smallfs.h"
 #include "testfiles.h"
 #include "mainwindow.h"
 
@@ -73,6 +74,7 @@ private slots:
     void failedBackupCopyStaysSilent();
     void directoryWithoutWritePermission_data();
     void directoryWithoutWritePermission();
+    void killedWhileSaving_data();
     void killedWhileSaving();
     void fullFileSystem();
 
@@ -296,10 +298,18 @@ void TestFileIntegrity::directoryWithoutWritePermission()
     QVERIFY(!QFile::exists(dir("locked/other.html")));
 }
 
-// SIGKILL in the middle of writing a 50 MB document: the file on disk is
+void TestFileIntegrity::killedWhileSaving_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// A signal in the middle of writing a 50 MB document: the file on disk is
 // the old one, byte for byte.
 void TestFileIntegrity::killedWhileSaving()
 {
+    QFETCH(int, signal);
     put(dir("big.html"), kOld);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -317,34 +327,31 @@ void TestFileIntegrity::killedWhileSaving()
     }
     QVERIFY2(out.contains("midway"), child.readAllStandardError().constData());
     QVERIFY(QFileInfo(dir("big.html")).size() == kOld.size());
-    ::kill(pid_t(child.processId()), SIGKILL);
+    ::kill(pid_t(child.processId()), signal);
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
     QCOMPARE(contents(dir("big.html")), kOld);
     QCOMPARE(contents(dir("~big.html")), kOld);
-    // The half-written temporary file is what the kill leaves behind; it is
-    // hidden and never taken for the document.
-    const QStringList leftovers = hiddenFiles();
-    QVERIFY(leftovers.size() <= 1);
+    if (signal == SIGKILL) {
+        // The half-written temporary file is what SIGKILL leaves behind; it
+        // is hidden, never taken for the document, and the next save of the
+        // document removes it.
+        QVERIFY(hiddenFiles().size() <= 1);
+        QVERIFY(!SafeFile::write(dir("big.html"), kOld).failed());
+    }
+    // SIGTERM removes it before the program ends.
+    QCOMPARE(hiddenFiles(), QStringList());
+    QCOMPARE(contents(dir("big.html")), kOld);
 }
 
 // A real file system that fills up: a 64 KB tmpfs holding a 30 KB document
 // and its backup copy; saving 50 KB there fails part-way.
 void TestFileIntegrity::fullFileSystem()
 {
-    if (::geteuid() != 0)
-        QSKIP("mounting a small file system needs root");
-    QVERIFY(QDir(m_session->dir()).mkdir(QStringLiteral("small")));
-    const QString mountPoint = dir("small");
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint})
-        != 0)
-        QSKIP("this machine does not let a test mount a tmpfs");
-    struct Unmount {
-        QString path;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
-    } unmount{mountPoint};
+    const SmallFileSystem small(dir("small"), QStringLiteral("64k"));
+    if (!small.mounted())
+        QSKIP(small.skipReason());
 
     const QByteArray old = QByteArray(30 * 1024 - 2, 'o') + "\r\n";
     put(dir("small/doc.html"), old);

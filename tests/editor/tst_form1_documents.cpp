@@ -198,6 +198,7 @@ void TestForm1Documents::saveQuestionBox()
         QCOMPARE(box->windowTitle(), QStringLiteral("Подтверждение"));
         QCOMPARE(box->text(), QStringLiteral("Сохранить текущий файл \"%1\"?").arg(dir("NoName.html")));
         QCOMPARE(box->icon(), QMessageBox::Question);
+        QCOMPARE(box->textFormat(), Qt::PlainText); // a name like "<h1>x.html" is shown as it is
         auto buttons = box->findChildren<QPushButton *>();
         std::sort(buttons.begin(), buttons.end(),
                   [](QPushButton *a, QPushButton *b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestIniReader : public QObject
 {
     Q_OBJECT
@@ -88,32 +91,39 @@ void TestIniReader::values()
 
 void TestIniReader::load_data()
 {
-    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<QString>("file"); // none, regular, pipe, dev-zero (a link to it)
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QStringList>("words");
     QTest::addColumn<QList<qint32>>("colors");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no-file") << false << QByteArray() << QStringList() << QList<qint32>() << QString();
-    QTest::newRow("no-section") << true << QByteArray("[Other]\na=clRed\n") << QStringList() << QList<qint32>()
+    QTest::newRow("no-file") << "none" << QByteArray() << QStringList() << QList<qint32>() << QString();
+    QTest::newRow("no-section") << "regular" << QByteArray("[Other]\na=clRed\n") << QStringList() << QList<qint32>()
                                 << QString();
-    QTest::newRow("empty-section") << true << QByteArray("[Words]\n") << QStringList() << QList<qint32>()
+    QTest::newRow("empty-section") << "regular" << QByteArray("[Words]\n") << QStringList() << QList<qint32>()
                                    << QString();
-    QTest::newRow("in-file-order") << true << QByteArray("[Words]\nb=clRed\na=$FF0000\nb=255\n")
+    QTest::newRow("in-file-order") << "regular" << QByteArray("[Words]\nb=clRed\na=$FF0000\nb=255\n")
                                    << QStringList{"b", "a", "b"} << QList<qint32>{0xFF, 0xFF0000, 0xFF}
                                    << QString();
-    QTest::newRow("no-value-is-black") << true << QByteArray("[Words]\nx\n") << QStringList{"x"}
+    QTest::newRow("no-value-is-black") << "regular" << QByteArray("[Words]\nx\n") << QStringList{"x"}
                                        << QList<qint32>{0} << QString();
-    QTest::newRow("second-of-three-invalid") << true << QByteArray("[Words]\na=clRed\nb=0FF\nc=clBlue\n")
+    QTest::newRow("second-of-three-invalid") << "regular" << QByteArray("[Words]\na=clRed\nb=0FF\nc=clBlue\n")
                                              << QStringList{"a"} << QList<qint32>{0xFF}
                                              << "'0FF' is not a valid integer value";
-    QTest::newRow("first-invalid") << true << QByteArray("[Words]\na=\nb=clBlue\n") << QStringList()
+    QTest::newRow("first-invalid") << "regular" << QByteArray("[Words]\na=\nb=clBlue\n") << QStringList()
                                    << QList<qint32>() << "'' is not a valid integer value";
+    // Neither waits for a writer nor reads without end: no words, no message.
+    QTest::newRow("pipe") << "pipe" << QByteArray() << QStringList() << QList<qint32>() << QString();
+    QTest::newRow("dev-zero") << "dev-zero" << QByteArray() << QStringList() << QList<qint32>() << QString();
+    // The message shows the start of a value of 50 MB.
+    QTest::newRow("50-MB-value") << "regular" << "[Words]\na=clRed\nb=" + QByteArray(50 * 1000 * 1000, 'z') + "\n"
+                                 << QStringList{"a"} << QList<qint32>{0xFF}
+                                 << "'" + QString(100, QLatin1Char('z')) + "…(сокращено)' is not a valid integer value";
 }
 
 void TestIniReader::load()
 {
-    QFETCH(bool, hasFile);
+    QFETCH(QString, file);
     QFETCH(QByteArray, ini);
     QFETCH(QStringList, words);
     QFETCH(QList<qint32>, colors);
@@ -121,10 +131,15 @@ void TestIniReader::load()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    if (hasFile) {
-        QFile file(dir.filePath(QStringLiteral("config.ini")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ini);
+    const QByteArray config = QFile::encodeName(dir.filePath(QStringLiteral("config.ini")));
+    if (file == QLatin1String("regular")) {
+        QFile out(dir.filePath(QStringLiteral("config.ini")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(ini), ini.size());
+    } else if (file == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(config.constData(), 0644), 0);
+    } else if (file == QLatin1String("dev-zero")) {
+        QCOMPARE(::symlink("/dev/zero", config.constData()), 0);
     }
     ReserveWordTable table;
     table.ReserveWordCount = 7; // a load starts from an empty table

@@ -11,6 +11,8 @@ private slots:
     void identifiers();
     void numbers_data();
     void numbers();
+    void longTextShortenedInMessage_data();
+    void longTextShortenedInMessage();
 };
 
 void TestStringToColor::identifiers_data()
@@ -106,6 +108,29 @@ void TestStringToColor::numbers()
         QCOMPARE(error, QStringLiteral("'%1' is not a valid integer value").arg(text));
         QCOMPARE(color, 12345);
     }
+}
+
+void TestStringToColor::longTextShortenedInMessage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString hundred = QString(100, QLatin1Char('z'));
+    QTest::newRow("100-characters") << hundred << "'" + hundred + "' is not a valid integer value";
+    QTest::newRow("101-characters") << hundred + QLatin1Char('z')
+                                    << "'" + hundred + "…(сокращено)' is not a valid integer value";
+    // A value of config.ini can be any size; the message keeps its start.
+    QTest::newRow("50-MB") << QStringLiteral("12345") + QString(50 * 1000 * 1000, QLatin1Char('z'))
+                           << "'12345" + QString(95, QLatin1Char('z')) + "…(сокращено)' is not a valid integer value";
+}
+
+void TestStringToColor::longTextShortenedInMessage()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    qint32 color = 0;
+    QString error;
+    QVERIFY(!StringToColor(text, &color, &error));
+    QCOMPARE(error, message);
 }
 
 QTEST_GUILESS_MAIN(TestStringToColor)

@@ -11,11 +11,22 @@ class TestSheetsmithStart : public QObject
     Q_OBJECT
 
 private slots:
+    void startsAndWritesNothing_data();
     void startsAndWritesNothing();
 };
 
+void TestSheetsmithStart::startsAndWritesNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("ignored-argument") << QStringList{"ignored-argument"};
+    // Qt's own options are not the program's: ignored as any argument.
+    QTest::newRow("-platform") << QStringList{"-platform", "nosuchplatform"};
+    QTest::newRow("-reverse") << QStringList{"-reverse"};
+}
+
 void TestSheetsmithStart::startsAndWritesNothing()
 {
+    QFETCH(QStringList, arguments);
     WizardFixture::ProgramDir dir;
     const QString program = dir.file(QStringLiteral("sheetsmith"));
     QVERIFY(QFile::copy(QStringLiteral(KIT_SHEETSMITH_PROGRAM), program));
@@ -24,7 +35,7 @@ void TestSheetsmithStart::startsAndWritesNothing()
     QProcess process;
     process.setWorkingDirectory(cwd.path());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, {QStringLiteral("ignored-argument")});
+    process.start(program, arguments);
     QVERIFY(process.waitForStarted(10000));
     // Still running after start-up: the window is open, waiting for the user.
     QVERIFY(!process.waitForFinished(3000));
