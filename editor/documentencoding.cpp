@@ -221,7 +221,9 @@ bool DocumentEncoding::declaresUtf8(QStringView text)
 
 DocumentEncoding::Decision DocumentEncoding::detect(QByteArrayView bytes)
 {
-    if (bytes.startsWith(kBom))
+    // A mark before bytes that are no UTF-8 is no mark: reading them as UTF-8
+    // would lose the bytes that are not.
+    if (bytes.startsWith(kBom) && isUtf8(bytes.sliced(3)))
         return {TextEncoding::Utf8Bom, false};
     bool multiByte = false;
     if (isUtf8(bytes, &multiByte)) {

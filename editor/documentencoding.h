@@ -7,7 +7,7 @@
 
 // Which encoding a document's bytes are in. Pages on Linux are mostly UTF-8;
 // older pages, and everything this editor wrote before, are Windows-1251.
-//   - bytes starting with EF BB BF: UTF-8 with its byte-order mark;
+//   - bytes starting with EF BB BF, valid UTF-8 after it: UTF-8 with its mark;
 //   - valid UTF-8 with at least one multi-byte sequence: UTF-8;
 //   - pure ASCII whose text declares UTF-8 near its start: UTF-8;
 //   - anything else: Windows-1251.
