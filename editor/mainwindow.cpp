@@ -234,13 +234,21 @@ void TForm1::FormActivate()
 bool TForm1::OpenDocument(const QString &name, bool load)
 {
     Editor->clear();
-    if (load) {
+    if (!load) {
+        m_document.bind(name);
+        applyCaptionRule();
+        return true;
+    }
+    const bool opened = withinMemory([&] {
         QString text;
         if (!report(m_document.load(name, &text)))
             return false;
         Editor->setPlainText(text);
-    } else {
-        m_document.bind(name);
+        return true;
+    });
+    if (!opened) {
+        Editor->clear();
+        return false;
     }
     applyCaptionRule();
     return true;
@@ -248,7 +256,7 @@ bool TForm1::OpenDocument(const QString &name, bool load)
 
 bool TForm1::SaveDocument(const QString &name, bool backup)
 {
-    if (!report(m_document.save(name, documentText(), backup)))
+    if (!withinMemory([&] { return report(m_document.save(name, documentText(), backup)); }))
         return false;
     applyCaptionRule();
     return true;
@@ -280,7 +288,7 @@ bool TForm1::AskSaveCurrent()
     box.exec();
 
     if (box.clickedButton() == yes) {
-        if (!report(m_document.keep(documentText())))
+        if (!withinMemory([&] { return report(m_document.keep(documentText())); }))
             return false;
         applyCaptionRule();
         return true;
@@ -344,7 +352,7 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     if (selectionOnly) {
         QString selected = Editor->textCursor().selectedText();
         selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        report(m_document.saveSelection(name, selected, documentText()));
+        withinMemory([&] { return report(m_document.saveSelection(name, selected, documentText())); });
         return;
     }
 
@@ -378,7 +386,10 @@ void TForm1::N16Click()
 
 void TForm1::N17Click()
 {
-    Editor->paste();
+    withinMemory([this] {
+        Editor->paste();
+        return true;
+    });
 }
 
 void TForm1::N18Click()

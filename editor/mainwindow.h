@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <new>
 
 class QAction;
 class QColorDialog;
@@ -111,6 +112,17 @@ private:
     void applyCaptionRule();
     bool fail(const QString &message);
     bool report(const SafeFile::Error &error);
+    // Runs one step of a command; when memory runs out on the way, says so
+    // and returns false, the editor's text as the step left it.
+    template<class Step>
+    bool withinMemory(Step step)
+    {
+        try {
+            return step();
+        } catch (const std::bad_alloc &) {
+            return fail(QStringLiteral("Out of memory"));
+        }
+    }
     void saveAsRoutine(bool selectionOnly);
     void commitData(QSessionManager &manager);
 

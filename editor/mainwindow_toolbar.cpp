@@ -93,6 +93,9 @@ void TForm1::InsertCaption(QAction *sender)
     // A group's button or entry has nothing to type.
     if (!sender || sender->menu())
         return;
-    TypeSnippet(sender->data().toString());
+    withinMemory([&] {
+        TypeSnippet(sender->data().toString());
+        return true;
+    });
 }
 

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,7 @@ private slots:
     void killedWhileSaving_data();
     void killedWhileSaving();
     void fullFileSystem();
+    void outOfMemoryIsReported();
 
 private:
     QString dir(const QString &name = QString()) const { return m_session->dir(name); }
@@ -371,10 +373,66 @@ void TestFileIntegrity::fullFileSystem()
     m_form = nullptr;
 }
 
+// The child of outOfMemoryIsReported: with its address space limited to
+// what it uses plus 200 MB, opens a 400 MB document; prints the message of
+// the error box and what the editor holds.
+int openWithLittleMemory(const QString &programDir, const QString &document)
+{
+    const auto seen = Modal::acceptErrorBox();
+    TForm1 form(programDir, QString());
+    form.setOpener([](const QString &, const QString &) {});
+    rlimit limit{};
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 2;
+    const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
+    limit.rlim_cur = limit.rlim_max = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + 200 * 1024 * 1024);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        return 2;
+    const bool opened = form.OpenDocument(document, true);
+    if (!QTest::qWaitFor([&] { return seen->shown; }, 10000))
+        return 3;
+    std::printf("opened=%d text=%d message=%s\n", int(opened), int(form.documentText().size()),
+                qPrintable(seen->text));
+    std::fflush(stdout);
+    return 0;
+}
+
+// Running out of memory while opening a document ends the command with an
+// error box; the program goes on, the file is untouched.
+void TestFileIntegrity::outOfMemoryIsReported()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#endif
+    const qint64 size = 400 * 1024 * 1024;
+    {
+        QFile big(dir("big.html"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(size));
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KIT_OPEN_WITH_LITTLE_MEMORY"), dir() + QLatin1Char('\n') + dir("big.html"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(out.contains("opened=0 text=0 message=Out of memory."), out.constData());
+    QCOMPARE(QFileInfo(dir("big.html")).size(), size);
+}
+
 int main(int argc, char *argv[])
 {
     const QByteArray child = qgetenv("KIT_SAVE_AND_DIE");
+    const QByteArray littleMemory = qgetenv("KIT_OPEN_WITH_LITTLE_MEMORY");
     QApplication app(argc, argv);
+    if (!littleMemory.isEmpty()) {
+        const QStringList parts = QString::fromLocal8Bit(littleMemory).split(QLatin1Char('\n'));
+        return openWithLittleMemory(parts.value(0), parts.value(1));
+    }
     if (!child.isEmpty()) {
         const QStringList parts = QString::fromLocal8Bit(child).split(QLatin1Char('\n'));
         return saveAndWaitToBeKilled(parts.value(0), parts.value(1));
