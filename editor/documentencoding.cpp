@@ -2,6 +2,8 @@
 
 #include "textcodec.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 constexpr qsizetype kDeclarationWindow = 1024;
@@ -239,11 +241,14 @@ DocumentEncoding::Decision DocumentEncoding::detect(QByteArrayView bytes)
 
 QString DocumentEncoding::decode(QByteArrayView bytes, TextEncoding encoding)
 {
+    // The decoder keeps a mark at the start of what it is given: only the
+    // document's own first mark is taken off, by hand.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     switch (encoding) {
     case TextEncoding::Utf8Bom:
-        return QString::fromUtf8(bytes.startsWith(kBom) ? bytes.sliced(3) : bytes);
+        return utf8.decode(bytes.startsWith(kBom) ? bytes.sliced(3) : bytes);
     case TextEncoding::Utf8:
-        return QString::fromUtf8(bytes);
+        return utf8.decode(bytes);
     case TextEncoding::Windows1251:
         break;
     }

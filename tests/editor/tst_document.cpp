@@ -133,6 +133,7 @@ void TestDocument::read_data()
     QTest::newRow("utf8-bom") << QByteArray("\xef\xbb\xbf<p>\xd0\xaf</p>") << QStringLiteral("<p>Я</p>") << "utf8bom";
     QTest::newRow("utf8-bom-ascii") << QByteArray("\xef\xbb\xbf" "abc") << "abc" << "utf8bom";
     QTest::newRow("bom-then-invalid") << QByteArray("\xef\xbb\xbf" "a\xe3>") << QStringLiteral("п»їaг>") << "1251";
+    QTest::newRow("two-marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf;") << QStringLiteral("\ufeff;") << "utf8bom";
     QTest::newRow("utf8-bom-only") << QByteArray("\xef\xbb\xbf") << "" << "utf8bom";
 
     // ASCII that declares UTF-8, in each form browsers take.
