@@ -2,8 +2,10 @@
 
 #include "apptitle.h"
 #include "document.h"
+#include "editorcontrol.h"
 #include "errorbox.h"
 #include "filetypes.h"
+#include "linelist.h"
 #include "safefile.h"
 #include "wordhighlighter.h"
 
@@ -98,7 +100,7 @@ void TForm1::FormCreate()
 
 void TForm1::createEditor()
 {
-    Editor = new QPlainTextEdit(this);
+    Editor = new EditorControl(this);
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setFont(editorFont());
     Editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -181,9 +183,8 @@ void TForm1::createDialogs()
 
 QString TForm1::documentText() const
 {
-    QString text = Editor->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+    // Not toPlainText(), which turns no-break spaces into blanks.
+    return LineList::withLf(Editor->document()->toRawText());
 }
 
 bool TForm1::fail(const QString &message)
@@ -333,8 +334,7 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     m_sdLastName = name;
 
     if (selectionOnly) {
-        QString selected = Editor->textCursor().selectedText();
-        selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        const QString selected = LineList::withLf(Editor->textCursor().selectedText());
         report(m_document.saveSelection(name, selected, documentText()));
         return;
     }
