@@ -295,14 +295,9 @@ void TForm1::N3Click()
 {
     if (!AskSaveCurrent())
         return;
-    if (!m_odLastFilter.isEmpty())
-        ODFile->selectNameFilter(m_odLastFilter);
-    ODFile->selectFile(m_odLastName);
-    if (ODFile->exec() != QDialog::Accepted || ODFile->selectedFiles().isEmpty())
+    if (!m_odChoice.exec(ODFile))
         return;
-    m_odLastName = ODFile->selectedFiles().constFirst();
-    m_odLastFilter = ODFile->selectedNameFilter();
-    OpenDocument(m_odLastName, true);
+    OpenDocument(m_odChoice.name, true);
 }
 
 void TForm1::N4Click()
@@ -322,16 +317,12 @@ void TForm1::N20Click()
 
 void TForm1::saveAsRoutine(bool selectionOnly)
 {
-    if (!m_sdLastFilter.isEmpty())
-        SDFile->selectNameFilter(m_sdLastFilter);
-    SDFile->selectFile(m_sdLastName);
-    if (SDFile->exec() != QDialog::Accepted || SDFile->selectedFiles().isEmpty())
+    if (!m_sdChoice.exec(SDFile))
         return;
-    m_sdLastFilter = SDFile->selectedNameFilter();
-    const int item = int(SDFile->nameFilters().indexOf(m_sdLastFilter)) + 1;
-    const QString name = Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item,
-                                                      SDFile->selectedFiles().constFirst());
-    m_sdLastName = name;
+    const int item = int(SDFile->nameFilters().indexOf(m_sdChoice.filter)) + 1;
+    const QString name =
+        Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item, m_sdChoice.name);
+    m_sdChoice.name = name;
 
     if (selectionOnly) {
         const QString selected = LineList::withLf(Editor->textCursor().selectedText());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documentfile.h"
+#include "filedialogmemory.h"
 #include "reservewords.h"
 
 #include <QColor>
@@ -128,10 +129,8 @@ private:
     QFileDialog *ODInsAddrFile = nullptr;
 
     // Each file dialog shows its last chosen name and filter item again.
-    QString m_odLastName;
-    QString m_odLastFilter;
-    QString m_sdLastName;
-    QString m_sdLastFilter;
+    FileDialogMemory m_odChoice;
+    FileDialogMemory m_sdChoice;
 
     // The reserved words and their highlighter (none without words).
     ReserveWordTable m_reserveWords;
@@ -140,5 +139,5 @@ private:
     // ColorDialog1 opens on the colour picked last, ODInsAddrFile on the
     // file chosen last.
     QColor m_lastColor = Qt::black;
-    QString m_lastPath;
+    FileDialogMemory m_pathChoice;
 };

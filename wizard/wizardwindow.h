@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition.h"
+#include "filedialogmemory.h"
 
 #include <QColor>
 #include <QString>
@@ -73,6 +74,6 @@ private:
 
     // The colour ColorDialog1 opens on: the last one chosen in it.
     QColor m_lastColor = Qt::black;
-    // The name SaveDialog offers when it opens: the last one chosen in it.
-    QString m_saveDialogName;
+    // SaveDialog opens on the name last chosen in it.
+    FileDialogMemory m_saveChoice;
 };

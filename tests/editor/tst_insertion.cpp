@@ -136,14 +136,14 @@ void TestInsertion::pickPath(const QString &path, bool accept, QStringList *show
         answered = true;
         if (shownOn)
             *shownOn = dialog->selectedFiles();
-        if (!accept) {
-            dialog->reject();
-            return;
-        }
         // Typed into the name field and confirmed with Enter, as a user does.
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
         name->setText(path);
+        if (!accept) {
+            dialog->reject();
+            return;
+        }
         QTest::keyClick(name, Qt::Key_Return);
     });
     m_form->N29Click();
@@ -283,8 +283,9 @@ void TestInsertion::pathDialogOpensOnLastFile()
     setText(QString(), 0, 0);
     pickPath(path, true);
     QStringList shown;
-    pickPath(QString(), false, &shown);
+    pickPath(m_session.dir(QStringLiteral("typed.html")), false, &shown);
     QCOMPARE(shown, QStringList{path});
+    // What was typed into the cancelled dialog is gone.
     pickPath(QString(), false, &shown);
     QCOMPARE(shown, QStringList{path});
 }
