@@ -1,6 +1,7 @@
 #include "filedialogmemory.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -18,6 +19,18 @@ void clearChosenName(QFileDialog *dialog)
     }
     if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
         field->clear();
+}
+
+// The name field's completion list is a window of its own. When Enter in
+// it accepts the dialog, Qt leaves it on the screen, over the window below,
+// where it would take the next key or click.
+void hideCompletionLists(QFileDialog *dialog)
+{
+    const auto completers = dialog->findChildren<QCompleter *>();
+    for (QCompleter *completer : completers) {
+        if (QWidget *list = completer->popup(); list && list->isVisible())
+            list->hide();
+    }
 }
 
 } // namespace
@@ -38,7 +51,12 @@ void FileDialogMemory::restore(QFileDialog *dialog)
 bool FileDialogMemory::exec(QFileDialog *dialog)
 {
     restore(dialog);
-    if (dialog->exec() != QDialog::Accepted)
+    const int result = dialog->exec();
+    hideCompletionLists(dialog);
+    // The keys go back to the window below, to the control that had them.
+    if (QWidget *parent = dialog->parentWidget())
+        parent->window()->activateWindow();
+    if (result != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())
