@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -145,6 +146,10 @@ void TestWizardWindow::fontLists()
     TFormSheetsmith window(m_dir.path());
     const QStringList expected = FontList::screenFonts();
     QVERIFY(expected.contains(QStringLiteral("Default")));
+    // Family names only, each once.
+    QCOMPARE(QSet<QString>(expected.cbegin(), expected.cend()).size(), expected.size());
+    for (const QString &name : expected)
+        QVERIFY2(!name.endsWith(QLatin1Char(']')), qPrintable(name));
     QList<QAbstractItemModel *> models;
     for (const char *name : {"CBFontsDefault", "CBFontsVisited", "CBFontsActive", "CBFontsHover"}) {
         auto *box = control<QComboBox>(window, QLatin1String(name));
@@ -176,6 +181,16 @@ void TestWizardWindow::fontListOfFamilies_data()
     QTest::newRow("installed-default") << QStringList{"Default", "Zed"} << QStringList{"Default", "Zed"};
     QTest::newRow("cyrillic-after-latin") << QStringList{"Ариал", "Arial"}
                                           << QStringList{"Arial", "Default", "Ариал"};
+    QTest::newRow("foundries-dropped") << QStringList{"C059 [urw]", "Nimbus Sans [UKWN]", "C059 [UKWN]",
+                                                      "Nimbus Sans [urw]"}
+                                       << QStringList{"C059", "Default", "Nimbus Sans"};
+    QTest::newRow("bracket-inside-name-kept") << QStringList{"A [b] c"} << QStringList{"\"A [b] c\"", "Default"};
+    QTest::newRow("identifiers-unquoted") << QStringList{"Times New Roman", "DejaVu Sans Mono", "Noto-Sans_2"}
+                                          << QStringList{"Default", "DejaVu Sans Mono", "Noto-Sans_2",
+                                                         "Times New Roman"};
+    QTest::newRow("quoted-where-needed") << QStringList{"Font 2", "1Up", "A\"B", "Bold!"}
+                                         << QStringList{"\"1Up\"", "\"A\\\"B\"", "\"Bold!\"", "Default",
+                                                        "\"Font 2\""};
 }
 
 void TestWizardWindow::fontListOfFamilies()
