@@ -1,5 +1,6 @@
 #include "wizardwindow.h"
 
+#include "browsingdata.h"
 #include "fontlist.h"
 #include "ui_wizardwindow.h"
 
@@ -9,6 +10,8 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 namespace {
 
@@ -35,11 +38,38 @@ TFormSheetsmith::TFormSheetsmith(const QString &programDir, QWidget *parent)
         box->setCompleter(nullptr);
     placeLabels();
     createDialogs();
+    createPreviewPage();
     connectHandlers();
     FormCreate();
 }
 
-TFormSheetsmith::~TFormSheetsmith() = default;
+TFormSheetsmith::~TFormSheetsmith()
+{
+    // A page goes before its profile, the profile before its storage.
+    delete ui->WebBrowser->page();
+    delete m_profile;
+}
+
+void TFormSheetsmith::createPreviewPage()
+{
+    // Without a place of its own the view keeps its default profile: a
+    // named one would be stored in the user's data and outlive the run.
+    const QString storage = BrowsingData::newDirectory();
+    if (storage.isEmpty())
+        return;
+    // Named, so that it records history.
+    m_profile = new QWebEngineProfile(QStringLiteral("sheetsmith-preview"));
+    m_profile->setPersistentStoragePath(storage + QLatin1String("/storage"));
+    m_profile->setCachePath(storage + QLatin1String("/cache"));
+    m_profile->setDownloadPath(storage);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    ui->WebBrowser->setPage(new QWebEnginePage(m_profile, ui->WebBrowser));
+    // Qt WebEngine resets the termination signals when it starts up, by the
+    // time the first load starts.
+    connect(ui->WebBrowser, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
+            Qt::SingleShotConnection);
+}
 
 void TFormSheetsmith::placeLabels()
 {

@@ -13,6 +13,7 @@ class QColorDialog;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
+class QWebEngineProfile;
 
 namespace Ui {
 class TFormSheetsmith;
@@ -58,6 +59,7 @@ private:
     void FormCreate();
     void placeLabels();
     void createDialogs();
+    void createPreviewPage();
     void connectHandlers();
     QLineEdit *findTextField(const QString &name) const;
     // The fields' hints and values, block by block, as Composition::compose
@@ -69,6 +71,10 @@ private:
 
     QString ProgramDir;
     std::unique_ptr<Ui::TFormSheetsmith> ui;
+    // The preview's profile. The view's default profile keeps no history,
+    // so no link would ever show as visited; this one does, for this run
+    // only, in a temporary directory.
+    QWebEngineProfile *m_profile = nullptr;
     QColorDialog *ColorDialog1 = nullptr;
     QFileDialog *SaveDialog = nullptr;
 
