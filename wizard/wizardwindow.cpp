@@ -4,11 +4,14 @@
 #include "fontlist.h"
 #include "ui_wizardwindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QTabBar>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -17,6 +20,21 @@ namespace {
 
 // The preview pane keeps this height at the bottom of the window.
 constexpr int PreviewHeight = 144;
+
+// Tabs with less room beside their captions than the platform style gives
+// them, so that the seven captions of the notebook fit its width.
+class NarrowTabsStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return qMin(QProxyStyle::pixelMetric(metric, option, widget), 12);
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 } // namespace
 
@@ -36,6 +54,7 @@ TFormSheetsmith::TFormSheetsmith(const QString &programDir, QWidget *parent)
     // A font box keeps what is typed: no completion from the list.
     for (QComboBox *box : {ui->CBFontsDefault, ui->CBFontsVisited, ui->CBFontsActive, ui->CBFontsHover})
         box->setCompleter(nullptr);
+    fitTabsToTheNotebook();
     placeLabels();
     createDialogs();
     createPreviewPage();
@@ -69,6 +88,19 @@ void TFormSheetsmith::createPreviewPage()
     // time the first load starts.
     connect(ui->WebBrowser, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
             Qt::SingleShotConnection);
+}
+
+void TFormSheetsmith::fitTabsToTheNotebook()
+{
+    // Every caption shows in full, with no scroll arrows, which would hide
+    // the last tabs and take a Tab stop of their own.
+    QTabBar *tabs = ui->TabbedNotebook1->tabBar();
+    auto *style = new NarrowTabsStyle(QApplication::style()->name());
+    style->setParent(tabs);
+    tabs->setStyle(style);
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
+    tabs->setExpanding(false);
 }
 
 void TFormSheetsmith::placeLabels()

@@ -58,6 +58,7 @@ protected:
 private:
     void FormCreate();
     void placeLabels();
+    void fitTabsToTheNotebook();
     void createDialogs();
     void createPreviewPage();
     void connectHandlers();

@@ -10,7 +10,9 @@
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace WizardFixture;
@@ -83,6 +85,7 @@ private slots:
     void hintIsTheCssWord();
     void shownPageDoesNotMatter();
     void pickedDefaultIsAFontName();
+    void tabsFitAndTabReachesTheFirstField();
 
 private:
     ProgramDir m_dir;
@@ -387,6 +390,36 @@ void TestWizardWindow::pickedDefaultIsAFontName()
     QVERIFY(index >= 0);
     box->setCurrentIndex(index);
     QCOMPARE(window.GetAllText(), sheet({}, {}, "FONT-FAMILY: Default; "));
+}
+
+// All seven captions show in full within the notebook, with no scroll
+// arrows; from the tab bar, where the window starts, Tab goes on to the first
+// page's fields and then to the buttons below.
+void TestWizardWindow::tabsFitAndTabReachesTheFirstField()
+{
+    TFormSheetsmith window(m_dir.path());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *notebook = control<QTabWidget>(window, QStringLiteral("TabbedNotebook1"));
+    QTabBar *tabs = notebook->tabBar();
+    QCOMPARE(tabs->count(), 7);
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect tab(tabs->mapTo(notebook, tabs->tabRect(i).topLeft()), tabs->tabRect(i).size());
+        QVERIFY2(notebook->rect().contains(tab), qPrintable(tabs->tabText(i)));
+        QVERIFY2(tab.width() > tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)), qPrintable(tabs->tabText(i)));
+    }
+    const auto arrows = tabs->findChildren<QToolButton *>();
+    for (const QToolButton *arrow : arrows)
+        QVERIFY(!arrow->isVisible());
+
+    QTRY_COMPARE(QApplication::focusWidget(), tabs);
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"LEFileName", "ButtonSave", "ButtonComplete"}));
 }
 
 QTEST_MAIN(TestWizardWindow)
