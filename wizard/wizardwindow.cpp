@@ -16,6 +16,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <limits>
+
 namespace {
 
 // The preview pane keeps this height at the bottom of the window.
@@ -54,6 +56,10 @@ TFormSheetsmith::TFormSheetsmith(const QString &programDir, QWidget *parent)
     // A font box keeps what is typed: no completion from the list.
     for (QComboBox *box : {ui->CBFontsDefault, ui->CBFontsVisited, ui->CBFontsActive, ui->CBFontsHover})
         box->setCompleter(nullptr);
+    // A field takes text of any length; Qt would stop at 32767 characters.
+    const auto edits = findChildren<QLineEdit *>();
+    for (QLineEdit *edit : edits)
+        edit->setMaxLength(std::numeric_limits<int>::max());
     fitTabsToTheNotebook();
     placeLabels();
     createDialogs();

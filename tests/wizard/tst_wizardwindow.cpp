@@ -86,6 +86,8 @@ private slots:
     void shownPageDoesNotMatter();
     void pickedDefaultIsAFontName();
     void tabsFitAndTabReachesTheFirstField();
+    void fieldsTakeLongTexts_data();
+    void fieldsTakeLongTexts();
 
 private:
     ProgramDir m_dir;
@@ -420,6 +422,32 @@ void TestWizardWindow::tabsFitAndTabReachesTheFirstField()
         order << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(order, (QStringList{"LEFileName", "ButtonSave", "ButtonComplete"}));
+}
+
+void TestWizardWindow::fieldsTakeLongTexts_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("file-name") << "LEFileName";
+    QTest::newRow("text-field") << "FontColor";
+    QTest::newRow("link-field") << "LEBackgroundcolorHover";
+    QTest::newRow("font-box") << "CBFontsVisited";
+}
+
+// Pasted into a field, a text longer than 32767 characters is kept whole and
+// goes whole into the style sheet.
+void TestWizardWindow::fieldsTakeLongTexts()
+{
+    QFETCH(QString, field);
+    TFormSheetsmith window(m_dir.path());
+    QWidget *w = control(window, field);
+    auto *box = qobject_cast<QComboBox *>(w);
+    QLineEdit *edit = box ? box->lineEdit() : qobject_cast<QLineEdit *>(w);
+    QVERIFY(edit);
+    const QString text = QString(40000, QLatin1Char('a')) + QLatin1Char('z');
+    edit->insert(text);
+    QCOMPARE(edit->text(), text);
+    if (field != QLatin1String("LEFileName"))
+        QVERIFY(window.GetAllText().contains(QLatin1Char(' ') + text + QLatin1Char(';')));
 }
 
 QTEST_MAIN(TestWizardWindow)
