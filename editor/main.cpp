@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "apptitle.h"
+#include "qttranslation.h"
 #include "runonlysettings.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installRussianQtTranslation(app);
     AppTitle::set(QStringLiteral("Tagwright"));
     RunOnlySettings::apply();
 

@@ -1,6 +1,7 @@
 #include "wizardwindow.h"
 
 #include "apptitle.h"
+#include "qttranslation.h"
 #include "runonlysettings.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installRussianQtTranslation(app);
     RunOnlySettings::apply();
     AppTitle::set(QStringLiteral("Sheetsmith"));
 
