@@ -6,6 +6,7 @@
 #include "errorbox.h"
 #include "filetypes.h"
 #include "linelist.h"
+#include "outersize.h"
 #include "safefile.h"
 #include "wordhighlighter.h"
 
@@ -62,6 +63,7 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
     resize(696, 497);
+    keepOuterSize(this, QSize(696, 497));
     move(192, 114);
     setBackgroundRole(QPalette::Button);
 

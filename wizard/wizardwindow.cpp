@@ -2,6 +2,7 @@
 
 #include "browsingdata.h"
 #include "fontlist.h"
+#include "outersize.h"
 #include "ui_wizardwindow.h"
 
 #include <QApplication>
@@ -46,6 +47,9 @@ TFormSheetsmith::TFormSheetsmith(const QString &programDir, QWidget *parent)
     , ui(std::make_unique<Ui::TFormSheetsmith>())
 {
     ui->setupUi(this);
+    // With no frame around it the window's outer size is its client size.
+    resize(450, 467);
+    keepOuterSize(this, QSize(450, 467));
     move(246, 109);
     // "MS Sans Serif" is seldom installed here; of the fonts that usually are,
     // Liberation Sans (Arial's metrics) keeps every caption within its place.

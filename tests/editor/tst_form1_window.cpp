@@ -150,7 +150,8 @@ void TestForm1Window::editingKeys()
 
 void TestForm1Window::editorLooks()
 {
-    QCOMPARE(m_form->size(), QSize(696, 497));
+    // The outer size, the frame that the platform reports included.
+    QTRY_COMPARE(m_form->frameGeometry().size(), QSize(696, 497));
     QPlainTextEdit *editor = m_form->editor();
     QVERIFY(QFontInfo(editor->font()).fixedPitch());
     QCOMPARE(editor->font().pointSize(), 10);
