@@ -1,5 +1,16 @@
 #include "linelist.h"
 
+namespace {
+
+// U+2028 (line separator) and U+2029 (paragraph separator) come from pasted
+// or committed text; no code page holds them, and they break a line as LF does.
+bool isUnicodeBreak(QChar c)
+{
+    return c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
 QString LineList::withCrLf(QStringView text)
 {
     QString out;
@@ -8,7 +19,7 @@ QString LineList::withCrLf(QStringView text)
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
+        if (c != u'\r' && c != u'\n' && !isUnicodeBreak(c))
             continue;
         out += text.mid(lineStart, i - lineStart);
         out += u"\r\n";
@@ -34,6 +45,8 @@ QString LineList::withLf(QStringView text)
             out += u'\n';
             if (i + 1 < n && text[i + 1] == u'\n')
                 ++i;
+        } else if (isUnicodeBreak(c)) {
+            out += u'\n';
         } else {
             out += c;
         }
@@ -47,7 +60,7 @@ QString LineList::unencodableMessage(QStringView text, qsizetype index)
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < index; ++i) {
         const QChar c = text[i];
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+        if (c == u'\n' || isUnicodeBreak(c) || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
             ++line;
             lineStart = i + 1;
         }

@@ -2,6 +2,7 @@
 
 #include "apptitle.h"
 #include "qtarguments.h"
+#include "qttranslation.h"
 #include "runonlysettings.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
 {
     QtArguments qtArguments(argv[0]);
     QApplication app(qtArguments.argc(), qtArguments.argv());
+    installRussianQtTranslation(app);
     AppTitle::set(QStringLiteral("Tagwright"));
     RunOnlySettings::apply();
 

@@ -2,8 +2,11 @@
 
 #include "apptitle.h"
 #include "document.h"
+#include "editorcontrol.h"
 #include "errorbox.h"
 #include "filetypes.h"
+#include "linelist.h"
+#include "outersize.h"
 #include "safefile.h"
 #include "wordhighlighter.h"
 
@@ -60,6 +63,7 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
     resize(696, 497);
+    keepOuterSize(this, QSize(696, 497));
     move(192, 114);
     setBackgroundRole(QPalette::Button);
 
@@ -99,7 +103,7 @@ void TForm1::FormCreate()
 
 void TForm1::createEditor()
 {
-    Editor = new QPlainTextEdit(this);
+    Editor = new EditorControl(this);
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setFont(editorFont());
     Editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -189,9 +193,8 @@ void TForm1::createDialogs()
 
 QString TForm1::documentText() const
 {
-    QString text = Editor->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+    // Not toPlainText(), which turns no-break spaces into blanks.
+    return LineList::withLf(Editor->document()->toRawText());
 }
 
 bool TForm1::fail(const QString &message)
@@ -311,14 +314,9 @@ void TForm1::N3Click()
 {
     if (!AskSaveCurrent())
         return;
-    if (!m_odLastFilter.isEmpty())
-        ODFile->selectNameFilter(m_odLastFilter);
-    ODFile->selectFile(m_odLastName);
-    if (ODFile->exec() != QDialog::Accepted || ODFile->selectedFiles().isEmpty())
+    if (!m_odChoice.exec(ODFile))
         return;
-    m_odLastName = ODFile->selectedFiles().constFirst();
-    m_odLastFilter = ODFile->selectedNameFilter();
-    OpenDocument(m_odLastName, true);
+    OpenDocument(m_odChoice.name, true);
 }
 
 void TForm1::N4Click()
@@ -338,20 +336,15 @@ void TForm1::N20Click()
 
 void TForm1::saveAsRoutine(bool selectionOnly)
 {
-    if (!m_sdLastFilter.isEmpty())
-        SDFile->selectNameFilter(m_sdLastFilter);
-    SDFile->selectFile(m_sdLastName);
-    if (SDFile->exec() != QDialog::Accepted || SDFile->selectedFiles().isEmpty())
+    if (!m_sdChoice.exec(SDFile))
         return;
-    m_sdLastFilter = SDFile->selectedNameFilter();
-    const int item = int(SDFile->nameFilters().indexOf(m_sdLastFilter)) + 1;
-    const QString name = Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item,
-                                                      SDFile->selectedFiles().constFirst());
-    m_sdLastName = name;
+    const int item = int(SDFile->nameFilters().indexOf(m_sdChoice.filter)) + 1;
+    const QString name =
+        Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item, m_sdChoice.name);
+    m_sdChoice.name = name;
 
     if (selectionOnly) {
-        QString selected = Editor->textCursor().selectedText();
-        selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        const QString selected = LineList::withLf(Editor->textCursor().selectedText());
         withinMemory([&] { return report(m_document.saveSelection(name, selected, documentText())); });
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documentfile.h"
+#include "filedialogmemory.h"
 #include "reservewords.h"
 #include "textsearch.h"
 
@@ -164,10 +165,8 @@ private:
     QFileDialog *ODInsAddrFile = nullptr;
 
     // Each file dialog shows its last chosen name and filter item again.
-    QString m_odLastName;
-    QString m_odLastFilter;
-    QString m_sdLastName;
-    QString m_sdLastFilter;
+    FileDialogMemory m_odChoice;
+    FileDialogMemory m_sdChoice;
 
     // The reserved words and their highlighter (none without words).
     ReserveWordTable m_reserveWords;
@@ -189,4 +188,5 @@ private:
     QTimer *m_countTimer = nullptr;
     QRegularExpressionMatchIterator m_countMatches;
     qsizetype m_counted = 0;
+    FileDialogMemory m_pathChoice;
 };

@@ -36,11 +36,8 @@ void TForm1::N28Click()
 
 void TForm1::N29Click()
 {
-    if (!m_lastPath.isEmpty())
-        ODInsAddrFile->selectFile(m_lastPath);
-    if (ODInsAddrFile->exec() != QDialog::Accepted || ODInsAddrFile->selectedFiles().isEmpty())
+    if (!m_pathChoice.exec(ODInsAddrFile))
         return;
-    m_lastPath = ODInsAddrFile->selectedFiles().constFirst();
     // Typed as it stands: TypeText reads no snippet notation.
-    TypeText(m_lastPath);
+    TypeText(m_pathChoice.name);
 }

@@ -7,9 +7,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProxyStyle>
+#include <QScopedValueRollback>
 #include <QToolBar>
 
 namespace {
@@ -38,6 +42,91 @@ public:
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+};
+
+// Left or Right in an open drop-down moves along the row; on a leaf of the
+// row itself ("PHP-Tag") no drop-down opens, the leaf is only highlighted,
+// and the keys go back to the editor. While that leaf stays highlighted,
+// Enter runs it as a click would, Escape lets it go, and Left or Right move
+// on along the row; any other key lets it go and reaches the editor.
+class RowKeys : public QObject
+{
+public:
+    RowKeys(QMenuBar *row, QWidget *editor)
+        : QObject(row), m_row(row)
+    {
+        editor->installEventFilter(this);
+        for (QAction *action : row->actions()) {
+            if (QMenu *menu = action->menu())
+                menu->installEventFilter(this);
+        }
+        connect(row, &QMenuBar::hovered, this, [this](QAction *action) {
+            m_leaf = m_byKey && !action->menu() ? action : nullptr;
+        });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            if (key != Qt::Key_Left && key != Qt::Key_Right)
+                return false;
+            // The drop-down moves the row's highlight itself; this notes
+            // that the keyboard did it.
+            QScopedValueRollback<bool> byKey(m_byKey, true);
+            return static_cast<QObject *>(menu)->event(event);
+        }
+        if (!m_leaf || m_row->activeAction() != m_leaf)
+            return false;
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            QAction *leaf = m_leaf;
+            release();
+            leaf->trigger();
+            return true;
+        }
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            moveAlong(key == Qt::Key_Right ? 1 : -1);
+            return true;
+        case Qt::Key_Escape:
+            release();
+            return true;
+        default:
+            release();
+            return false;
+        }
+    }
+
+private:
+    // Unhighlights the leaf as the row does when the pointer leaves it, which
+    // also ends the row's drop-down state.
+    void release()
+    {
+        m_leaf = nullptr;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(m_row, &leave);
+    }
+
+    void moveAlong(int step)
+    {
+        QList<QAction *> row;
+        for (QAction *action : m_row->actions()) {
+            if (action->isVisible() && !action->isSeparator())
+                row.append(action);
+        }
+        const qsizetype at = row.indexOf(m_leaf);
+        QAction *next = row.at((at + step + row.size()) % row.size());
+        QScopedValueRollback<bool> byKey(m_byKey, true);
+        m_row->setActiveAction(next);
+    }
+
+    QMenuBar *m_row;
+    QPointer<QAction> m_leaf;
+    bool m_byKey = false;
 };
 
 } // namespace
@@ -84,6 +173,7 @@ void TForm1::createToolBar()
     style->setParent(buttons);
     buttons->setStyle(style);
     buttons->addActions(MenuInsert->actions());
+    new RowKeys(buttons, Editor);
     ToolBar1->addWidget(buttons);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 }

@@ -1,19 +1,43 @@
 #include "wizardwindow.h"
 
+#include "browsingdata.h"
 #include "fontlist.h"
+#include "outersize.h"
 #include "ui_wizardwindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QTabBar>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <limits>
 
 namespace {
 
 // The preview pane keeps this height at the bottom of the window.
 constexpr int PreviewHeight = 144;
+
+// Tabs with less room beside their captions than the platform style gives
+// them, so that the seven captions of the notebook fit its width.
+class NarrowTabsStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return qMin(QProxyStyle::pixelMetric(metric, option, widget), 12);
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 } // namespace
 
@@ -23,6 +47,9 @@ TFormSheetsmith::TFormSheetsmith(const QString &programDir, QWidget *parent)
     , ui(std::make_unique<Ui::TFormSheetsmith>())
 {
     ui->setupUi(this);
+    // With no frame around it the window's outer size is its client size.
+    resize(450, 467);
+    keepOuterSize(this, QSize(450, 467));
     move(246, 109);
     // "MS Sans Serif" is seldom installed here; of the fonts that usually are,
     // Liberation Sans (Arial's metrics) keeps every caption within its place.
@@ -33,13 +60,58 @@ TFormSheetsmith::TFormSheetsmith(const QString &programDir, QWidget *parent)
     // A font box keeps what is typed: no completion from the list.
     for (QComboBox *box : {ui->CBFontsDefault, ui->CBFontsVisited, ui->CBFontsActive, ui->CBFontsHover})
         box->setCompleter(nullptr);
+    // A field takes text of any length; Qt would stop at 32767 characters.
+    const auto edits = findChildren<QLineEdit *>();
+    for (QLineEdit *edit : edits)
+        edit->setMaxLength(std::numeric_limits<int>::max());
+    fitTabsToTheNotebook();
     placeLabels();
     createDialogs();
+    createPreviewPage();
     connectHandlers();
     FormCreate();
 }
 
-TFormSheetsmith::~TFormSheetsmith() = default;
+TFormSheetsmith::~TFormSheetsmith()
+{
+    // A page goes before its profile, the profile before its storage.
+    delete ui->WebBrowser->page();
+    delete m_profile;
+}
+
+void TFormSheetsmith::createPreviewPage()
+{
+    // Without a place of its own the view keeps its default profile: a
+    // named one would be stored in the user's data and outlive the run.
+    const QString storage = BrowsingData::newDirectory();
+    if (storage.isEmpty())
+        return;
+    // Named, so that it records history.
+    m_profile = new QWebEngineProfile(QStringLiteral("sheetsmith-preview"));
+    m_profile->setPersistentStoragePath(storage + QLatin1String("/storage"));
+    m_profile->setCachePath(storage + QLatin1String("/cache"));
+    m_profile->setDownloadPath(storage);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    ui->WebBrowser->setPage(new QWebEnginePage(m_profile, ui->WebBrowser));
+    // Qt WebEngine resets the termination signals when it starts up, by the
+    // time the first load starts.
+    connect(ui->WebBrowser, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
+            Qt::SingleShotConnection);
+}
+
+void TFormSheetsmith::fitTabsToTheNotebook()
+{
+    // Every caption shows in full, with no scroll arrows, which would hide
+    // the last tabs and take a Tab stop of their own.
+    QTabBar *tabs = ui->TabbedNotebook1->tabBar();
+    auto *style = new NarrowTabsStyle(QApplication::style()->name());
+    style->setParent(tabs);
+    tabs->setStyle(style);
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
+    tabs->setExpanding(false);
+}
 
 void TFormSheetsmith::placeLabels()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition.h"
+#include "filedialogmemory.h"
 
 #include <QColor>
 #include <QString>
@@ -12,6 +13,7 @@ class QColorDialog;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
+class QWebEngineProfile;
 
 namespace Ui {
 class TFormSheetsmith;
@@ -56,7 +58,9 @@ protected:
 private:
     void FormCreate();
     void placeLabels();
+    void fitTabsToTheNotebook();
     void createDialogs();
+    void createPreviewPage();
     void connectHandlers();
     QLineEdit *findTextField(const QString &name) const;
     // The fields' hints and values, block by block, as Composition::compose
@@ -68,11 +72,15 @@ private:
 
     QString ProgramDir;
     std::unique_ptr<Ui::TFormSheetsmith> ui;
+    // The preview's profile. The view's default profile keeps no history,
+    // so no link would ever show as visited; this one does, for this run
+    // only, in a temporary directory.
+    QWebEngineProfile *m_profile = nullptr;
     QColorDialog *ColorDialog1 = nullptr;
     QFileDialog *SaveDialog = nullptr;
 
     // The colour ColorDialog1 opens on: the last one chosen in it.
     QColor m_lastColor = Qt::black;
-    // The name SaveDialog offers when it opens: the last one chosen in it.
-    QString m_saveDialogName;
+    // SaveDialog opens on the name last chosen in it.
+    FileDialogMemory m_saveChoice;
 };

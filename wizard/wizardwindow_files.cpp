@@ -12,15 +12,10 @@
 
 void TFormSheetsmith::RefOpenFileClick()
 {
-    if (!m_saveDialogName.isEmpty())
-        SaveDialog->selectFile(m_saveDialogName);
-    if (SaveDialog->exec() != QDialog::Accepted)
+    if (!m_saveChoice.exec(SaveDialog))
         return;
-    const QStringList chosen = SaveDialog->selectedFiles();
-    if (chosen.isEmpty())
-        return;
-    m_saveDialogName = withCssExtension(chosen.first());
-    ui->LEFileName->setText(m_saveDialogName);
+    m_saveChoice.name = withCssExtension(m_saveChoice.name);
+    ui->LEFileName->setText(m_saveChoice.name);
 }
 
 void TFormSheetsmith::ButtonSaveClick()

@@ -56,6 +56,9 @@ void TestTextFiles::withCrLf_data()
     QTest::newRow("lf-cr-is-two-breaks") << "a\n\rb" << "a\r\n\r\nb\r\n";
     QTest::newRow("blank-lines") << "\n\n" << "\r\n\r\n";
     QTest::newRow("nul-byte") << QString(QChar(0)) + "x" << QString(QChar(0)) + "x\r\n";
+    QTest::newRow("line-separator") << QStringLiteral("a\u2028b") << "a\r\nb\r\n";
+    QTest::newRow("paragraph-separator") << QStringLiteral("a\u2029b\u2029") << "a\r\nb\r\n";
+    QTest::newRow("cr-then-line-separator") << QStringLiteral("a\r\u2028b") << "a\r\n\r\nb\r\n";
 }
 
 void TestTextFiles::withCrLf()
@@ -73,6 +76,7 @@ void TestTextFiles::withLf_data()
     QTest::newRow("lone-cr") << "a\rb\r" << "a\nb\n";
     QTest::newRow("lf") << "a\nb" << "a\nb";
     QTest::newRow("cr-cr-lf") << "\r\r\n" << "\n\n";
+    QTest::newRow("unicode-separators") << QStringLiteral("a\u2028b\u2029c") << "a\nb\nc";
 }
 
 void TestTextFiles::withLf()
@@ -110,6 +114,7 @@ void TestTextFiles::unencodableMessageCountsEveryBreak_data()
     QTest::newRow("cr-only") << QStringLiteral("a\rb\r\u4e2d") << QStringLiteral("в строке 3, позиции 1");
     QTest::newRow("cr-lf") << QStringLiteral("a\r\nb\u4e2d") << QStringLiteral("в строке 2, позиции 2");
     QTest::newRow("lf-then-cr") << QStringLiteral("a\n\rbc\u4e2d") << QStringLiteral("в строке 3, позиции 3");
+    QTest::newRow("line-separator") << QStringLiteral("a\u2028b\u4e2d") << QStringLiteral("в строке 2, позиции 2");
 }
 
 void TestTextFiles::unencodableMessageCountsEveryBreak()

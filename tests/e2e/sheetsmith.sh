@@ -68,6 +68,7 @@ sheetsmith_save() {
     start_program "$dir" "Sheetsmith" "$prog/sheetsmith"
     SS_PID=$APP_PID
     SS_WIN=$APP_WIN
+    expect_outer_size "$SS_WIN" 450 467
     SS_PAGE_X=10
 
     # Page "Файл": the output file's name, relative to the working directory.

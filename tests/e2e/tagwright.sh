@@ -213,6 +213,7 @@ tagwright_enter() {
     : >"$doc"
 
     start_tagwright "$dir" "$rel" "page one.html - Tagwright"
+    expect_outer_size "$TW_WIN" 696 497
     expect_file "$backup" "$doc"
 
     type_at_end "<h1>Заголовок</h1>"

@@ -253,6 +253,23 @@ window_geometry() {
         "$(sed -n 's/^ *Height: *//p' <<<"$info")"
 }
 
+# outer_size WINDOW: "width height" of WINDOW with the frame that the window
+# manager has put around it (its _NET_FRAME_EXTENTS: left, right, top, bottom).
+outer_size() {
+    local width height left=0 right=0 top=0 bottom=0 extents
+    read -r _ _ width height < <(window_geometry "$1") || return 1
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+    [ -n "$extents" ] && read -r left right top bottom <<<"$extents"
+    printf '%s %s\n' $((width + left + right)) $((height + top + bottom))
+}
+
+# expect_outer_size WINDOW WIDTH HEIGHT: WINDOW comes to measure WIDTH by
+# HEIGHT on the screen, frame included.
+expect_outer_size() {
+    wait_until "$E2E_STEP_TIMEOUT" eval "[ \"\$(outer_size '$1')\" = '$2 $3' ]" ||
+        fail "the window measures $(outer_size "$1") with its frame, expected $2 $3"
+}
+
 # text_rows WINDOW HEIGHT: the rows of text in the top HEIGHT pixels of
 # WINDOW, top to bottom, as "y height" (the menu bar's captions first, then
 # a toolbar's).

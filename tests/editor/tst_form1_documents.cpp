@@ -10,7 +10,9 @@
 #include "mainwindow.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -37,6 +39,36 @@ void cancelFileDialog(QString *shownName = nullptr, QString *shownFilter = nullp
             *shownFilter = dialog->selectedNameFilter();
         dialog->reject();
     });
+}
+
+// What a file dialog showed when it opened: the text of its name field, the
+// filter item and the directory.
+struct ShownDialog {
+    QString name;
+    QString filter;
+    QString directory;
+};
+
+// Notes what the next file dialog shows, then does as a user who types
+// `typed` into its name field, picks the last filter item, goes into
+// `directory` and cancels.
+void typeThenCancel(ShownDialog *shown, const QString &typed, const QString &directory)
+{
+    Modal::whenShownMatching([](QWidget *w) { return qobject_cast<QFileDialog *>(w) != nullptr; },
+                             [=](QWidget *w) {
+                                 auto *dialog = static_cast<QFileDialog *>(w);
+                                 auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                                 auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                                 QVERIFY(field && types);
+                                 *shown = {field->text(), dialog->selectedNameFilter(),
+                                           dialog->directory().absolutePath()};
+                                 dialog->setDirectory(directory);
+                                 types->setCurrentIndex(types->count() - 1);
+                                 emit types->activated(types->count() - 1);
+                                 field->clear();
+                                 QTest::keyClicks(field, typed);
+                                 dialog->reject();
+                             });
 }
 
 const QByteArray kStartBytes = "<html>\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n</html>\r\n"; // "Привет" in cp1251
@@ -67,6 +99,8 @@ private slots:
     void openThroughDialog();
     void failedOpenKeepsCaption();
     void openDialogFileTypes();
+    void cancelledDialogChangesNothing_data();
+    void cancelledDialogChangesNothing();
     void saveFormat_data();
     void saveFormat();
     void unencodableCharacterIsNeverWritten();
@@ -391,6 +425,56 @@ void TestForm1Documents::openDialogFileTypes()
                                     "Any File (*.*)"}));
     QVERIFY2(listed.contains(QStringLiteral("README")) && listed.contains(QStringLiteral("page.php")),
              qPrintable(listed.join(QLatin1Char(' '))));
+}
+
+void TestForm1Documents::cancelledDialogChangesNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("open") << "open";
+    QTest::newRow("save-as") << "save-as";
+    QTest::newRow("copy-selection") << "copy-selection";
+}
+
+// Whatever is typed or picked in a cancelled dialog is gone the next time:
+// it shows the last accepted choice, or at first no name and the first item.
+void TestForm1Documents::cancelledDialogChangesNothing()
+{
+    QFETCH(QString, command);
+    put(dir("b.php"), "b");
+    QVERIFY(QDir(m_session->dir()).mkdir("sub"));
+    start();
+    QFileDialog *dialog = m_form->findChild<QFileDialog *>(command == "open" ? "ODFile" : "SDFile");
+    QVERIFY(dialog);
+    const QString startDirectory = dialog->directory().absolutePath();
+    // Runs the command; `answer` answers its file dialog.
+    const auto run = [&](const std::function<void()> &answer) {
+        if (command == "open") {
+            Modal::clickWhenShown(QStringLiteral("&Нет"));
+            QTimer::singleShot(100, answer);
+            m_form->N3Click();
+        } else {
+            QTimer::singleShot(0, answer);
+            command == "save-as" ? m_form->N5Click() : m_form->N20Click();
+        }
+    };
+
+    ShownDialog first, second;
+    run([&] { typeThenCancel(&first, QStringLiteral("typed"), dir("sub")); });
+    run([&] { typeThenCancel(&second, QStringLiteral("again"), dir("sub")); });
+    QCOMPARE(first.name, QString());
+    QCOMPARE(second.name, QString());
+    QCOMPARE(second.filter, QStringLiteral("Html (*.html *.htm)"));
+    QCOMPARE(second.directory, startDirectory);
+    QCOMPARE(m_form->currentFileName(), dir("NoName.html"));
+
+    // After an accepted choice, a cancel leaves that choice in place.
+    run([this] { Modal::chooseFile(dir("b.php"), QStringLiteral("Php (*.php)")); });
+    run([&] { typeThenCancel(&first, QStringLiteral("other"), dir("sub")); });
+    run([&] { typeThenCancel(&second, QStringLiteral("more"), dir("sub")); });
+    QCOMPARE(first.name, QStringLiteral("b.php"));
+    QCOMPARE(second.name, QStringLiteral("b.php"));
+    QCOMPARE(second.filter, QStringLiteral("Php (*.php)"));
+    QCOMPARE(QDir(second.directory), QDir(m_session->dir()));
 }
 
 void TestForm1Documents::failedOpenKeepsCaption()

@@ -99,18 +99,25 @@ void TestForm1Window::menuBar()
 void TestForm1Window::editingKeys_data()
 {
     // The editor holds "abc\ndef"; [from, to) is selected, then the keys are
-    // pressed one by one ("^x" is Ctrl+X and so on, "\t" TAB, "\r" Enter).
+    // pressed one by one ("^x" is Ctrl+X and so on, "\t" TAB, "\r" Enter,
+    // "+\r" Shift+Enter).
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("text");
-    QTest::newRow("tab-types-tab") << 1 << 1 << "\t" << "a\tbc\ndef\n";
-    QTest::newRow("enter-breaks-line") << 2 << 2 << "\r" << "ab\nc\ndef\n";
-    QTest::newRow("tab-replaces-selection") << 0 << 3 << "\t" << "\t\ndef\n";
-    QTest::newRow("cut-then-paste-elsewhere") << 0 << 2 << "^x" << "c\ndef\n";
-    QTest::newRow("copy-then-paste-over") << 4 << 7 << "^c^v^v" << "abc\ndefdef\n";
-    QTest::newRow("undo-takes-back-typing") << 3 << 3 << "X^z" << "abc\ndef\n";
-    QTest::newRow("undo-takes-back-cut") << 0 << 3 << "^x^z" << "abc\ndef\n";
+    QTest::addColumn<QString>("clipboard"); // before the keys; null: left alone
+    const QString none;
+    QTest::newRow("tab-types-tab") << 1 << 1 << "\t" << "a\tbc\ndef\n" << none;
+    QTest::newRow("enter-breaks-line") << 2 << 2 << "\r" << "ab\nc\ndef\n" << none;
+    QTest::newRow("shift-enter-breaks-line") << 2 << 2 << "+\r" << "ab\nc\ndef\n" << none;
+    QTest::newRow("tab-replaces-selection") << 0 << 3 << "\t" << "\t\ndef\n" << none;
+    QTest::newRow("cut-then-paste-elsewhere") << 0 << 2 << "^x" << "c\ndef\n" << none;
+    QTest::newRow("copy-then-paste-over") << 4 << 7 << "^c^v^v" << "abc\ndefdef\n" << none;
+    QTest::newRow("undo-takes-back-typing") << 3 << 3 << "X^z" << "abc\ndef\n" << none;
+    QTest::newRow("undo-takes-back-cut") << 0 << 3 << "^x^z" << "abc\ndef\n" << none;
+    QTest::newRow("pasted-line-separator") << 3 << 3 << "^v" << "abcx\ny\ndef\n" << QStringLiteral("x\u2028y");
+    QTest::newRow("pasted-paragraph-separator") << 3 << 3 << "^v" << "abcx\ny\ndef\n"
+                                                << QStringLiteral("x\u2029y");
 }
 
 void TestForm1Window::editingKeys()
@@ -119,6 +126,9 @@ void TestForm1Window::editingKeys()
     QFETCH(int, to);
     QFETCH(QString, keys);
     QFETCH(QString, text);
+    QFETCH(QString, clipboard);
+    if (!clipboard.isNull())
+        QApplication::clipboard()->setText(clipboard);
     QPlainTextEdit *editor = m_form->editor();
     QTextCursor c = editor->textCursor();
     c.setPosition(from);
@@ -133,6 +143,9 @@ void TestForm1Window::editingKeys()
             QTest::keyClick(editor, Qt::Key_Tab);
         } else if (k == QLatin1Char('\r')) {
             QTest::keyClick(editor, Qt::Key_Return);
+        } else if (k == QLatin1Char('+') && keys.at(i + 1) == QLatin1Char('\r')) {
+            QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+            ++i;
         } else {
             QTest::keyClicks(editor, QString(k));
         }
@@ -143,7 +156,8 @@ void TestForm1Window::editingKeys()
 
 void TestForm1Window::editorLooks()
 {
-    QCOMPARE(m_form->size(), QSize(696, 497));
+    // The outer size, the frame that the platform reports included.
+    QTRY_COMPARE(m_form->frameGeometry().size(), QSize(696, 497));
     QPlainTextEdit *editor = m_form->editor();
     QVERIFY(QFontInfo(editor->font()).fixedPitch());
     QCOMPARE(editor->font().pointSize(), 10);

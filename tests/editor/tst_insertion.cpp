@@ -13,6 +13,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -41,6 +44,7 @@ private slots:
     void pathTypedExactly();
     void pathDialogOpensOnLastFile();
     void pathCancelChangesNothing();
+    void completionListGoesWithTheDialog();
 
 private:
     void setText(const QString &text, int anchor, int position);
@@ -136,14 +140,14 @@ void TestInsertion::pickPath(const QString &path, bool accept, QStringList *show
         answered = true;
         if (shownOn)
             *shownOn = dialog->selectedFiles();
-        if (!accept) {
-            dialog->reject();
-            return;
-        }
         // Typed into the name field and confirmed with Enter, as a user does.
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
         name->setText(path);
+        if (!accept) {
+            dialog->reject();
+            return;
+        }
         QTest::keyClick(name, Qt::Key_Return);
     });
     m_form->N29Click();
@@ -283,8 +287,9 @@ void TestInsertion::pathDialogOpensOnLastFile()
     setText(QString(), 0, 0);
     pickPath(path, true);
     QStringList shown;
-    pickPath(QString(), false, &shown);
+    pickPath(m_session.dir(QStringLiteral("typed.html")), false, &shown);
     QCOMPARE(shown, QStringList{path});
+    // What was typed into the cancelled dialog is gone.
     pickPath(QString(), false, &shown);
     QCOMPARE(shown, QStringList{path});
 }
@@ -298,6 +303,51 @@ void TestInsertion::pathCancelChangesNothing()
     QCOMPARE(m_form->documentText(), QStringLiteral("abcdef"));
     QCOMPARE(m_editor->textCursor().anchor(), 2);
     QCOMPARE(m_editor->textCursor().position(), 5);
+}
+
+// The name field's completion list drops down while a name is typed; Enter
+// takes the name, and once the dialog has closed the next key goes into the
+// editor, not into a list left on the screen.
+void TestInsertion::completionListGoesWithTheDialog()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char *name : {"alpha1.html", "alpha2.html", "beta.html"})
+        QVERIFY(QFile(folder.filePath(QLatin1String(name))).open(QIODevice::WriteOnly));
+    setText(QString(), 0, 0);
+    QPointer<QWidget> list;
+    Modal::whenShown([&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        dialog->setDirectory(folder.path());
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field && field->completer());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        // The folder's names are listed a moment after the dialog opens.
+        QTRY_VERIFY(dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->model()->rowCount(
+                        dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->rootIndex())
+                    == 3);
+        // Keys as the window system delivers them: to an open list first.
+        const auto typeKeys = [dialog](const char *keys) {
+            for (const char *k = keys; *k; ++k)
+                QTest::keyClick(dialog->windowHandle(), *k);
+        };
+        typeKeys("alp");
+        list = field->completer()->popup();
+        QTRY_VERIFY(list->isVisible());
+        typeKeys("ha1");
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    });
+    m_form->N29Click();
+    QCOMPARE(m_form->documentText(), folder.filePath(QStringLiteral("alpha1")));
+    QVERIFY(list);
+    QTest::qWait(50);
+    QVERIFY(!list->isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), m_editor);
+    QTest::keyClick(m_form->windowHandle(), Qt::Key_X);
+    QCOMPARE(m_form->documentText(), folder.filePath(QStringLiteral("alpha1")) + QLatin1Char('x'));
 }
 
 QTEST_MAIN(TestInsertion)

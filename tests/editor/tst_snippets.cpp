@@ -102,6 +102,8 @@ private slots:
     void closingTheDropDownTypesNothing();
     void pointingAtAnotherGroupSwitchesDropDowns();
     void altKeyLeavesTheToolbarAlone();
+    void keyboardOntoRowLeaf_data();
+    void keyboardOntoRowLeaf();
 
 private:
     QMenuBar *buttons() const;
@@ -445,6 +447,53 @@ void TestSnippets::altKeyLeavesTheToolbarAlone()
     QTest::keyRelease(m_editor, Qt::Key_Alt, Qt::NoModifier);
     QVERIFY(!buttons()->hasFocus());
     QVERIFY(!buttons()->activeAction());
+}
+
+void TestSnippets::keyboardOntoRowLeaf_data()
+{
+    // With "Scrips" dropped down, Left moves onto "PHP-Tag", a leaf of the row
+    // itself; then the keys are pressed as a user presses them ("<" Left,
+    // ">" Right, "e" Escape, "\r" Enter, letters as typed).
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("dropped"); // the drop-down open at the end
+    QTest::newRow("enter-runs-it") << "\r" << "a<?php\n?>b" << QString();
+    QTest::newRow("escape-lets-go") << "e\r" << "a\nb" << QString();
+    QTest::newRow("typing-lets-go") << "x\r" << "ax\nb" << QString();
+    QTest::newRow("right-drops-next-group") << ">" << "ab" << "Scrips";
+    QTest::newRow("left-wraps-round") << "<" << "ab" << "Images";
+}
+
+void TestSnippets::keyboardOntoRowLeaf()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(QString, dropped);
+    setText(QStringLiteral("ab"), 1, 1);
+    QMenu *scrips = openGroup(QStringLiteral("Scrips"));
+    QVERIFY(scrips);
+    QTest::keyClick(scrips, Qt::Key_Left);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(shown(buttons()->activeAction()->text()), QStringLiteral("PHP-Tag"));
+    for (const QChar k : keys) {
+        const Qt::Key key = k == '\r' ? Qt::Key_Return
+                            : k == '<' ? Qt::Key_Left
+                            : k == '>' ? Qt::Key_Right
+                            : k == 'e' ? Qt::Key_Escape
+                                       : Qt::Key(k.toUpper().unicode());
+        QTest::keyClick(m_form->windowHandle(), key);
+    }
+    QCOMPARE(m_form->documentText(), text);
+    if (dropped.isEmpty()) {
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!buttons()->activeAction());
+        QCOMPARE(m_form->focusWidget(), m_editor);
+    } else {
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(shown(buttons()->activeAction()->text()), dropped);
+        QApplication::activePopupWidget()->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
 }
 
 QTEST_MAIN(TestSnippets)

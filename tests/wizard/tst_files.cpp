@@ -458,14 +458,18 @@ void TestWizardFiles::dialogRemembersTheName()
 
     // The field is typed over; the dialog still offers what was chosen in it.
     setField(window, QStringLiteral("LEFileName"), QStringLiteral("typed.css"));
+    // A name typed into a cancelled dialog is not offered again.
     QStringList offered;
-    Modal::whenShown([&](QWidget *w) {
-        auto *dialog = static_cast<QFileDialog *>(w);
-        offered = dialog->selectedFiles();
-        dialog->reject();
-    });
-    window.RefOpenFileClick();
-    QCOMPARE(offered, QStringList{folder + QLatin1String("/first.css")});
+    for (const QString &typed : {QStringLiteral("cancelled"), QString()}) {
+        Modal::whenShown([&](QWidget *w) {
+            auto *dialog = static_cast<QFileDialog *>(w);
+            offered = dialog->selectedFiles();
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
+            dialog->reject();
+        });
+        window.RefOpenFileClick();
+        QCOMPARE(offered, QStringList{folder + QLatin1String("/first.css")});
+    }
     QCOMPARE(control<QLineEdit>(window, QStringLiteral("LEFileName"))->text(), QStringLiteral("typed.css"));
 }
 

@@ -43,6 +43,36 @@ QString computed(const TFormSheetsmith &window, const char *selector, const char
                                 .arg(QLatin1String(selector), QLatin1String(property)));
 }
 
+// How many pixels of the view's picture within the element's line boxes
+// have this colour. Chromium keeps the visited state of a link from scripts
+// (getComputedStyle answers as for an unvisited link), so only the painted
+// picture shows it.
+int pixelsOfColour(const TFormSheetsmith &window, const char *selector, const QColor &colour)
+{
+    const QString boxes = evaluate(
+        window, QStringLiteral("(function () { var e = document.querySelector('%1'); e.scrollIntoView();"
+                               " return Array.from(e.getClientRects()).map(function (r) {"
+                               " return [r.left, r.top, r.width, r.height].map(Math.round).join(','); }).join(';'); })()")
+                    .arg(QLatin1String(selector)));
+    const QImage picture = view(window)->grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    int count = 0;
+    for (const QString &box : boxes.split(QLatin1Char(';'))) {
+        const QStringList edges = box.split(QLatin1Char(','));
+        if (edges.size() != 4)
+            return -1;
+        const QRect rect(qRound(edges[0].toInt() * scale), qRound(edges[1].toInt() * scale),
+                         qRound(edges[2].toInt() * scale), qRound(edges[3].toInt() * scale));
+        for (int y = qMax(0, rect.top()); y <= rect.bottom() && y < picture.height(); ++y) {
+            for (int x = qMax(0, rect.left()); x <= rect.right() && x < picture.width(); ++x) {
+                if (picture.pixelColor(x, y) == colour)
+                    ++count;
+            }
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 class TestPreview : public QObject
@@ -56,6 +86,7 @@ private slots:
     void scrollBarColoursReachTheViewsScrollBars();
     void failedWriteDoesNotReload();
     void missingPageStillOpens();
+    void visitedLinkShowsItsStyle();
 };
 
 void TestPreview::initTestCase()
@@ -173,6 +204,26 @@ void TestPreview::missingPageStillOpens()
     QVERIFY(!seen->shown); // the view shows what it shows; no error box
     QVERIFY(window.isVisible());
     QCOMPARE(control<QComboBox>(window, QStringLiteral("CBFontsDefault"))->itemText(0).isEmpty(), false);
+}
+
+// The sample page links to itself, which the view has visited by the time
+// it shows it: that link takes the colour of "A:visited", the other the
+// colour of "A".
+void TestPreview::visitedLinkShowsItsStyle()
+{
+    ProgramDir dir;
+    TFormSheetsmith window(dir.path());
+    QSignalSpy loaded(view(window), &QWebEngineView::loadFinished);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, LoadTimeoutMs);
+    setFields(window, {"LEFontColorDefault=#0000FF", "LEFontColorVisited=#FF0000", "SEFontSizeDefault=20",
+                       "SEFontSizeVisited=20"});
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("ButtonPreview")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, LoadTimeoutMs);
+    const QColor red(255, 0, 0), blue(0, 0, 255);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOfColour(window, "#visited", red) > 20, LoadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOfColour(window, "#plain", blue) > 20, LoadTimeoutMs);
+    QCOMPARE(pixelsOfColour(window, "#plain", red), 0);
 }
 
 QTEST_MAIN(TestPreview)

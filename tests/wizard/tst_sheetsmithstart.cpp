@@ -31,8 +31,12 @@ void TestSheetsmithStart::startsAndWritesNothing()
     const QString program = dir.file(QStringLiteral("sheetsmith"));
     QVERIFY(QFile::copy(QStringLiteral(KIT_SHEETSMITH_PROGRAM), program));
     QTemporaryDir cwd;
+    QTemporaryDir temp; // the program's temporary files
 
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(cwd.path());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -49,6 +53,11 @@ void TestSheetsmithStart::startsAndWritesNothing()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({"page.html", "sheetsmith"}));
     QVERIFY(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // The preview's browsing data is gone with the program, which ended on
+    // the signal as on a close.
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QDir(temp.path()).entryList({QStringLiteral("sheetsmith*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSheetsmithStart)

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QPushButton>
+#include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace WizardFixture;
@@ -82,6 +85,9 @@ private slots:
     void hintIsTheCssWord();
     void shownPageDoesNotMatter();
     void pickedDefaultIsAFontName();
+    void tabsFitAndTabReachesTheFirstField();
+    void fieldsTakeLongTexts_data();
+    void fieldsTakeLongTexts();
 
 private:
     ProgramDir m_dir;
@@ -103,7 +109,8 @@ void TestWizardWindow::freshStart()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Sheetsmith"));
-    QCOMPARE(window.size(), QSize(442, 433));
+    // The outer size, the frame that the platform reports included.
+    QTRY_COMPARE(window.frameGeometry().size(), QSize(450, 467));
     auto *pages = control<QTabWidget>(window, QStringLiteral("TabbedNotebook1"));
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(pages->tabText(0), QStringLiteral("Файл"));
@@ -145,6 +152,10 @@ void TestWizardWindow::fontLists()
     TFormSheetsmith window(m_dir.path());
     const QStringList expected = FontList::screenFonts();
     QVERIFY(expected.contains(QStringLiteral("Default")));
+    // Family names only, each once.
+    QCOMPARE(QSet<QString>(expected.cbegin(), expected.cend()).size(), expected.size());
+    for (const QString &name : expected)
+        QVERIFY2(!name.endsWith(QLatin1Char(']')), qPrintable(name));
     QList<QAbstractItemModel *> models;
     for (const char *name : {"CBFontsDefault", "CBFontsVisited", "CBFontsActive", "CBFontsHover"}) {
         auto *box = control<QComboBox>(window, QLatin1String(name));
@@ -176,6 +187,16 @@ void TestWizardWindow::fontListOfFamilies_data()
     QTest::newRow("installed-default") << QStringList{"Default", "Zed"} << QStringList{"Default", "Zed"};
     QTest::newRow("cyrillic-after-latin") << QStringList{"Ариал", "Arial"}
                                           << QStringList{"Arial", "Default", "Ариал"};
+    QTest::newRow("foundries-dropped") << QStringList{"C059 [urw]", "Nimbus Sans [UKWN]", "C059 [UKWN]",
+                                                      "Nimbus Sans [urw]"}
+                                       << QStringList{"C059", "Default", "Nimbus Sans"};
+    QTest::newRow("bracket-inside-name-kept") << QStringList{"A [b] c"} << QStringList{"\"A [b] c\"", "Default"};
+    QTest::newRow("identifiers-unquoted") << QStringList{"Times New Roman", "DejaVu Sans Mono", "Noto-Sans_2"}
+                                          << QStringList{"Default", "DejaVu Sans Mono", "Noto-Sans_2",
+                                                         "Times New Roman"};
+    QTest::newRow("quoted-where-needed") << QStringList{"Font 2", "1Up", "A\"B", "Bold!"}
+                                         << QStringList{"\"1Up\"", "\"A\\\"B\"", "\"Bold!\"", "Default",
+                                                        "\"Font 2\""};
 }
 
 void TestWizardWindow::fontListOfFamilies()
@@ -266,7 +287,9 @@ void TestWizardWindow::onlyThePreviewFollowsAResize()
     for (const QString &name : fixed)
         places << control(window, name)->geometry();
     QCOMPARE(places.first(), QRect(8, 8, 425, 241));
-    QCOMPARE(control(window, QStringLiteral("PanelPreview"))->geometry(), QRect(0, 289, 442, 144));
+    QTRY_COMPARE(window.frameGeometry().size(), QSize(450, 467));
+    QCOMPARE(control(window, QStringLiteral("PanelPreview"))->geometry(),
+             QRect(0, window.height() - 144, window.width(), 144));
 
     for (const QSize size : {QSize(700, 600), QSize(300, 350), QSize(442, 433)}) {
         window.resize(size);
@@ -372,6 +395,62 @@ void TestWizardWindow::pickedDefaultIsAFontName()
     QVERIFY(index >= 0);
     box->setCurrentIndex(index);
     QCOMPARE(window.GetAllText(), sheet({}, {}, "FONT-FAMILY: Default; "));
+}
+
+// All seven captions show in full within the notebook, with no scroll
+// arrows; from the tab bar, where the window starts, Tab goes on to the first
+// page's fields and then to the buttons below.
+void TestWizardWindow::tabsFitAndTabReachesTheFirstField()
+{
+    TFormSheetsmith window(m_dir.path());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *notebook = control<QTabWidget>(window, QStringLiteral("TabbedNotebook1"));
+    QTabBar *tabs = notebook->tabBar();
+    QCOMPARE(tabs->count(), 7);
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect tab(tabs->mapTo(notebook, tabs->tabRect(i).topLeft()), tabs->tabRect(i).size());
+        QVERIFY2(notebook->rect().contains(tab), qPrintable(tabs->tabText(i)));
+        QVERIFY2(tab.width() > tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)), qPrintable(tabs->tabText(i)));
+    }
+    const auto arrows = tabs->findChildren<QToolButton *>();
+    for (const QToolButton *arrow : arrows)
+        QVERIFY(!arrow->isVisible());
+
+    QTRY_COMPARE(QApplication::focusWidget(), tabs);
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"LEFileName", "ButtonSave", "ButtonComplete"}));
+}
+
+void TestWizardWindow::fieldsTakeLongTexts_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("file-name") << "LEFileName";
+    QTest::newRow("text-field") << "FontColor";
+    QTest::newRow("link-field") << "LEBackgroundcolorHover";
+    QTest::newRow("font-box") << "CBFontsVisited";
+}
+
+// Pasted into a field, a text longer than 32767 characters is kept whole and
+// goes whole into the style sheet.
+void TestWizardWindow::fieldsTakeLongTexts()
+{
+    QFETCH(QString, field);
+    TFormSheetsmith window(m_dir.path());
+    QWidget *w = control(window, field);
+    auto *box = qobject_cast<QComboBox *>(w);
+    QLineEdit *edit = box ? box->lineEdit() : qobject_cast<QLineEdit *>(w);
+    QVERIFY(edit);
+    const QString text = QString(40000, QLatin1Char('a')) + QLatin1Char('z');
+    edit->insert(text);
+    QCOMPARE(edit->text(), text);
+    if (field != QLatin1String("LEFileName"))
+        QVERIFY(window.GetAllText().contains(QLatin1Char(' ') + text + QLatin1Char(';')));
 }
 
 QTEST_MAIN(TestWizardWindow)
