@@ -52,7 +52,7 @@ check-fast: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2 -L unit
 
 # Every C++ file as .clang-format has it.
-format-check:
+format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 # Only the end-to-end tests: the real programs in their own X display.

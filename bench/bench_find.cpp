@@ -27,7 +27,8 @@ QString document()
 {
     const QString line = QStringLiteral("<p Align = \"justify\">Строка текста со <b>словом</b> и ссылкой "
                                         "<A HREF=\"#Ref\">сюда</A>.</p>");
-    const QString plain = QStringLiteral("<p>Строка текста без выделения, но со ссылкой <A HREF=\"#Ref\">сюда</A>.</p>");
+    const QString plain =
+        QStringLiteral("<p>Строка текста без выделения, но со ссылкой <A HREF=\"#Ref\">сюда</A>.</p>");
     QString text;
     const qsizetype target = 20 * 1024 * 1024;
     text.reserve(target + 2 * line.size());
@@ -100,7 +101,7 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     const double settleMs = double(clock.nsecsElapsed()) / 1e6;
     const int count = int(editor->document()->toPlainText().count(QStringLiteral("<strong>")));
-    std::printf("replace all of %d matches: %.0f ms, then %.0f ms until painted (target < 1 s: %s)\n", count,
-                replaceMs, settleMs, replaceMs + settleMs < 1000 ? "met" : "missed");
+    std::printf("replace all of %d matches: %.0f ms, then %.0f ms until painted (target < 1 s: %s)\n", count, replaceMs,
+                settleMs, replaceMs + settleMs < 1000 ? "met" : "missed");
     return 0;
 }

@@ -29,26 +29,114 @@ namespace {
 // several that overlap each other or lie inside others.
 QStringList benchWords()
 {
-    const QStringList words = {
-        "html", "head", "title", "body", "meta", "link", "table", "tr", "td", "th",
-        "div", "span", "script", "style", "a", "p", "b", "i", "ul", "li",
-        "ol", "img", "br", "hr", "form", "input", "button", "select", "option", "textarea",
-        "label", "h1", "h2", "h3", "iframe", "nav", "header", "footer", "section", "article",
-        "href", "src", "class", "id", "type", "name", "value", "width", "height", "alt",
-        "onclick", "onload", "function", "var", "let", "const", "return", "if", "else", "for",
-        "while", "document", "window", "getElementById", "addEventListener", "querySelector",
-        "innerHTML", "console.log", "<?php", "?>", "echo", "$_GET", "$_POST", "$_SESSION", "isset",
-        "include", "require", "foreach", "<!--", "-->", "&nbsp;", "&amp;", "http://", "https://",
-        ".html", ".css", ".js", "color:", "background-color:", "font-size:", "margin:", "padding:",
-        "item", "Item", "tem", "em", "n1", "12", "23", "document.getElementById"};
+    const QStringList words = {"html",
+                               "head",
+                               "title",
+                               "body",
+                               "meta",
+                               "link",
+                               "table",
+                               "tr",
+                               "td",
+                               "th",
+                               "div",
+                               "span",
+                               "script",
+                               "style",
+                               "a",
+                               "p",
+                               "b",
+                               "i",
+                               "ul",
+                               "li",
+                               "ol",
+                               "img",
+                               "br",
+                               "hr",
+                               "form",
+                               "input",
+                               "button",
+                               "select",
+                               "option",
+                               "textarea",
+                               "label",
+                               "h1",
+                               "h2",
+                               "h3",
+                               "iframe",
+                               "nav",
+                               "header",
+                               "footer",
+                               "section",
+                               "article",
+                               "href",
+                               "src",
+                               "class",
+                               "id",
+                               "type",
+                               "name",
+                               "value",
+                               "width",
+                               "height",
+                               "alt",
+                               "onclick",
+                               "onload",
+                               "function",
+                               "var",
+                               "let",
+                               "const",
+                               "return",
+                               "if",
+                               "else",
+                               "for",
+                               "while",
+                               "document",
+                               "window",
+                               "getElementById",
+                               "addEventListener",
+                               "querySelector",
+                               "innerHTML",
+                               "console.log",
+                               "<?php",
+                               "?>",
+                               "echo",
+                               "$_GET",
+                               "$_POST",
+                               "$_SESSION",
+                               "isset",
+                               "include",
+                               "require",
+                               "foreach",
+                               "<!--",
+                               "-->",
+                               "&nbsp;",
+                               "&amp;",
+                               "http://",
+                               "https://",
+                               ".html",
+                               ".css",
+                               ".js",
+                               "color:",
+                               "background-color:",
+                               "font-size:",
+                               "margin:",
+                               "padding:",
+                               "item",
+                               "Item",
+                               "tem",
+                               "em",
+                               "n1",
+                               "12",
+                               "23",
+                               "document.getElementById"};
     Q_ASSERT(words.size() == 100);
     return words;
 }
 
 QByteArray benchConfig()
 {
-    const char *colors[] = {"clNavy", "clTeal", "clMaroon", "clGreen", "clBlue", "clPurple", "clRed",
-                            "clHighlight", "$008080", "clGray"};
+    const char *colors[] = {"clNavy",   "clTeal", "clMaroon",    "clGreen", "clBlue",
+                            "clPurple", "clRed",  "clHighlight", "$008080", "clGray"};
     QByteArray ini("[Words]\n");
     const QStringList words = benchWords();
     for (int k = 0; k < words.size(); ++k)
@@ -67,15 +155,15 @@ QString benchDocument(qsizetype bytes)
         switch (n % 6) {
         case 0:
             text += QStringLiteral("<div class=\"item\" id=\"n") + num + QStringLiteral("\"><a href=\"page") + num
-                    + QStringLiteral(".html\">Item ") + num + QStringLiteral("</a></div>\n");
+                + QStringLiteral(".html\">Item ") + num + QStringLiteral("</a></div>\n");
             break;
         case 1:
             text += QStringLiteral("<p style=\"color: red; margin: 0\">Some text &nbsp; and more text ") + num
-                    + QStringLiteral("</p>\n");
+                + QStringLiteral("</p>\n");
             break;
         case 2:
             text += QStringLiteral("<script>var x") + num
-                    + QStringLiteral(" = document.getElementById('n1'); x.innerHTML = 'x';</script>\n");
+                + QStringLiteral(" = document.getElementById('n1'); x.innerHTML = 'x';</script>\n");
             break;
         case 3:
             text += QStringLiteral("<?php if (isset($_GET['q'])) { echo $_GET['q']; } ?>\n");
@@ -85,7 +173,7 @@ QString benchDocument(qsizetype bytes)
             break;
         default:
             text += QStringLiteral("<table><tr><td>cell ") + num
-                    + QStringLiteral("</td><td><img src=\"pic.png\" alt=\"\"></td></tr></table>\n");
+                + QStringLiteral("</td><td><img src=\"pic.png\" alt=\"\"></td></tr></table>\n");
             break;
         }
     }
@@ -98,7 +186,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
-
 
 // CPU time of this thread, in ms: the machine is shared, and wall time
 // counts the time other programs hold the core.
@@ -163,7 +250,7 @@ struct Window {
     QTemporaryDir dir;
     std::unique_ptr<TForm1> form;
 
-    explicit Window(bool words) : Window(words ? benchConfig() : QByteArray()) {}
+    explicit Window(bool words) : Window(words ? benchConfig() : QByteArray()) { }
     explicit Window(const QByteArray &config)
     {
         if (!config.isEmpty()) {
@@ -225,7 +312,7 @@ public:
 
 struct KeystrokeTimes {
     double keyToPainted = 0; // median: key event until the view has painted what changed
-    double fullRepaint = 0;  // median: painting the whole view once more
+    double fullRepaint = 0; // median: painting the whole view once more
     double paintsPerKey = 0;
 };
 
@@ -386,8 +473,7 @@ int main(int argc, char *argv[])
         plain.show(small);
         plain.editor()->document()->setUndoRedoEnabled(false);
         const double t = keystroke(plain, 3, [&] { plainWholeTextPass(plain.editor(), table); }).keyToPainted;
-        std::printf("\n4. the same keystroke, 100 KB, whole-text pass: %.1f ms (%.0fx ours)\n", t,
-                    t / perSize[0]);
+        std::printf("\n4. the same keystroke, 100 KB, whole-text pass: %.1f ms (%.0fx ours)\n", t, t / perSize[0]);
     }
 
     // 3. The matcher alone.

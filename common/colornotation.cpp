@@ -24,6 +24,5 @@ QString ByteToHex(int v)
 QString ColorToHtml(qint32 color)
 {
     const qint32 rgb = color < 0 ? SystemColors::toValue(SystemColors::resolve(color)) : color;
-    return QLatin1Char('#') + ByteToHex(rgb & 0xFF) + ByteToHex((rgb >> 8) & 0xFF)
-        + ByteToHex((rgb >> 16) & 0xFF);
+    return QLatin1Char('#') + ByteToHex(rgb & 0xFF) + ByteToHex((rgb >> 8) & 0xFF) + ByteToHex((rgb >> 16) & 0xFF);
 }

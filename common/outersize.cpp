@@ -9,8 +9,7 @@ namespace {
 class OuterSize : public QObject
 {
 public:
-    OuterSize(QWidget *window, const QSize &outer)
-        : QObject(window), m_window(window), m_outer(outer)
+    OuterSize(QWidget *window, const QSize &outer) : QObject(window), m_window(window), m_outer(outer)
     {
         window->installEventFilter(this);
     }

@@ -7,7 +7,7 @@
 class QtArguments
 {
 public:
-    explicit QtArguments(char *programName) : m_argv{programName, nullptr} {}
+    explicit QtArguments(char *programName) : m_argv{programName, nullptr} { }
 
     // For QApplication's constructor, which keeps a reference to both: the
     // object must outlive the application object.

@@ -126,7 +126,8 @@ constexpr int kMaxLinks = 40;
 int followLinks(QByteArray *path)
 {
     for (int level = 0;; ++level) {
-        struct stat st {};
+        struct stat st {
+        };
         if (::lstat(path->constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return 0;
         if (level == kMaxLinks)
@@ -167,7 +168,8 @@ bool isTempOf(const char *entry, const QByteArray &stem)
 {
     const QByteArray prefix = '.' + stem + kTempTag;
     const size_t length = std::strlen(entry);
-    if (length != size_t(prefix.size() + kTempRandom) || std::memcmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
+    if (length != size_t(prefix.size() + kTempRandom)
+        || std::memcmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
         return false;
     for (const char *c = entry + prefix.size(); *c; ++c) {
         const bool alnum = (*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
@@ -197,7 +199,8 @@ void removeStaleTemps(int dirFd, const QByteArray &name)
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
             && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlinkat(dirFd, entry->d_name, 0);
@@ -262,7 +265,8 @@ void arm(int dirFd, const QByteArray &name)
         if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0 || (g_previous[i].sa_flags & SA_SIGINFO)
             || g_previous[i].sa_handler != SIG_DFL)
             continue;
-        struct sigaction action {};
+        struct sigaction action {
+        };
         action.sa_handler = onTerminate;
         sigemptyset(&action.sa_mask);
         g_replaced[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
@@ -346,7 +350,8 @@ SafeFile::Error writeIntoExisting(const QString &path, const QByteArray &target,
     }
     if (fd < 0)
         return createError(path, errno);
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return createError(path, EINVAL);
@@ -367,7 +372,8 @@ SafeFile::Error writeIntoExisting(const QString &path, const QByteArray &target,
         // A file system that cannot reserve space (EOPNOTSUPP, or EINVAL from
         // some network and FUSE ones) is written without a reservation.
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-            struct stat now {};
+            struct stat now {
+            };
             if (::fstat(fd, &now) == 0 && now.st_size != st.st_size)
                 (void)::ftruncate(fd, st.st_size);
             ::close(fd);
@@ -398,7 +404,7 @@ SafeFile::Error writeIntoExisting(const QString &path, const QByteArray &target,
 
 enum class Target {
     FollowLinks, // the user's file: write where its links lead, keep what it is
-    OwnFile,     // a file of ours: replace whatever is at the name
+    OwnFile, // a file of ours: replace whatever is at the name
 };
 
 // How the new file is to look: mode bits and, unless -1, owner and group.
@@ -421,10 +427,10 @@ SafeFile::Error writeFile(const QString &path, const QByteArray &data, Target ho
             return createError(path, code);
     }
 
-    struct stat st {};
-    const bool exists = (how == Target::FollowLinks ? ::stat(target.constData(), &st)
-                                                    : ::lstat(target.constData(), &st))
-        == 0;
+    struct stat st {
+    };
+    const bool exists =
+        (how == Target::FollowLinks ? ::stat(target.constData(), &st) : ::lstat(target.constData(), &st)) == 0;
     Looks looks;
     looks.mode = 0666 & ~currentUmask();
     if (exists) {
@@ -444,7 +450,8 @@ SafeFile::Error writeFile(const QString &path, const QByteArray &data, Target ho
         }
     }
     if (how == Target::OwnFile && !modeOf.isEmpty()) {
-        struct stat like {};
+        struct stat like {
+        };
         if (::stat(QFile::encodeName(modeOf).constData(), &like) == 0)
             looks = {mode_t(like.st_mode & 0777), uid_t(-1), like.st_gid, false};
         else
@@ -483,7 +490,8 @@ SafeFile::Error writeFile(const QString &path, const QByteArray &data, Target ho
     if (fd < 0)
         return createError(path, errno);
 
-    struct stat made {};
+    struct stat made {
+    };
     ::fstat(fd, &made);
     const uid_t uid = looks.uid == uid_t(-1) || looks.uid == made.st_uid ? uid_t(-1) : looks.uid;
     const gid_t gid = looks.gid == gid_t(-1) || looks.gid == made.st_gid ? gid_t(-1) : looks.gid;
@@ -540,7 +548,8 @@ SafeFile::Error readFile(const QString &path, QByteArray *out, Target how)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
     if (fd < 0)
         return openError(path, errno);
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);

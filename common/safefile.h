@@ -29,7 +29,7 @@ namespace SafeFile {
 struct Error {
     enum Kind { None, Open, Create, Write, Encode };
     Kind kind = None;
-    int code = 0;    // errno of the failing call
+    int code = 0; // errno of the failing call
     QString message; // the text for the standard error box
 
     bool failed() const { return kind != None; }

@@ -9,8 +9,8 @@ class QWidget;
 // The encodings the kit writes text in.
 enum class TextEncoding {
     Windows1251, // one byte a character; characters without a byte are refused
-    Utf8,        // every character, no byte-order mark
-    Utf8Bom,     // every character, after the byte-order mark EF BB BF
+    Utf8, // every character, no byte-order mark
+    Utf8Bom, // every character, after the byte-order mark EF BB BF
 };
 
 // Encoding, writing and reporting a text file: the one road from a text to
@@ -19,7 +19,7 @@ namespace TextFile {
 
 enum class Lines {
     CrLfAfterEach, // the line-list rule: every line, the last included, ends in CR LF
-    AsGiven,       // the characters as they stand
+    AsGiven, // the characters as they stand
 };
 
 // The text's bytes in the encoding. On a character the encoding cannot

@@ -5,12 +5,10 @@
 
 #include <QStringList>
 
-const char16_t Document::kOpenFilter[] =
-    u"Html (*.html; *.htm)|*.html; *.htm|Php (*.php)|*.php|JavaScript (*.js)|*.js|"
-    u"Text File (*.txt)|*.txt|Any File (*.*)|*.*";
-const char16_t Document::kSaveFilter[] =
-    u"Html (*.html; *.htm)|*.html; *.htm|Php (*.php)|*.php|JavaScript (*.js)|*.js|"
-    u"Text File (*.txt)|*.txt";
+const char16_t Document::kOpenFilter[] = u"Html (*.html; *.htm)|*.html; *.htm|Php (*.php)|*.php|JavaScript (*.js)|*.js|"
+                                         u"Text File (*.txt)|*.txt|Any File (*.*)|*.*";
+const char16_t Document::kSaveFilter[] = u"Html (*.html; *.htm)|*.html; *.htm|Php (*.php)|*.php|JavaScript (*.js)|*.js|"
+                                         u"Text File (*.txt)|*.txt";
 
 QString Document::directoryPart(const QString &name)
 {
@@ -57,8 +55,7 @@ QStringList Document::nameFilters(const QString &filterText)
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString &p : patterns)
             p = p.trimmed();
-        filters << caption.trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
-                + QLatin1Char(')');
+        filters << caption.trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters;
 }
@@ -77,8 +74,7 @@ QString Document::completeExtension(const QString &filterText, int item, const Q
     if (start > filterText.size())
         return name;
     qsizetype end = start;
-    while (end < filterText.size() && filterText[end] != QLatin1Char(';')
-           && filterText[end] != QLatin1Char('|'))
+    while (end < filterText.size() && filterText[end] != QLatin1Char(';') && filterText[end] != QLatin1Char('|'))
         ++end;
     return name + QLatin1Char('.') + filterText.mid(start, end - start);
 }

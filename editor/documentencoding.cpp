@@ -32,7 +32,7 @@ bool isUtf8Label(QStringView label)
 class AttributeReader
 {
 public:
-    AttributeReader(QStringView text, qsizetype pos) : m_text(text), m_pos(pos) {}
+    AttributeReader(QStringView text, qsizetype pos) : m_text(text), m_pos(pos) { }
 
     bool next(QString *name, QString *value)
     {
@@ -42,8 +42,8 @@ public:
             ++m_pos;
         if (m_pos >= m_text.size() || m_text[m_pos] == u'>')
             return false;
-        while (m_pos < m_text.size() && !isBlank(m_text[m_pos]) && m_text[m_pos] != u'='
-               && m_text[m_pos] != u'>' && m_text[m_pos] != u'/')
+        while (m_pos < m_text.size() && !isBlank(m_text[m_pos]) && m_text[m_pos] != u'=' && m_text[m_pos] != u'>'
+               && m_text[m_pos] != u'/')
             *name += m_text[m_pos++].toLower();
         skipBlanks();
         if (m_pos >= m_text.size() || m_text[m_pos] != u'=')

@@ -13,7 +13,8 @@ namespace {
 // The regular file at the path itself (a link is not followed), or nothing.
 std::optional<DocumentFile::Stamp> stampOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     DocumentFile::Stamp stamp;

@@ -19,8 +19,8 @@ QString withParagraphBreaks(QString text)
 void EditorControl::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::InsertLineSeparator)) {
-        QKeyEvent enter(event->type(), Qt::Key_Return, event->modifiers() & ~Qt::ShiftModifier,
-                        QStringLiteral("\r"), event->isAutoRepeat(), ushort(event->count()));
+        QKeyEvent enter(event->type(), Qt::Key_Return, event->modifiers() & ~Qt::ShiftModifier, QStringLiteral("\r"),
+                        event->isAutoRepeat(), ushort(event->count()));
         QPlainTextEdit::keyPressEvent(&enter);
         event->setAccepted(enter.isAccepted());
         return;

@@ -10,7 +10,8 @@ void setFileTypes(QFileDialog *dialog, const QStringList &filters)
         const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
         if (open < 0 || !filter.endsWith(QLatin1Char(')')))
             continue;
-        QStringList patterns = filter.mid(open + 1, filter.size() - open - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList patterns =
+            filter.mid(open + 1, filter.size() - open - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (patterns.contains(QStringLiteral("*.*")))
             filter = filter.left(open + 1) + QStringLiteral("*)");
     }

@@ -42,9 +42,10 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_replaceRow = new QWidget(this);
     m_replace = static_cast<QLineEdit *>(named(new QLineEdit(m_replaceRow), "ReplaceText"));
     m_replace->setPlaceholderText(QStringLiteral("Заменить на"));
-    m_replaceOne = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Заменить"), m_replaceRow), "Replace"));
-    m_replaceAll = static_cast<QPushButton *>(
-        named(new QPushButton(QStringLiteral("Заменить все"), m_replaceRow), "ReplaceAll"));
+    m_replaceOne =
+        static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Заменить"), m_replaceRow), "Replace"));
+    m_replaceAll =
+        static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Заменить все"), m_replaceRow), "ReplaceAll"));
     auto *replaceLayout = new QHBoxLayout(m_replaceRow);
     replaceLayout->setContentsMargins(0, 0, 0, 0);
     replaceLayout->addWidget(m_replace, 1);

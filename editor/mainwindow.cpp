@@ -125,8 +125,8 @@ void TForm1::createActions()
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
-    const auto add = [this](QMenu *menu, const char *name, const QString &caption,
-                            const QKeySequence &shortcut, auto handler) {
+    const auto add = [this](QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
+                            auto handler) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(shortcut);
@@ -157,8 +157,10 @@ void TForm1::createActions()
     add(edit, "NFindNext", QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3), &TForm1::findNext);
     add(edit, "NFindPrevious", QStringLiteral("Найти ранее"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
         &TForm1::findPrevious);
-    add(edit, "NReplace", QStringLiteral("Заменить..."), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { showFindBar(true); });
-    add(edit, "NGoToLine", QStringLiteral("Перейти к строке..."), QKeySequence(Qt::CTRL | Qt::Key_G), &TForm1::goToLine);
+    add(edit, "NReplace", QStringLiteral("Заменить..."), QKeySequence(Qt::CTRL | Qt::Key_H),
+        [this] { showFindBar(true); });
+    add(edit, "NGoToLine", QStringLiteral("Перейти к строке..."), QKeySequence(Qt::CTRL | Qt::Key_G),
+        &TForm1::goToLine);
 
     QMenu *tools = MainMenu1->addMenu(QStringLiteral("Сервис"));
     tools->setObjectName(QStringLiteral("N27"));
@@ -228,8 +230,7 @@ void TForm1::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
-    const QString start = m_startDocument.isNull() ? ProgramDir + QStringLiteral("NoName.html")
-                                                   : m_startDocument;
+    const QString start = m_startDocument.isNull() ? ProgramDir + QStringLiteral("NoName.html") : m_startDocument;
     if (OpenDocument(start, true))
         EditorChange(nullptr);
 }
@@ -339,8 +340,7 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     if (!m_sdChoice.exec(SDFile))
         return;
     const int item = int(SDFile->nameFilters().indexOf(m_sdChoice.filter)) + 1;
-    const QString name =
-        Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item, m_sdChoice.name);
+    const QString name = Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item, m_sdChoice.name);
     m_sdChoice.name = name;
 
     if (selectionOnly) {

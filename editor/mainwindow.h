@@ -44,8 +44,7 @@ public:
     // Opens the start document, with its full or relative path, given by
     // the program's first argument; no argument (null) means
     // programDir + "NoName.html". programDir ends with "/".
-    explicit TForm1(const QString &programDir, const QString &startDocument = QString(),
-                    QWidget *parent = nullptr);
+    explicit TForm1(const QString &programDir, const QString &startDocument = QString(), QWidget *parent = nullptr);
     ~TForm1() override;
 
     // Starts an application for the document: (absolute file, working directory).
@@ -70,12 +69,12 @@ public:
     bool AskSaveCurrent();
 
     // Menu commands.
-    void N2Click();  // New
-    void N3Click();  // Open
-    void N4Click();  // Save
-    void N5Click();  // Save as
-    void N7Click();  // Exit
-    void N8Click();  // Check (F9)
+    void N2Click(); // New
+    void N3Click(); // Open
+    void N4Click(); // Save
+    void N5Click(); // Save as
+    void N7Click(); // Exit
+    void N8Click(); // Check (F9)
     void N16Click(); // Copy
     void N17Click(); // Paste
     void N18Click(); // Cut
@@ -115,8 +114,7 @@ private:
     bool report(const SafeFile::Error &error);
     // Runs one step of a command; when memory runs out on the way, says so
     // and returns false, the editor's text as the step left it.
-    template<class Step>
-    bool withinMemory(Step step)
+    template<class Step> bool withinMemory(Step step)
     {
         try {
             return step();

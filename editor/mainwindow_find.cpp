@@ -85,7 +85,7 @@ void TForm1::showFindBar(bool withReplace)
     // The selection, when it lies on one line, is what the user looks for.
     const QString selected = Editor->textCursor().selectedText();
     const bool oneLine = !selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)
-                      && !selected.contains(QChar::LineSeparator);
+        && !selected.contains(QChar::LineSeparator);
     m_findToolBar->show();
     m_findBar->open(oneLine ? selected : QString(), withReplace);
     restartCount();
@@ -213,9 +213,8 @@ void TForm1::replaceOne()
     // goes on to the next.
     if (cursor.hasSelection()) {
         const QStringView text = searchText();
-        const QRegularExpressionMatch m =
-            re.match(text, cursor.selectionStart(), QRegularExpression::NormalMatch,
-                         QRegularExpression::AnchorAtOffsetMatchOption);
+        const QRegularExpressionMatch m = re.match(text, cursor.selectionStart(), QRegularExpression::NormalMatch,
+                                                   QRegularExpression::AnchorAtOffsetMatchOption);
         if (m.hasMatch() && m.capturedEnd() == cursor.selectionEnd()) {
             const QString replacement =
                 TextSearch::replacementFor(m, m_findBar->replacement(), m_findBar->options().regularExpression);
@@ -231,8 +230,8 @@ void TForm1::replaceAll()
     const QRegularExpression re = searchExpression();
     if (!re.isValid())
         return;
-    const std::vector<TextSearch::Edit> edits = TextSearch::replacements(
-        searchText(), re, m_findBar->replacement(), m_findBar->options().regularExpression);
+    const std::vector<TextSearch::Edit> edits =
+        TextSearch::replacements(searchText(), re, m_findBar->replacement(), m_findBar->options().regularExpression);
     if (edits.empty()) {
         m_findBar->setMessage(QStringLiteral("Не найдено"));
         return;

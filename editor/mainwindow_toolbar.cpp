@@ -52,17 +52,15 @@ public:
 class RowKeys : public QObject
 {
 public:
-    RowKeys(QMenuBar *row, QWidget *editor)
-        : QObject(row), m_row(row)
+    RowKeys(QMenuBar *row, QWidget *editor) : QObject(row), m_row(row)
     {
         editor->installEventFilter(this);
         for (QAction *action : row->actions()) {
             if (QMenu *menu = action->menu())
                 menu->installEventFilter(this);
         }
-        connect(row, &QMenuBar::hovered, this, [this](QAction *action) {
-            m_leaf = m_byKey && !action->menu() ? action : nullptr;
-        });
+        connect(row, &QMenuBar::hovered, this,
+                [this](QAction *action) { m_leaf = m_byKey && !action->menu() ? action : nullptr; });
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -188,4 +186,3 @@ void TForm1::InsertCaption(QAction *sender)
         return true;
     });
 }
-

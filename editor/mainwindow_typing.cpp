@@ -27,8 +27,7 @@ void sendKeystroke(QWidget *target, const QString &character)
         key = Qt::Key_Tab;
     else if (character.size() == 2)
         key = int(QChar::toUpper(QChar::surrogateToUcs4(first, character.at(1))));
-    else if (first.isPrint() || first.category() == QChar::Other_Format
-             || first.category() == QChar::Other_PrivateUse)
+    else if (first.isPrint() || first.category() == QChar::Other_Format || first.category() == QChar::Other_PrivateUse)
         key = int(QChar::toUpper(first.unicode()));
 
     if (key == 0) {

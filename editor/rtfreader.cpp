@@ -15,11 +15,11 @@ namespace {
 
 enum class Action {
     ParagraphBreak, // \par, \sect: a line break that may end the document
-    Row,            // a paragraph break that also takes back the TAB of the last cell
-    LineBreak,      // \line, \page, \column
+    Row, // a paragraph break that also takes back the TAB of the last cell
+    LineBreak, // \line, \page, \column
     Cell,
-    Char,           // a character control word
-    Skip,           // a destination whose text is not shown
+    Char, // a character control word
+    Skip, // a destination whose text is not shown
     FontTable,
     UnicodeChar,
     UnicodeSkip,
@@ -35,8 +35,7 @@ enum class Action {
     Bin,
 };
 
-struct Word
-{
+struct Word {
     std::string_view name;
     Action action;
     char16_t ch = 0;
@@ -133,22 +132,38 @@ const Word *findWord(std::string_view name)
 int codePageOfCharset(int charset)
 {
     switch (charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    default: return 0; // ANSI, default, symbol, OEM and unknown sets
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 254:
+        return 437;
+    default:
+        return 0; // ANSI, default, symbol, OEM and unknown sets
     }
 }
 
@@ -157,42 +172,78 @@ int codePageOfCharset(int charset)
 const char *decoderName(int codePage)
 {
     switch (codePage) {
-    case 437: return "IBM437";
-    case 737: return "IBM737";
-    case 775: return "IBM775";
-    case 850: return "IBM850";
-    case 852: return "IBM852";
-    case 855: return "IBM855";
-    case 857: return "IBM857";
-    case 862: return "IBM862";
-    case 866: return "IBM866";
-    case 874: return "windows-874";
-    case 932: return "windows-932";
-    case 936: return "windows-936";
-    case 949: return "windows-949";
-    case 950: return "windows-950";
-    case 1250: return "windows-1250";
-    case 1252: return "windows-1252";
-    case 1253: return "windows-1253";
-    case 1254: return "windows-1254";
-    case 1255: return "windows-1255";
-    case 1256: return "windows-1256";
-    case 1257: return "windows-1257";
-    case 1258: return "windows-1258";
-    case 10000: return "macintosh";
-    case 10006: return "x-mac-greek";
-    case 10007: return "x-mac-cyrillic";
-    case 10029: return "x-mac-ce";
-    case 10081: return "x-mac-turkish";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 28591: return "ISO-8859-1";
-    case 28592: return "ISO-8859-2";
-    case 28595: return "ISO-8859-5";
-    case 28597: return "ISO-8859-7";
-    case 28605: return "ISO-8859-15";
-    case 65001: return "UTF-8";
-    default: return nullptr;
+    case 437:
+        return "IBM437";
+    case 737:
+        return "IBM737";
+    case 775:
+        return "IBM775";
+    case 850:
+        return "IBM850";
+    case 852:
+        return "IBM852";
+    case 855:
+        return "IBM855";
+    case 857:
+        return "IBM857";
+    case 862:
+        return "IBM862";
+    case 866:
+        return "IBM866";
+    case 874:
+        return "windows-874";
+    case 932:
+        return "windows-932";
+    case 936:
+        return "windows-936";
+    case 949:
+        return "windows-949";
+    case 950:
+        return "windows-950";
+    case 1250:
+        return "windows-1250";
+    case 1252:
+        return "windows-1252";
+    case 1253:
+        return "windows-1253";
+    case 1254:
+        return "windows-1254";
+    case 1255:
+        return "windows-1255";
+    case 1256:
+        return "windows-1256";
+    case 1257:
+        return "windows-1257";
+    case 1258:
+        return "windows-1258";
+    case 10000:
+        return "macintosh";
+    case 10006:
+        return "x-mac-greek";
+    case 10007:
+        return "x-mac-cyrillic";
+    case 10029:
+        return "x-mac-ce";
+    case 10081:
+        return "x-mac-turkish";
+    case 20866:
+        return "KOI8-R";
+    case 21866:
+        return "KOI8-U";
+    case 28591:
+        return "ISO-8859-1";
+    case 28592:
+        return "ISO-8859-2";
+    case 28595:
+        return "ISO-8859-5";
+    case 28597:
+        return "ISO-8859-7";
+    case 28605:
+        return "ISO-8859-15";
+    case 65001:
+        return "UTF-8";
+    default:
+        return nullptr;
     }
 }
 
@@ -238,8 +289,7 @@ private:
     enum class Destination { Text, Skip, FontTable };
 
     // What a group restores when it closes.
-    struct State
-    {
+    struct State {
         int unicodeSkip = 1;
         int font = -1; // -1: the default font
         Destination destination = Destination::Text;

@@ -4,8 +4,7 @@
 
 namespace {
 
-struct Row
-{
+struct Row {
     int depth;
     const char *caption;
     const char *snippet;

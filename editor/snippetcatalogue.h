@@ -6,8 +6,7 @@
 // One entry of the insert catalogue. The catalogue is a tree of menus kept as
 // a flat list in menu order: each entry carries its depth (0 is a toolbar
 // button), and a group's entries follow it one level deeper.
-struct CatalogueEntry
-{
+struct CatalogueEntry {
     int depth = 0;
     QString caption; // shown as it stands, "&" included
     QString snippet; // what a leaf types, in snippet notation; empty for a group

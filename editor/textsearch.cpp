@@ -89,7 +89,7 @@ QString TextSearch::replacementFor(const QRegularExpressionMatch &match, const Q
 }
 
 std::vector<TextSearch::Edit> TextSearch::replacements(QStringView text, const QRegularExpression &re,
-                                                      const QString &replacement, bool regularExpression)
+                                                       const QString &replacement, bool regularExpression)
 {
     std::vector<Edit> edits;
     if (!re.isValid())
@@ -102,8 +102,8 @@ std::vector<TextSearch::Edit> TextSearch::replacements(QStringView text, const Q
     return edits;
 }
 
-TextSearch::Replaced TextSearch::replaceAll(QStringView text, const QRegularExpression &re,
-                                            const QString &replacement, bool regularExpression)
+TextSearch::Replaced TextSearch::replaceAll(QStringView text, const QRegularExpression &re, const QString &replacement,
+                                            bool regularExpression)
 {
     Replaced result;
     const std::vector<Edit> edits = replacements(text, re, replacement, regularExpression);

@@ -57,7 +57,6 @@ struct Replaced {
     QString text;
     qsizetype count = 0;
 };
-Replaced replaceAll(QStringView text, const QRegularExpression &re, const QString &replacement,
-                    bool regularExpression);
+Replaced replaceAll(QStringView text, const QRegularExpression &re, const QString &replacement, bool regularExpression);
 
 } // namespace TextSearch

@@ -62,9 +62,9 @@ private:
     QPlainTextEdit *m_editor;
     Layout *m_layout = nullptr; // owned by the document
     WordMatcher m_matcher;
-    std::vector<qint32> m_values;             // per word
+    std::vector<qint32> m_values; // per word
     std::vector<std::optional<QColor>> m_colors; // per word, as last resolved
-    std::vector<int> m_formatOf;              // per word: index into m_formats, -1 for plain text
+    std::vector<int> m_formatOf; // per word: index into m_formats, -1 for plain text
     std::vector<QTextCharFormat> m_formats;
     int m_generation = 0;
 

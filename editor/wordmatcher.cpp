@@ -131,13 +131,12 @@ WordMatcher::WordMatcher(const QStringList &words, quint64 maxTableCells) : m_cl
 qint32 WordMatcher::child(qint32 state, quint32 cls) const
 {
     const std::vector<Edge> &edges = m_edges[size_t(state)];
-    const auto at = std::lower_bound(edges.begin(), edges.end(), cls,
-                                     [](const Edge &e, quint32 c) { return e.cls < c; });
+    const auto at =
+        std::lower_bound(edges.begin(), edges.end(), cls, [](const Edge &e, quint32 c) { return e.cls < c; });
     return (at != edges.end() && at->cls == cls) ? at->to : -1;
 }
 
-template<typename Found>
-void WordMatcher::scan(QStringView text, Found &&found) const
+template<typename Found> void WordMatcher::scan(QStringView text, Found &&found) const
 {
     if (m_edges.front().empty())
         return;

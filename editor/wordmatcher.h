@@ -58,7 +58,7 @@ private:
 
     // The words that start where the automaton stands in a state.
     struct Out {
-        quint32 first = 0;       // m_shown[first, last): those that can show
+        quint32 first = 0; // m_shown[first, last): those that can show
         quint32 last = 0;
         quint32 occurrences = 0; // all of them
     };
@@ -66,18 +66,17 @@ private:
     qint32 child(qint32 state, quint32 cls) const;
     // Runs the automaton over text backwards, calling found(start, out) at
     // every position where words start, with what starts there.
-    template<typename Found>
-    void scan(QStringView text, Found &&found) const;
+    template<typename Found> void scan(QStringView text, Found &&found) const;
 
     std::vector<quint32> m_class; // code unit -> character class, 0 = in no word
     quint32 m_classCount = 1;
-    std::vector<int> m_length;    // per word
+    std::vector<int> m_length; // per word
 
     // Trie of the reversed words.
     std::vector<std::vector<Edge>> m_edges; // sorted by class
     std::vector<qint32> m_fail;
-    std::vector<qint32> m_dict;             // next state down the failure chain with words, or -1
-    std::vector<std::vector<int>> m_words;  // words ending here, highest index first
+    std::vector<qint32> m_dict; // next state down the failure chain with words, or -1
+    std::vector<std::vector<int>> m_words; // words ending here, highest index first
 
     std::vector<Out> m_out; // per state
     // Lists of the words that can show at one start: by falling index, each

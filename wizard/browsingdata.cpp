@@ -32,7 +32,8 @@ void onTerminationSignal(int)
 // The handler only writes a byte; the event loop reads it and quits.
 void BrowsingData::quitOnTerminationSignals()
 {
-    if (signalSockets[0] >= 0 || !QCoreApplication::instance() || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
+    if (signalSockets[0] >= 0 || !QCoreApplication::instance()
+        || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
         return;
     auto *notifier = new QSocketNotifier(signalSockets[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {

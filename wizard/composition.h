@@ -31,7 +31,7 @@ enum class Kind {
 struct Field {
     QString hint;
     Kind kind = Kind::Text;
-    QString text;         // Number, Text
+    QString text; // Number, Text
     bool checked = false; // Check, Decoration, FixedFonts
 };
 

@@ -20,8 +20,7 @@ bool isAllowedChar(QChar c)
 
 } // namespace
 
-NumberField::NumberField(QWidget *parent)
-    : QAbstractSpinBox(parent)
+NumberField::NumberField(QWidget *parent) : QAbstractSpinBox(parent)
 {
     lineEdit()->setText(QStringLiteral("0"));
 }

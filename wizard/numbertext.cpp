@@ -13,8 +13,8 @@ qint32 NumberText::valueOf(QStringView text)
     if (i == text.size())
         return 0;
     // Accumulate as a negative number, whose range is one larger.
-    const qint64 limit = negative ? qint64(std::numeric_limits<qint32>::min())
-                                  : -qint64(std::numeric_limits<qint32>::max());
+    const qint64 limit =
+        negative ? qint64(std::numeric_limits<qint32>::min()) : -qint64(std::numeric_limits<qint32>::max());
     qint64 acc = 0;
     for (; i < text.size(); ++i) {
         const QChar c = text[i];

@@ -2,8 +2,7 @@
 
 #include <QMouseEvent>
 
-TReference::TReference(QWidget *parent)
-    : QLabel(parent)
+TReference::TReference(QWidget *parent) : QLabel(parent)
 {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 255));

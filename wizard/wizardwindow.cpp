@@ -42,9 +42,7 @@ public:
 } // namespace
 
 TFormSheetsmith::TFormSheetsmith(const QString &programDir, QWidget *parent)
-    : QWidget(parent)
-    , ProgramDir(programDir)
-    , ui(std::make_unique<Ui::TFormSheetsmith>())
+    : QWidget(parent), ProgramDir(programDir), ui(std::make_unique<Ui::TFormSheetsmith>())
 {
     ui->setupUi(this);
     // With no frame around it the window's outer size is its client size.
@@ -148,11 +146,23 @@ void TFormSheetsmith::connectHandlers()
     // "Готово", "< Назад" and "Далее >" have no handler: pressing them does nothing.
 
     const QList<QPushButton *> colourButtons = {
-        ui->ButtonBackgroundColor, ui->ButtonFontColor,
-        ui->ButtonChangeColorScrollBar1, ui->Button1, ui->Button2, ui->Button3, ui->Button4,
-        ui->Button5, ui->Button6,
-        ui->Button7, ui->Button8, ui->Button13, ui->Button14,
-        ui->Button9, ui->Button10, ui->Button11, ui->Button12,
+        ui->ButtonBackgroundColor,
+        ui->ButtonFontColor,
+        ui->ButtonChangeColorScrollBar1,
+        ui->Button1,
+        ui->Button2,
+        ui->Button3,
+        ui->Button4,
+        ui->Button5,
+        ui->Button6,
+        ui->Button7,
+        ui->Button8,
+        ui->Button13,
+        ui->Button14,
+        ui->Button9,
+        ui->Button10,
+        ui->Button11,
+        ui->Button12,
     };
     for (QPushButton *button : colourButtons)
         connect(button, &QPushButton::clicked, this, [this, button] { OnChangeColorClick(button); });
@@ -227,11 +237,10 @@ QList<Composition::RuleBlock> TFormSheetsmith::ruleBlocks() const
     for (const NumberField *field :
          {ui->PaddingLeft, ui->PaddingRight, ui->PaddingTop, ui->PaddingBottom, ui->Margin, ui->FontSize})
         body.fields << numberOf(field);
-    body.fields << textOf(ui->FontColor) << textOf(ui->BackgroundColor)
-                << fixedFonts(ui->IncludeFonts->isChecked());
-    for (const QLineEdit *field : {ui->ScrollBarFaceColor, ui->SCROLLBARHIGHLIGHTCOLOR, ui->ScrollBarShadowColor,
-                                   ui->ScrollBar3dLightColor, ui->ScrollBarArrowColor,
-                                   ui->ScrollBarDarkShadowColor, ui->ScrollBarTrackColor})
+    body.fields << textOf(ui->FontColor) << textOf(ui->BackgroundColor) << fixedFonts(ui->IncludeFonts->isChecked());
+    for (const QLineEdit *field :
+         {ui->ScrollBarFaceColor, ui->SCROLLBARHIGHLIGHTCOLOR, ui->ScrollBarShadowColor, ui->ScrollBar3dLightColor,
+          ui->ScrollBarArrowColor, ui->ScrollBarDarkShadowColor, ui->ScrollBarTrackColor})
         body.fields << textOf(field);
 
     // The fields of one link state, on its own page of the link notebook.
@@ -245,17 +254,33 @@ QList<Composition::RuleBlock> TFormSheetsmith::ruleBlocks() const
         const QCheckBox *decorations[4]; // none, underline, line-through, overline
     };
     const LinkState states[] = {
-        {QLatin1String("A"), ui->CBFontsDefault, ui->SEFontSizeDefault, ui->LEFontColorDefault,
-         ui->LEBackgroundcolorDefault, ui->CBBoldDefault,
+        {QLatin1String("A"),
+         ui->CBFontsDefault,
+         ui->SEFontSizeDefault,
+         ui->LEFontColorDefault,
+         ui->LEBackgroundcolorDefault,
+         ui->CBBoldDefault,
          {ui->CBNoneDefault, ui->CBUnderLineDefault, ui->CBlinethroughDefault, ui->CBoverlineDefault}},
-        {QLatin1String("A:visited"), ui->CBFontsVisited, ui->SEFontSizeVisited, ui->LEFontColorVisited,
-         ui->LEBackgroundcolorVisited, ui->CBBoldVisited,
+        {QLatin1String("A:visited"),
+         ui->CBFontsVisited,
+         ui->SEFontSizeVisited,
+         ui->LEFontColorVisited,
+         ui->LEBackgroundcolorVisited,
+         ui->CBBoldVisited,
          {ui->CBNoneVisited, ui->CBUnderLineVisited, ui->CBlinethroughVisited, ui->CBoverlineVisited}},
-        {QLatin1String("A:active"), ui->CBFontsActive, ui->SEFontSizeActive, ui->LEFontColorActive,
-         ui->LEBackgroundcolorActive, ui->CBBoldActive,
+        {QLatin1String("A:active"),
+         ui->CBFontsActive,
+         ui->SEFontSizeActive,
+         ui->LEFontColorActive,
+         ui->LEBackgroundcolorActive,
+         ui->CBBoldActive,
          {ui->CBNoneActive, ui->CBUnderLineActive, ui->CBlinethroughActive, ui->CBoverlineActive}},
-        {QLatin1String("A:hover"), ui->CBFontsHover, ui->SEFontSizeHover, ui->LEFontColorHover,
-         ui->LEBackgroundcolorHover, ui->CBBoldHover,
+        {QLatin1String("A:hover"),
+         ui->CBFontsHover,
+         ui->SEFontSizeHover,
+         ui->LEFontColorHover,
+         ui->LEBackgroundcolorHover,
+         ui->CBBoldHover,
          {ui->CBNoneHover, ui->CBUnderLineHover, ui->CBlinethroughHover, ui->CBoverlineHover}},
     };
 

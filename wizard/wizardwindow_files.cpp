@@ -21,15 +21,15 @@ void TFormSheetsmith::RefOpenFileClick()
 void TFormSheetsmith::ButtonSaveClick()
 {
     // Every line followed by CR LF, to the name exactly as typed.
-    TextFile::report(this, TextFile::write(ui->LEFileName->text(), GetAllText(), TextFile::Lines::CrLfAfterEach,
-                                           TextEncoding::Windows1251));
+    TextFile::report(this,
+                     TextFile::write(ui->LEFileName->text(), GetAllText(), TextFile::Lines::CrLfAfterEach,
+                                     TextEncoding::Windows1251));
 }
 
 bool TFormSheetsmith::SaveFile(const QString &path)
 {
     // The text byte for byte: CR alone between lines, nothing after the end.
-    SafeFile::Error written =
-        TextFile::write(path, GetAllText(), TextFile::Lines::AsGiven, TextEncoding::Windows1251);
+    SafeFile::Error written = TextFile::write(path, GetAllText(), TextFile::Lines::AsGiven, TextEncoding::Windows1251);
     // The preview's file reports input/output errors in their short form.
     if (written.failed() && written.kind != SafeFile::Error::Encode)
         written.message = IoError::message(written.code);

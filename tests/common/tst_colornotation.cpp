@@ -70,7 +70,7 @@ void TestColorNotation::schemeColorGoesThroughThePalette()
 {
     const QPalette saved = QGuiApplication::palette();
     QPalette pal = saved;
-    pal.setColor(QPalette::Active, QPalette::Base, QColor(0x12, 0x34, 0xAB));      // clWindow, 5
+    pal.setColor(QPalette::Active, QPalette::Base, QColor(0x12, 0x34, 0xAB)); // clWindow, 5
     pal.setColor(QPalette::Active, QPalette::Highlight, QColor(0x01, 0x02, 0x03)); // clHighlight, 13
     QGuiApplication::setPalette(pal);
     const QString window = ColorToHtml(qint32(0xFF000005));

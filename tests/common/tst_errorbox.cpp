@@ -27,16 +27,16 @@ void TestErrorBox::showsTextAsComposed_data()
     QByteArray none;
     const QString openMessage = SafeFile::read(hostile, &none).message;
     QTest::newRow("markup-in-a-file-name")
-        << openMessage
-        << QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(hostile);
+        << openMessage << QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(hostile);
     QTest::newRow("entity") << "Cannot open file \"a &lt; b &amp;.html\". Permission denied"
                             << "Cannot open file \"a &lt; b &amp;.html\". Permission denied.";
-    QTest::newRow("line-break-tag") << "one<br>two" << "one<br>two.";
+    QTest::newRow("line-break-tag") << "one<br>two"
+                                    << "one<br>two.";
     // A message of 50 million characters would take the box minutes to lay out.
     const QString huge = QStringLiteral("'") + QString(50 * 1000 * 1000, QLatin1Char('7')) + QStringLiteral("'");
-    QTest::newRow("fifty-million-characters") << huge << QString(10000, QLatin1Char('7')).prepend(QLatin1Char('\''))
-                                                             .left(10000)
-                                                             + QStringLiteral("…(сокращено)"); // ")" takes no stop
+    QTest::newRow("fifty-million-characters") << huge
+                                              << QString(10000, QLatin1Char('7')).prepend(QLatin1Char('\'')).left(10000)
+            + QStringLiteral("…(сокращено)"); // ")" takes no stop
 }
 
 void TestErrorBox::showsTextAsComposed()
@@ -77,15 +77,16 @@ void TestErrorBox::shortenedForMessage_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("ordinary") << "clRedd" << "clRedd";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("ordinary") << "clRedd"
+                              << "clRedd";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("exactly-the-limit") << QString(100, QLatin1Char('x')) << QString(100, QLatin1Char('x'));
     QTest::newRow("one-over") << QString(101, QLatin1Char('x'))
                               << QString(100, QLatin1Char('x')) + QStringLiteral("…(сокращено)");
     // A character outside the BMP is never cut in two.
-    QTest::newRow("surrogate-pair-at-the-cut")
-        << QString(99, QLatin1Char('x')) + QString::fromUtf16(u"\U0001F600") + QStringLiteral("tail")
-        << QString(99, QLatin1Char('x')) + QStringLiteral("…(сокращено)");
+    QTest::newRow("surrogate-pair-at-the-cut") << QString(99, QLatin1Char('x')) + QString::fromUtf16(u"\U0001F600")
+            + QStringLiteral("tail") << QString(99, QLatin1Char('x')) + QStringLiteral("…(сокращено)");
 }
 
 void TestErrorBox::shortenedForMessage()

@@ -35,11 +35,16 @@ void TestQtTranslation::qtTextsInRussian_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("text");
-    QTest::newRow("open-dialog-button") << "open-button" << "&Открыть";
-    QTest::newRow("save-dialog-button") << "save-button" << "&Сохранить";
-    QTest::newRow("file-name-label") << "name-label" << "&Имя файла:";
-    QTest::newRow("dialog-cancel") << "cancel-button" << "Отмена";
-    QTest::newRow("edit-context-menu") << "context-menu" << "&Отменить действие";
+    QTest::newRow("open-dialog-button") << "open-button"
+                                        << "&Открыть";
+    QTest::newRow("save-dialog-button") << "save-button"
+                                        << "&Сохранить";
+    QTest::newRow("file-name-label") << "name-label"
+                                     << "&Имя файла:";
+    QTest::newRow("dialog-cancel") << "cancel-button"
+                                   << "Отмена";
+    QTest::newRow("edit-context-menu") << "context-menu"
+                                       << "&Отменить действие";
 }
 
 void TestQtTranslation::qtTextsInRussian()

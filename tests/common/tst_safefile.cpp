@@ -41,7 +41,8 @@ QByteArray native(const QString &path)
 
 struct stat lstatOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(native(path).constData(), &st) != 0)
         st.st_mode = 0;
     return st;
@@ -146,7 +147,8 @@ void TestSafeFile::writeKeepsPermissions()
     put(path("p.html"), "x");
     QVERIFY(QFile::setPermissions(path("p.html"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     QVERIFY(!SafeFile::write(path("p.html"), "y").failed());
-    struct stat st {};
+    struct stat st {
+    };
     QCOMPARE(::stat(QFile::encodeName(path("p.html")).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0604));
 }
@@ -164,16 +166,25 @@ void TestSafeFile::createFailures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("systemText");
-    QTest::newRow("missing-directory") << "nodir/x.html" << "No such file or directory";
-    QTest::newRow("directory-in-the-way") << "sub" << "Is a directory";
-    QTest::newRow("read-only-file") << "ro" << "Permission denied";
-    QTest::newRow("parent-is-a-file") << "plain/x.html" << "Not a directory";
+    QTest::newRow("missing-directory") << "nodir/x.html"
+                                       << "No such file or directory";
+    QTest::newRow("directory-in-the-way") << "sub"
+                                          << "Is a directory";
+    QTest::newRow("read-only-file") << "ro"
+                                    << "Permission denied";
+    QTest::newRow("parent-is-a-file") << "plain/x.html"
+                                      << "Not a directory";
     // Opening a pipe for writing waits for a reader; without one it fails.
-    QTest::newRow("pipe-without-reader") << "fifo" << "No such device or address";
-    QTest::newRow("link-to-pipe-without-reader") << "to-fifo" << "No such device or address";
-    QTest::newRow("link-loop") << "loop1" << "Too many levels of symbolic links";
-    QTest::newRow("chain-of-41-links") << "chain41" << "Too many levels of symbolic links";
-    QTest::newRow("link-to-read-only-file") << "to-ro" << "Permission denied";
+    QTest::newRow("pipe-without-reader") << "fifo"
+                                         << "No such device or address";
+    QTest::newRow("link-to-pipe-without-reader") << "to-fifo"
+                                                 << "No such device or address";
+    QTest::newRow("link-loop") << "loop1"
+                               << "Too many levels of symbolic links";
+    QTest::newRow("chain-of-41-links") << "chain41"
+                                       << "Too many levels of symbolic links";
+    QTest::newRow("link-to-read-only-file") << "to-ro"
+                                            << "Permission denied";
 }
 
 void TestSafeFile::createFailures()
@@ -250,19 +261,32 @@ void TestSafeFile::readFailures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("systemText");
     for (const char *reader : {"read", "own"}) {
-        QTest::addRow("%s/missing", reader) << reader << "none.html" << "No such file or directory";
-        QTest::addRow("%s/directory", reader) << reader << "sub" << "Is a directory";
+        QTest::addRow("%s/missing", reader) << reader << "none.html"
+                                            << "No such file or directory";
+        QTest::addRow("%s/directory", reader) << reader << "sub"
+                                              << "Is a directory";
         // Opening a pipe for reading would wait for a writer for good.
-        QTest::addRow("%s/pipe", reader) << reader << "fifo" << "Invalid argument";
+        QTest::addRow("%s/pipe", reader) << reader << "fifo"
+                                         << "Invalid argument";
         // A device never ends: reading it would take all memory.
-        QTest::addRow("%s/dev-zero", reader) << reader << "/dev/zero" << "Invalid argument";
-        QTest::addRow("%s/dev-null", reader) << reader << "/dev/null" << "Invalid argument";
+        QTest::addRow("%s/dev-zero", reader) << reader << "/dev/zero"
+                                             << "Invalid argument";
+        QTest::addRow("%s/dev-null", reader) << reader << "/dev/null"
+                                             << "Invalid argument";
     }
-    QTest::newRow("read/link-to-pipe") << "read" << "to-fifo" << "Invalid argument";
-    QTest::newRow("read/link-loop") << "read" << "loop1" << "Too many levels of symbolic links";
+    QTest::newRow("read/link-to-pipe") << "read"
+                                       << "to-fifo"
+                                       << "Invalid argument";
+    QTest::newRow("read/link-loop") << "read"
+                                    << "loop1"
+                                    << "Too many levels of symbolic links";
     // A backup copy is never read through a link.
-    QTest::newRow("own/link-to-file") << "own" << "to-file" << "Too many levels of symbolic links";
-    QTest::newRow("own/link-to-pipe") << "own" << "to-fifo" << "Too many levels of symbolic links";
+    QTest::newRow("own/link-to-file") << "own"
+                                      << "to-file"
+                                      << "Too many levels of symbolic links";
+    QTest::newRow("own/link-to-pipe") << "own"
+                                      << "to-fifo"
+                                      << "Too many levels of symbolic links";
 }
 
 void TestSafeFile::readFailures()
@@ -282,8 +306,8 @@ void TestSafeFile::readFailures()
     QByteArray out = "stale";
     QElapsedTimer clock;
     clock.start();
-    const SafeFile::Error e = reader == QLatin1String("own") ? SafeFile::readOwn(file, &out)
-                                                             : SafeFile::read(file, &out);
+    const SafeFile::Error e =
+        reader == QLatin1String("own") ? SafeFile::readOwn(file, &out) : SafeFile::read(file, &out);
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(e.kind, SafeFile::Error::Open);
     QCOMPARE(e.message, QStringLiteral("Cannot open file \"%1\". %2").arg(file, systemText));
@@ -514,8 +538,9 @@ void TestSafeFile::keepsHardLinksAndOwner()
         env.insert(QStringLiteral("KIT_SAFEFILE_TEXT"), QString::fromLatin1(text.toHex()));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()});
+        child.start(setpriv,
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QCoreApplication::applicationFilePath()});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray output = child.readAll();
         if (child.exitCode() == 126 || child.exitCode() == 127 || output.contains("Permission denied\n"))
@@ -592,7 +617,7 @@ void TestSafeFile::staleTemporaryFilesGoAtNextSave()
     put(path(".doc.html.kitsave-Ab3dE9"), full); // ours, of doc.html: goes
     put(path(".other.html.kitsave-Ab3dE9"), full); // of another document
     put(path(".doc.html.kitsave-Ab3dE9x"), full); // not our pattern
-    put(path(".doc.html.Ab3dE9"), full);           // not our pattern
+    put(path(".doc.html.Ab3dE9"), full); // not our pattern
     put(path("target"), "linked");
     symlink("target", path(".doc.html.kitsave-LinkEd")); // not a regular file
     QVERIFY(QDir(m_dir->path()).mkdir(".doc.html.kitsave-DirEct"));
@@ -613,8 +638,8 @@ void TestSafeFile::staleTemporaryFilesGoAtNextSave()
     QCOMPARE(entries(m_dir->path()), expected);
     QCOMPARE(contents(path("doc.html")), QByteArray("new"));
     QCOMPARE(contents(path("target")), QByteArray("linked"));
-    for (const char *kept : {".other.html.kitsave-Ab3dE9", ".doc.html.kitsave-Ab3dE9x", ".doc.html.Ab3dE9",
-                             ".doc.html.kitsave-Locked"})
+    for (const char *kept :
+         {".other.html.kitsave-Ab3dE9", ".doc.html.kitsave-Ab3dE9x", ".doc.html.Ab3dE9", ".doc.html.kitsave-Locked"})
         QCOMPARE(contents(path(QString::fromLatin1(kept))), full);
 
     // The backup copy's leftovers go at its next write the same way.
@@ -709,10 +734,18 @@ void TestSafeFile::nameNotInUtf8_data()
     QTest::addColumn<QString>("name"); // ~ marks the backup copy's name
     QTest::addColumn<QString>("message");
     const QString text = systemText(EILSEQ);
-    QTest::newRow("read") << "read" << "" << "Cannot open file \"%1\". " + text;
-    QTest::newRow("read-own") << "read-own" << "~" << "Cannot open file \"%1\". " + text;
-    QTest::newRow("write") << "write" << "" << "Cannot create file \"%1\". " + text;
-    QTest::newRow("write-own") << "write-own" << "~" << "Cannot create file \"%1\". " + text;
+    QTest::newRow("read") << "read"
+                          << ""
+                          << "Cannot open file \"%1\". " + text;
+    QTest::newRow("read-own") << "read-own"
+                              << "~"
+                              << "Cannot open file \"%1\". " + text;
+    QTest::newRow("write") << "write"
+                           << ""
+                           << "Cannot create file \"%1\". " + text;
+    QTest::newRow("write-own") << "write-own"
+                               << "~"
+                               << "Cannot create file \"%1\". " + text;
 }
 
 // "caf\xE9.html" is Latin-1, not UTF-8: its decoded name reads "caf\uFFFD.html",
@@ -813,8 +846,8 @@ int main(int argc, char *argv[])
 {
     const QByteArray target = qgetenv("KIT_SAFEFILE_WRITE");
     if (!target.isEmpty()) {
-        const SafeFile::Error e = SafeFile::write(QFile::decodeName(target),
-                                                  QByteArray::fromHex(qgetenv("KIT_SAFEFILE_TEXT")));
+        const SafeFile::Error e =
+            SafeFile::write(QFile::decodeName(target), QByteArray::fromHex(qgetenv("KIT_SAFEFILE_TEXT")));
         if (e.failed())
             std::fprintf(stderr, "%s\n", qPrintable(e.message));
         return e.failed() ? 1 : 0;
@@ -825,4 +858,3 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_safefile.moc"
-

@@ -46,15 +46,24 @@ void TestTextFiles::withCrLf_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("lines");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no-final-break") << "a" << "a\r\n";
-    QTest::newRow("final-lf") << "a\n" << "a\r\n";
-    QTest::newRow("final-crlf") << "a\r\n" << "a\r\n";
-    QTest::newRow("terminal-cr") << "a\r" << "a\r\n";
-    QTest::newRow("lone-break") << "\n" << "\r\n";
-    QTest::newRow("mixed") << "a\nb\rc\r\nd" << "a\r\nb\r\nc\r\nd\r\n";
-    QTest::newRow("lf-cr-is-two-breaks") << "a\n\rb" << "a\r\n\r\nb\r\n";
-    QTest::newRow("blank-lines") << "\n\n" << "\r\n\r\n";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no-final-break") << "a"
+                                    << "a\r\n";
+    QTest::newRow("final-lf") << "a\n"
+                              << "a\r\n";
+    QTest::newRow("final-crlf") << "a\r\n"
+                                << "a\r\n";
+    QTest::newRow("terminal-cr") << "a\r"
+                                 << "a\r\n";
+    QTest::newRow("lone-break") << "\n"
+                                << "\r\n";
+    QTest::newRow("mixed") << "a\nb\rc\r\nd"
+                           << "a\r\nb\r\nc\r\nd\r\n";
+    QTest::newRow("lf-cr-is-two-breaks") << "a\n\rb"
+                                         << "a\r\n\r\nb\r\n";
+    QTest::newRow("blank-lines") << "\n\n"
+                                 << "\r\n\r\n";
     QTest::newRow("nul-byte") << QString(QChar(0)) + "x" << QString(QChar(0)) + "x\r\n";
     QTest::newRow("line-separator") << QStringLiteral("a\u2028b") << "a\r\nb\r\n";
     QTest::newRow("paragraph-separator") << QStringLiteral("a\u2029b\u2029") << "a\r\nb\r\n";
@@ -72,10 +81,14 @@ void TestTextFiles::withLf_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("crlf") << "a\r\nb" << "a\nb";
-    QTest::newRow("lone-cr") << "a\rb\r" << "a\nb\n";
-    QTest::newRow("lf") << "a\nb" << "a\nb";
-    QTest::newRow("cr-cr-lf") << "\r\r\n" << "\n\n";
+    QTest::newRow("crlf") << "a\r\nb"
+                          << "a\nb";
+    QTest::newRow("lone-cr") << "a\rb\r"
+                             << "a\nb\n";
+    QTest::newRow("lf") << "a\nb"
+                        << "a\nb";
+    QTest::newRow("cr-cr-lf") << "\r\r\n"
+                              << "\n\n";
     QTest::newRow("unicode-separators") << QStringLiteral("a\u2028b\u2029c") << "a\nb\nc";
 }
 
@@ -91,7 +104,8 @@ void TestTextFiles::unencodableCharacterIsNamed_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("fragment");
     QTest::newRow("first-line") << QStringLiteral("ab\u4e2d") << QStringLiteral("«中» (U+4E2D) в строке 1, позиции 3");
-    QTest::newRow("third-line") << QStringLiteral("x\r\ny\nzz\u2603") << QStringLiteral("(U+2603) в строке 3, позиции 3");
+    QTest::newRow("third-line") << QStringLiteral("x\r\ny\nzz\u2603")
+                                << QStringLiteral("(U+2603) в строке 3, позиции 3");
     QTest::newRow("emoji") << QStringLiteral("\U0001F600") << QStringLiteral("(U+1F600) в строке 1, позиции 1");
 }
 
@@ -129,13 +143,20 @@ void TestTextFiles::finalStop_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Stream write error" << "Stream write error.";
-    QTest::newRow("full-stop") << "Done." << "Done.";
-    QTest::newRow("bang") << "Oops!" << "Oops!";
-    QTest::newRow("blank") << "Trailing " << "Trailing ";
-    QTest::newRow("quote") << "Cannot \"x\"" << "Cannot \"x\"";
-    QTest::newRow("slash") << "a/" << "a/.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Stream write error"
+                            << "Stream write error.";
+    QTest::newRow("full-stop") << "Done."
+                               << "Done.";
+    QTest::newRow("bang") << "Oops!"
+                          << "Oops!";
+    QTest::newRow("blank") << "Trailing "
+                           << "Trailing ";
+    QTest::newRow("quote") << "Cannot \"x\""
+                           << "Cannot \"x\"";
+    QTest::newRow("slash") << "a/"
+                           << "a/.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestTextFiles::finalStop()

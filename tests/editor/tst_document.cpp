@@ -23,13 +23,20 @@ void TestDocument::backupCopyPath_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("backup");
-    QTest::newRow("absolute") << "/site/index.html" << "/site/~index.html";
-    QTest::newRow("bare") << "index.html" << "~index.html";
-    QTest::newRow("relative") << "sub/dir/a.php" << "sub/dir/~a.php";
-    QTest::newRow("root") << "/a" << "/~a";
-    QTest::newRow("colon-is-a-character") << "/x/c:page.html" << "/x/~c:page.html";
-    QTest::newRow("backslash-is-a-character") << "/x/a\\b.html" << "/x/~a\\b.html";
-    QTest::newRow("empty") << "" << "~";
+    QTest::newRow("absolute") << "/site/index.html"
+                              << "/site/~index.html";
+    QTest::newRow("bare") << "index.html"
+                          << "~index.html";
+    QTest::newRow("relative") << "sub/dir/a.php"
+                              << "sub/dir/~a.php";
+    QTest::newRow("root") << "/a"
+                          << "/~a";
+    QTest::newRow("colon-is-a-character") << "/x/c:page.html"
+                                          << "/x/~c:page.html";
+    QTest::newRow("backslash-is-a-character") << "/x/a\\b.html"
+                                              << "/x/~a\\b.html";
+    QTest::newRow("empty") << ""
+                           << "~";
 }
 
 void TestDocument::backupCopyPath()
@@ -43,9 +50,12 @@ void TestDocument::workingDirectory_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("dir");
-    QTest::newRow("nested") << "/site/pages/a.html" << "/site/pages";
-    QTest::newRow("root-keeps-separator") << "/a.html" << "/";
-    QTest::newRow("bare") << "a.html" << "";
+    QTest::newRow("nested") << "/site/pages/a.html"
+                            << "/site/pages";
+    QTest::newRow("root-keeps-separator") << "/a.html"
+                                          << "/";
+    QTest::newRow("bare") << "a.html"
+                          << "";
 }
 
 void TestDocument::workingDirectory()
@@ -60,16 +70,26 @@ void TestDocument::completeExtension_data()
     QTest::addColumn<int>("item");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("completed");
-    QTest::newRow("html") << 1 << "/w/page" << "/w/page.html";
-    QTest::newRow("php") << 2 << "/w/page" << "/w/page.php";
-    QTest::newRow("js") << 3 << "/w/page" << "/w/page.js";
-    QTest::newRow("txt") << 4 << "/w/page" << "/w/page.txt";
-    QTest::newRow("has-extension") << 2 << "/w/page.txt" << "/w/page.txt";
-    QTest::newRow("dot-in-directory-only") << 2 << "/my.site/page" << "/my.site/page.php";
-    QTest::newRow("trailing-dot-counts") << 1 << "/w/page." << "/w/page.";
-    QTest::newRow("hidden-file-has-a-dot") << 1 << "/w/.page" << "/w/.page";
-    QTest::newRow("item-past-the-end") << 9 << "/w/page" << "/w/page";
-    QTest::newRow("no-item") << 0 << "/w/page" << "/w/page";
+    QTest::newRow("html") << 1 << "/w/page"
+                          << "/w/page.html";
+    QTest::newRow("php") << 2 << "/w/page"
+                         << "/w/page.php";
+    QTest::newRow("js") << 3 << "/w/page"
+                        << "/w/page.js";
+    QTest::newRow("txt") << 4 << "/w/page"
+                         << "/w/page.txt";
+    QTest::newRow("has-extension") << 2 << "/w/page.txt"
+                                   << "/w/page.txt";
+    QTest::newRow("dot-in-directory-only") << 2 << "/my.site/page"
+                                           << "/my.site/page.php";
+    QTest::newRow("trailing-dot-counts") << 1 << "/w/page."
+                                         << "/w/page.";
+    QTest::newRow("hidden-file-has-a-dot") << 1 << "/w/.page"
+                                           << "/w/.page";
+    QTest::newRow("item-past-the-end") << 9 << "/w/page"
+                                       << "/w/page";
+    QTest::newRow("no-item") << 0 << "/w/page"
+                             << "/w/page";
 }
 
 void TestDocument::completeExtension()
@@ -107,64 +127,87 @@ void TestDocument::read_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("encoding");
-    QTest::newRow("empty") << QByteArray() << "" << "1251?";
-    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << "a\nb\n" << "1251?";
-    QTest::newRow("lf") << QByteArray("a\nb") << "a\nb" << "1251?";
-    QTest::newRow("lone-cr") << QByteArray("a\rb") << "a\nb" << "1251?";
+    QTest::newRow("empty") << QByteArray() << ""
+                           << "1251?";
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << "a\nb\n"
+                          << "1251?";
+    QTest::newRow("lf") << QByteArray("a\nb") << "a\nb"
+                        << "1251?";
+    QTest::newRow("lone-cr") << QByteArray("a\rb") << "a\nb"
+                             << "1251?";
     QTest::newRow("cyrillic") << QByteArray("\xc8\xec\xff") << QStringLiteral("Имя") << "1251";
-    QTest::newRow("nbsp") << QByteArray("a\xa0" "b") << QStringLiteral("a\u00a0b") << "1251";
+    QTest::newRow("nbsp") << QByteArray("a\xa0"
+                                        "b")
+                          << QStringLiteral("a\u00a0b") << "1251";
     QTest::newRow("nul-byte") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3) << "1251?";
-    QTest::newRow("rtf") << QByteArray("{\\rtf1 Hi}") << "Hi" << "1251";
+    QTest::newRow("rtf") << QByteArray("{\\rtf1 Hi}") << "Hi"
+                         << "1251";
 
     // Windows-1251 Russian text, as pages of that code page hold it.
     for (const QString &sentence :
          {QStringLiteral("Привет, мир! Это проверка."),
           QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю."),
-          QStringLiteral("<p>Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.</p>"),
+          QStringLiteral(
+              "<p>Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.</p>"),
           QStringLiteral("В чащах юга жил бы цитрус? Да, но фальшивый экземпляр! Ёлка, щётка, «ёж» — №5."),
           QStringLiteral("Ёё ЁЁ ёё"), QStringLiteral("ВСЕ ПРОПИСНЫЕ БУКВЫ АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"),
           QStringLiteral("все строчные абвгдежзийклмнопрстуфхцчшщъыьэюя")})
-        QTest::newRow(qPrintable(QStringLiteral("cp1251-") + sentence.left(12))) << cp1251(sentence) << sentence << "1251";
+        QTest::newRow(qPrintable(QStringLiteral("cp1251-") + sentence.left(12)))
+            << cp1251(sentence) << sentence << "1251";
 
     // UTF-8.
     QTest::newRow("utf8-cyrillic") << QStringLiteral("Привет, мир").toUtf8() << QStringLiteral("Привет, мир") << "utf8";
     QTest::newRow("utf8-other") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80")
                                 << QStringLiteral("café € \U0001F600") << "utf8";
     QTest::newRow("utf8-bom") << QByteArray("\xef\xbb\xbf<p>\xd0\xaf</p>") << QStringLiteral("<p>Я</p>") << "utf8bom";
-    QTest::newRow("utf8-bom-ascii") << QByteArray("\xef\xbb\xbf" "abc") << "abc" << "utf8bom";
-    QTest::newRow("bom-then-invalid") << QByteArray("\xef\xbb\xbf" "a\xe3>") << QStringLiteral("п»їaг>") << "1251";
+    QTest::newRow("utf8-bom-ascii") << QByteArray("\xef\xbb\xbf"
+                                                  "abc")
+                                    << "abc"
+                                    << "utf8bom";
+    QTest::newRow("bom-then-invalid") << QByteArray("\xef\xbb\xbf"
+                                                    "a\xe3>")
+                                      << QStringLiteral("п»їaг>") << "1251";
     QTest::newRow("two-marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf;") << QStringLiteral("\ufeff;") << "utf8bom";
-    QTest::newRow("utf8-bom-only") << QByteArray("\xef\xbb\xbf") << "" << "utf8bom";
+    QTest::newRow("utf8-bom-only") << QByteArray("\xef\xbb\xbf") << ""
+                                   << "utf8bom";
 
     // ASCII that declares UTF-8, in each form browsers take.
-    QTest::newRow("meta-charset") << QByteArray("<meta charset=\"utf-8\">") << "<meta charset=\"utf-8\">" << "utf8";
+    QTest::newRow("meta-charset") << QByteArray("<meta charset=\"utf-8\">") << "<meta charset=\"utf-8\">"
+                                  << "utf8";
     QTest::newRow("meta-charset-bare-upper") << QByteArray("<HEAD><META CHARSET=UTF-8>") << "<HEAD><META CHARSET=UTF-8>"
                                              << "utf8";
-    QTest::newRow("meta-charset-blanks") << QByteArray("<meta  charset = ' utf8 ' />")
-                                         << "<meta  charset = ' utf8 ' />" << "utf8";
-    QTest::newRow("meta-http-equiv")
-        << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">")
-        << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">" << "utf8";
+    QTest::newRow("meta-charset-blanks") << QByteArray("<meta  charset = ' utf8 ' />") << "<meta  charset = ' utf8 ' />"
+                                         << "utf8";
+    QTest::newRow("meta-http-equiv") << QByteArray(
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">")
+                                     << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                                     << "utf8";
     QTest::newRow("meta-http-equiv-reversed")
         << QByteArray("<meta content='text/html;charset=UTF-8' http-equiv=content-type>")
-        << "<meta content='text/html;charset=UTF-8' http-equiv=content-type>" << "utf8";
+        << "<meta content='text/html;charset=UTF-8' http-equiv=content-type>"
+        << "utf8";
     QTest::newRow("xml-declaration") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html/>")
-                                     << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html/>" << "utf8";
+                                     << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html/>"
+                                     << "utf8";
     QTest::newRow("css-charset") << QByteArray("@charset \"utf-8\";\nbody {}") << "@charset \"utf-8\";\nbody {}"
                                  << "utf8";
 
     // ASCII that declares something else, or not in a place that counts.
     QTest::newRow("meta-cp1251") << QByteArray("<meta charset=windows-1251>") << "<meta charset=windows-1251>"
                                  << "1251?";
-    QTest::newRow("meta-in-comment") << QByteArray("<!-- <meta charset=utf-8> -->")
-                                     << "<!-- <meta charset=utf-8> -->" << "1251?";
-    QTest::newRow("content-without-http-equiv") << QByteArray("<meta content=\"text/html; charset=utf-8\">")
-                                                << "<meta content=\"text/html; charset=utf-8\">" << "1251?";
-    QTest::newRow("metadata-tag") << QByteArray("<metadata charset=utf-8>") << "<metadata charset=utf-8>" << "1251?";
+    QTest::newRow("meta-in-comment") << QByteArray("<!-- <meta charset=utf-8> -->") << "<!-- <meta charset=utf-8> -->"
+                                     << "1251?";
+    QTest::newRow("content-without-http-equiv")
+        << QByteArray("<meta content=\"text/html; charset=utf-8\">") << "<meta content=\"text/html; charset=utf-8\">"
+        << "1251?";
+    QTest::newRow("metadata-tag") << QByteArray("<metadata charset=utf-8>") << "<metadata charset=utf-8>"
+                                  << "1251?";
     const QByteArray late = QByteArray(1100, ' ') + "<meta charset=utf-8>";
     QTest::newRow("past-1024") << late << QString::fromLatin1(late) << "1251?";
-    QTest::newRow("css-charset-not-at-start") << QByteArray(" @charset \"utf-8\";") << " @charset \"utf-8\";" << "1251?";
-    QTest::newRow("text-mentions-it") << QByteArray("charset=utf-8") << "charset=utf-8" << "1251?";
+    QTest::newRow("css-charset-not-at-start") << QByteArray(" @charset \"utf-8\";") << " @charset \"utf-8\";"
+                                              << "1251?";
+    QTest::newRow("text-mentions-it") << QByteArray("charset=utf-8") << "charset=utf-8"
+                                      << "1251?";
 
     // Almost UTF-8: Windows-1251.
     QTest::newRow("truncated-at-end") << QByteArray("ab\xd0") << QStringLiteral("abР") << "1251";

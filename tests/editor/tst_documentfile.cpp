@@ -69,22 +69,24 @@ void TestDocumentFile::events_data()
     QTest::addColumn<QByteArray>("otherBytes");
 
     QTest::newRow("open-makes-backup") << "load" << kOld << kOld << "" << QByteArray();
-    QTest::newRow("save-writes-both") << "load save:a" << QByteArray("a\r\n") << QByteArray("a\r\n") << "" << QByteArray();
+    QTest::newRow("save-writes-both") << "load save:a" << QByteArray("a\r\n") << QByteArray("a\r\n") << ""
+                                      << QByteArray();
     QTest::newRow("f9-leaves-backup") << "load f9:a" << QByteArray("a\r\n") << kOld << "" << QByteArray();
-    QTest::newRow("yes-writes-and-deletes-backup") << "load yes:a" << QByteArray("a\r\n") << kMissing << "" << QByteArray();
+    QTest::newRow("yes-writes-and-deletes-backup")
+        << "load yes:a" << QByteArray("a\r\n") << kMissing << "" << QByteArray();
     QTest::newRow("no-after-f9-returns") << "load f9:a no" << kOld << kMissing << "" << QByteArray();
-    QTest::newRow("no-returns-to-last-save") << "load save:a f9:b no" << QByteArray("a\r\n") << kMissing << ""
-                                             << QByteArray();
-    QTest::newRow("no-without-backup-leaves-file") << "load yes:a no" << QByteArray("a\r\n") << kMissing << ""
-                                                   << QByteArray();
+    QTest::newRow("no-returns-to-last-save")
+        << "load save:a f9:b no" << QByteArray("a\r\n") << kMissing << "" << QByteArray();
+    QTest::newRow("no-without-backup-leaves-file")
+        << "load yes:a no" << QByteArray("a\r\n") << kMissing << "" << QByteArray();
     QTest::newRow("new-makes-no-backup") << "load new" << kOld << kOld << "~new.html" << kMissing;
     QTest::newRow("new-then-save") << "new save:n" << kOld << kMissing << "new.html" << QByteArray("n\r\n");
-    QTest::newRow("save-as-returns-old-document") << "load f9:a as:p.php:b" << kOld << kMissing << "p.php"
-                                                  << QByteArray("b\r\n");
-    QTest::newRow("save-as-backs-up-new-name") << "load as:p.php:b" << kOld << kMissing << "~p.php"
-                                               << QByteArray("b\r\n");
-    QTest::newRow("save-as-onto-own-name") << "load f9:a as:doc.html:b" << QByteArray("b\r\n") << QByteArray("b\r\n")
-                                           << "" << QByteArray();
+    QTest::newRow("save-as-returns-old-document")
+        << "load f9:a as:p.php:b" << kOld << kMissing << "p.php" << QByteArray("b\r\n");
+    QTest::newRow("save-as-backs-up-new-name")
+        << "load as:p.php:b" << kOld << kMissing << "~p.php" << QByteArray("b\r\n");
+    QTest::newRow("save-as-onto-own-name")
+        << "load f9:a as:doc.html:b" << QByteArray("b\r\n") << QByteArray("b\r\n") << "" << QByteArray();
     QTest::newRow("empty-text-zero-bytes") << "load save:" << QByteArray() << QByteArray() << "" << QByteArray();
 }
 
@@ -312,8 +314,9 @@ void TestDocumentFile::unreadableFileIsLeftAlone()
     {
         // Root reads any file: read as another user, for whom mode 200 is
         // unreadable.
-        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                         | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(m_dir->path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::WriteOther | QFile::ExeOther));
         QVERIFY(QFile::setPermissions(path("doc.html"), QFile::WriteOwner | QFile::WriteOther));
         const uid_t self = ::geteuid();
         if (self == 0)

@@ -125,7 +125,7 @@ QStringList TestFileIntegrity::hiddenFiles() const
 void TestFileIntegrity::writeFailures_data()
 {
     QTest::addColumn<QString>("command"); // save, check, yes, saveas, copy
-    QTest::addColumn<QString>("fault");   // disk-full, read-only, missing-dir, directory
+    QTest::addColumn<QString>("fault"); // disk-full, read-only, missing-dir, directory
     QTest::addColumn<QString>("message"); // %1: the target's full name
 
     const QString readOnly = QStringLiteral("Cannot create file \"%1\". Permission denied.");
@@ -269,9 +269,11 @@ void TestFileIntegrity::directoryWithoutWritePermission()
             QSKIP("running as root and setpriv is missing: root ignores directory permissions");
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                              QStringLiteral("directoryWithoutWritePermission:") + QString::fromLatin1(QTest::currentDataTag())});
+        child.start(
+            setpriv,
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+             QCoreApplication::applicationFilePath(),
+             QStringLiteral("directoryWithoutWritePermission:") + QString::fromLatin1(QTest::currentDataTag())});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray output = child.readAll();
         if (child.exitCode() == 126 || child.exitCode() == 127 || output.contains("Permission denied\n"))
@@ -392,8 +394,7 @@ int openWithLittleMemory(const QString &programDir, const QString &document)
     const bool opened = form.OpenDocument(document, true);
     if (!QTest::qWaitFor([&] { return seen->shown; }, 10000))
         return 3;
-    std::printf("opened=%d text=%d message=%s\n", int(opened), int(form.documentText().size()),
-                qPrintable(seen->text));
+    std::printf("opened=%d text=%d message=%s\n", int(opened), int(form.documentText().size()), qPrintable(seen->text));
     std::fflush(stdout);
     return 0;
 }

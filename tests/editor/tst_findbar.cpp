@@ -35,11 +35,7 @@ private slots:
 
 private:
     void open(const QByteArray &bytes);
-    template<class T = QWidget>
-    T *child(const char *name) const
-    {
-        return m_form->findChild<T *>(QLatin1String(name));
-    }
+    template<class T = QWidget> T *child(const char *name) const { return m_form->findChild<T *>(QLatin1String(name)); }
     QString message() const { return child<QLabel>("FindMessage")->text(); }
     QPlainTextEdit *editor() const { return m_form->editor(); }
     void setFlags(const QString &flags);
@@ -114,23 +110,51 @@ void TestFindBar::finding_data()
     QTest::addColumn<int>("end");
     QTest::addColumn<QString>("message");
     const QByteArray doc = "cat Cat\r\ncatalog cat\r\n";
-    QTest::newRow("first") << doc << "cat" << "" << "n" << 0 << 3 << "";
-    QTest::newRow("next-ignoring-case") << doc << "cat" << "" << "nn" << 4 << 7 << "";
-    QTest::newRow("f3-from-editor") << doc << "cat" << "" << "n3" << 4 << 7 << "";
-    QTest::newRow("case-sensitive") << doc << "cat" << "c" << "nn" << 8 << 11 << "";
-    QTest::newRow("whole-words") << doc << "cat" << "cw" << "nn" << 16 << 19 << "";
-    QTest::newRow("wraps-around") << doc << "cat" << "cw" << "nnn" << 0 << 3 << "Поиск продолжен с начала";
-    QTest::newRow("previous-wraps") << doc << "cat" << "cw" << "N" << 16 << 19 << "Поиск продолжен с конца";
-    QTest::newRow("shift-f3") << doc << "cat" << "cw" << "nnp" << 0 << 3 << "";
-    QTest::newRow("regex") << doc << "c.t\\b" << "r" << "nnn" << 16 << 19 << "";
-    QTest::newRow("not-across-line-break") << doc << "Cat catalog" << "" << "n" << 0 << 0 << "Не найдено";
-    QTest::newRow("regex-asks-for-break") << doc << "Cat\\ncat" << "r" << "n" << 4 << 11 << "";
-    QTest::newRow("not-found") << doc << "dog" << "" << "n" << 0 << 0 << "Не найдено";
-    QTest::newRow("invalid-regex") << doc << "ca(t" << "r" << "n" << 0 << 0 << "Ошибка в выражении: ";
-    QTest::newRow("cyrillic-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2 \xef\xf0\xe8\xe2\xe5\xf2") << "ПРИВЕТ" << ""
+    QTest::newRow("first") << doc << "cat"
+                           << ""
+                           << "n" << 0 << 3 << "";
+    QTest::newRow("next-ignoring-case") << doc << "cat"
+                                        << ""
+                                        << "nn" << 4 << 7 << "";
+    QTest::newRow("f3-from-editor") << doc << "cat"
+                                    << ""
+                                    << "n3" << 4 << 7 << "";
+    QTest::newRow("case-sensitive") << doc << "cat"
+                                    << "c"
+                                    << "nn" << 8 << 11 << "";
+    QTest::newRow("whole-words") << doc << "cat"
+                                 << "cw"
+                                 << "nn" << 16 << 19 << "";
+    QTest::newRow("wraps-around") << doc << "cat"
+                                  << "cw"
+                                  << "nnn" << 0 << 3 << "Поиск продолжен с начала";
+    QTest::newRow("previous-wraps") << doc << "cat"
+                                    << "cw"
+                                    << "N" << 16 << 19 << "Поиск продолжен с конца";
+    QTest::newRow("shift-f3") << doc << "cat"
+                              << "cw"
+                              << "nnp" << 0 << 3 << "";
+    QTest::newRow("regex") << doc << "c.t\\b"
+                           << "r"
+                           << "nnn" << 16 << 19 << "";
+    QTest::newRow("not-across-line-break") << doc << "Cat catalog"
+                                           << ""
+                                           << "n" << 0 << 0 << "Не найдено";
+    QTest::newRow("regex-asks-for-break") << doc << "Cat\\ncat"
+                                          << "r"
+                                          << "n" << 4 << 11 << "";
+    QTest::newRow("not-found") << doc << "dog"
+                               << ""
+                               << "n" << 0 << 0 << "Не найдено";
+    QTest::newRow("invalid-regex") << doc << "ca(t"
+                                   << "r"
+                                   << "n" << 0 << 0 << "Ошибка в выражении: ";
+    QTest::newRow("cyrillic-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2 \xef\xf0\xe8\xe2\xe5\xf2") << "ПРИВЕТ"
+                                   << ""
                                    << "nn" << 7 << 13 << "";
-    QTest::newRow("cyrillic-utf8") << QStringLiteral("Привет привет").toUtf8() << "ПРИВЕТ" << "" << "nn" << 7 << 13
-                                   << "";
+    QTest::newRow("cyrillic-utf8") << QStringLiteral("Привет привет").toUtf8() << "ПРИВЕТ"
+                                   << ""
+                                   << "nn" << 7 << 13 << "";
 }
 
 void TestFindBar::finding()
@@ -184,12 +208,36 @@ void TestFindBar::replacing_data()
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("text");
-    QTest::newRow("first-press-finds") << "cat" << "" << "dog" << "r" << "cat Cat\ncatalog cat\n";
-    QTest::newRow("second-press-replaces") << "cat" << "" << "dog" << "rr" << "dog Cat\ncatalog cat\n";
-    QTest::newRow("all") << "cat" << "" << "dog" << "a" << "dog dog\ndogalog dog\n";
-    QTest::newRow("all-whole-words-case") << "cat" << "cw" << "dog" << "a" << "dog Cat\ncatalog dog\n";
-    QTest::newRow("all-regex-groups") << "(c)(at)" << "rc" << "\\2\\1" << "a" << "atc Cat\natcalog atc\n";
-    QTest::newRow("all-line-ends") << "$" << "r" << ";" << "a" << "cat Cat;\ncatalog cat;\n;";
+    QTest::newRow("first-press-finds") << "cat"
+                                       << ""
+                                       << "dog"
+                                       << "r"
+                                       << "cat Cat\ncatalog cat\n";
+    QTest::newRow("second-press-replaces") << "cat"
+                                           << ""
+                                           << "dog"
+                                           << "rr"
+                                           << "dog Cat\ncatalog cat\n";
+    QTest::newRow("all") << "cat"
+                         << ""
+                         << "dog"
+                         << "a"
+                         << "dog dog\ndogalog dog\n";
+    QTest::newRow("all-whole-words-case") << "cat"
+                                          << "cw"
+                                          << "dog"
+                                          << "a"
+                                          << "dog Cat\ncatalog dog\n";
+    QTest::newRow("all-regex-groups") << "(c)(at)"
+                                      << "rc"
+                                      << "\\2\\1"
+                                      << "a"
+                                      << "atc Cat\natcalog atc\n";
+    QTest::newRow("all-line-ends") << "$"
+                                   << "r"
+                                   << ";"
+                                   << "a"
+                                   << "cat Cat;\ncatalog cat;\n;";
 }
 
 void TestFindBar::replacing()
@@ -227,7 +275,8 @@ void TestFindBar::replaceKeepsDocumentEncoding_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("cp1251") << QByteArray("\xea\xee\xf2 \xea\xee\xf2\r\n") << QByteArray("\xef\xb8\xf1 \xef\xb8\xf1\r\n");
+    QTest::newRow("cp1251") << QByteArray("\xea\xee\xf2 \xea\xee\xf2\r\n")
+                            << QByteArray("\xef\xb8\xf1 \xef\xb8\xf1\r\n");
     QTest::newRow("utf8") << QStringLiteral("кот кот\r\n").toUtf8() << QStringLiteral("пёс пёс\r\n").toUtf8();
 }
 

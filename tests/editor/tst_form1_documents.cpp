@@ -54,21 +54,21 @@ struct ShownDialog {
 // `directory` and cancels.
 void typeThenCancel(ShownDialog *shown, const QString &typed, const QString &directory)
 {
-    Modal::whenShownMatching([](QWidget *w) { return qobject_cast<QFileDialog *>(w) != nullptr; },
-                             [=](QWidget *w) {
-                                 auto *dialog = static_cast<QFileDialog *>(w);
-                                 auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                                 auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-                                 QVERIFY(field && types);
-                                 *shown = {field->text(), dialog->selectedNameFilter(),
-                                           dialog->directory().absolutePath()};
-                                 dialog->setDirectory(directory);
-                                 types->setCurrentIndex(types->count() - 1);
-                                 emit types->activated(types->count() - 1);
-                                 field->clear();
-                                 QTest::keyClicks(field, typed);
-                                 dialog->reject();
-                             });
+    Modal::whenShownMatching(
+        [](QWidget *w) { return qobject_cast<QFileDialog *>(w) != nullptr; },
+        [=](QWidget *w) {
+            auto *dialog = static_cast<QFileDialog *>(w);
+            auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(field && types);
+            *shown = {field->text(), dialog->selectedNameFilter(), dialog->directory().absolutePath()};
+            dialog->setDirectory(directory);
+            types->setCurrentIndex(types->count() - 1);
+            emit types->activated(types->count() - 1);
+            field->clear();
+            QTest::keyClicks(field, typed);
+            dialog->reject();
+        });
 }
 
 const QByteArray kStartBytes = "<html>\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n</html>\r\n"; // "Привет" in cp1251
@@ -194,7 +194,8 @@ void TestForm1Documents::startWithMissingFile()
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->caption, QStringLiteral("Tagwright"));
     QCOMPARE(seen->icon, QMessageBox::Critical);
-    QCOMPARE(seen->text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(dir("missing.html")));
+    QCOMPARE(seen->text,
+             QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(dir("missing.html")));
     QCOMPARE(m_form->documentText(), QString());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Tagwright"));
     QVERIFY(!QFile::exists(dir("~missing.html")));
@@ -234,8 +235,9 @@ void TestForm1Documents::saveQuestionBox()
         QCOMPARE(box->icon(), QMessageBox::Question);
         QCOMPARE(box->textFormat(), Qt::PlainText); // a name like "<h1>x.html" is shown as it is
         auto buttons = box->findChildren<QPushButton *>();
-        std::sort(buttons.begin(), buttons.end(),
-                  [](QPushButton *a, QPushButton *b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
         for (QPushButton *b : buttons)
             order << b->text();
         yesIsDefault = box->defaultButton() && box->defaultButton()->text() == QStringLiteral("&Да");
@@ -252,7 +254,7 @@ void TestForm1Documents::saveQuestionCentredWhateverItsSize_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("short") << "a.html";
     QTest::newRow("long-wraps") << QString(60, QLatin1Char('n')) + QStringLiteral("/") + QString(60, QLatin1Char('m'))
-                                       + QStringLiteral("/") + QString(60, QLatin1Char('p')) + QStringLiteral(".html");
+            + QStringLiteral("/") + QString(60, QLatin1Char('p')) + QStringLiteral(".html");
 }
 
 void TestForm1Documents::saveQuestionCentredWhateverItsSize()
@@ -281,11 +283,21 @@ void TestForm1Documents::leavingTheDocument_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("backupLeft");
-    QTest::newRow("yes-after-change") << "t" << "close" << "&Да" << QByteArray("X") + kStartBytes << false;
-    QTest::newRow("yes-right-after-save") << "s" << "close" << "&Да" << kStartBytes << false;
-    QTest::newRow("no-after-f9") << "tf" << "close" << "&Нет" << kStartBytes << false;
-    QTest::newRow("no-returns-to-last-save") << "tstf" << "new" << "&Нет" << QByteArray("X") + kStartBytes << false;
-    QTest::newRow("cancel-after-f9") << "tf" << "close" << "&Отмена" << QByteArray("X") + kStartBytes << true;
+    QTest::newRow("yes-after-change") << "t"
+                                      << "close"
+                                      << "&Да" << QByteArray("X") + kStartBytes << false;
+    QTest::newRow("yes-right-after-save") << "s"
+                                          << "close"
+                                          << "&Да" << kStartBytes << false;
+    QTest::newRow("no-after-f9") << "tf"
+                                 << "close"
+                                 << "&Нет" << kStartBytes << false;
+    QTest::newRow("no-returns-to-last-save") << "tstf"
+                                             << "new"
+                                             << "&Нет" << QByteArray("X") + kStartBytes << false;
+    QTest::newRow("cancel-after-f9") << "tf"
+                                     << "close"
+                                     << "&Отмена" << QByteArray("X") + kStartBytes << true;
 }
 
 void TestForm1Documents::leavingTheDocument()
@@ -421,8 +433,9 @@ void TestForm1Documents::openDialogFileTypes()
         });
     });
     m_form->N3Click();
-    QCOMPARE(captions, (QStringList{"Html (*.html *.htm)", "Php (*.php)", "JavaScript (*.js)", "Text File (*.txt)",
-                                    "Any File (*.*)"}));
+    QCOMPARE(captions,
+             (QStringList{"Html (*.html *.htm)", "Php (*.php)", "JavaScript (*.js)", "Text File (*.txt)",
+                          "Any File (*.*)"}));
     QVERIFY2(listed.contains(QStringLiteral("README")) && listed.contains(QStringLiteral("page.php")),
              qPrintable(listed.join(QLatin1Char(' '))));
 }
@@ -496,7 +509,9 @@ void TestForm1Documents::saveFormat_data()
     QTest::newRow("empty") << "" << QByteArray();
     QTest::newRow("no-final-break") << "a\nb" << QByteArray("a\r\nb\r\n");
     QTest::newRow("final-break") << "a\n" << QByteArray("a\r\n");
-    QTest::newRow("nbsp-kept") << QStringLiteral("a\u00a0b") << QByteArray("a\xa0" "b\r\n");
+    QTest::newRow("nbsp-kept") << QStringLiteral("a\u00a0b")
+                               << QByteArray("a\xa0"
+                                             "b\r\n");
     QTest::newRow("cyrillic") << QStringLiteral("Ёж") << QByteArray("\xa8\xe6\r\n");
     QTest::newRow("tab") << "\tx" << QByteArray("\tx\r\n");
 }
@@ -655,23 +670,30 @@ void TestForm1Documents::encodingKeptThroughEveryWrite_data()
 
     const QByteArray utf8 = "<p>\xd0\xaf</p>\r\n";
     const QByteArray utf8Zhe = "\xd0\x96\r\n";
-    QTest::newRow("utf8-save") << utf8 << "<p>Я</p>\n" << "save" << utf8 + utf8Zhe;
-    QTest::newRow("utf8-f9") << utf8 << "<p>Я</p>\n" << "f9" << utf8 + utf8Zhe;
-    QTest::newRow("utf8-yes") << utf8 << "<p>Я</p>\n" << "yes" << utf8 + utf8Zhe;
-    QTest::newRow("utf8-no") << utf8 << "<p>Я</p>\n" << "no" << utf8;
-    QTest::newRow("utf8-save-as") << utf8 << "<p>Я</p>\n" << "save-as" << utf8 + utf8Zhe;
-    QTest::newRow("utf8-selection") << utf8 << "<p>Я</p>\n" << "selection" << utf8 + utf8Zhe;
-    QTest::newRow("utf8-bom") << QByteArray("\xef\xbb\xbf") + utf8 << "<p>Я</p>\n" << "save"
-                              << QByteArray("\xef\xbb\xbf") + utf8 + utf8Zhe;
-    QTest::newRow("utf8-not-cyrillic") << QByteArray("caf\xc3\xa9 \xe2\x82\xac\n") << "café €\n" << "save"
-                                       << QByteArray("caf\xc3\xa9 \xe2\x82\xac\r\n") + utf8Zhe;
+    QTest::newRow("utf8-save") << utf8 << "<p>Я</p>\n"
+                               << "save" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-f9") << utf8 << "<p>Я</p>\n"
+                             << "f9" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-yes") << utf8 << "<p>Я</p>\n"
+                              << "yes" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-no") << utf8 << "<p>Я</p>\n"
+                             << "no" << utf8;
+    QTest::newRow("utf8-save-as") << utf8 << "<p>Я</p>\n"
+                                  << "save-as" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-selection") << utf8 << "<p>Я</p>\n"
+                                    << "selection" << utf8 + utf8Zhe;
+    QTest::newRow("utf8-bom") << QByteArray("\xef\xbb\xbf") + utf8 << "<p>Я</p>\n"
+                              << "save" << QByteArray("\xef\xbb\xbf") + utf8 + utf8Zhe;
+    QTest::newRow("utf8-not-cyrillic") << QByteArray("caf\xc3\xa9 \xe2\x82\xac\n") << "café €\n"
+                                       << "save" << QByteArray("caf\xc3\xa9 \xe2\x82\xac\r\n") + utf8Zhe;
     QTest::newRow("ascii-declaring-utf8") << QByteArray("<meta charset=utf-8>\r\n") << "<meta charset=utf-8>\n"
                                           << "save" << QByteArray("<meta charset=utf-8>\r\n") + utf8Zhe;
-    QTest::newRow("ascii") << QByteArray("<p>x</p>\r\n") << "<p>x</p>\n" << "save" << QByteArray("<p>x</p>\r\n\xc6\r\n");
-    QTest::newRow("cp1251") << QByteArray("<p>\xdf</p>\r\n") << "<p>Я</p>\n" << "save"
-                            << QByteArray("<p>\xdf</p>\r\n\xc6\r\n");
-    QTest::newRow("cp1251-save-as") << QByteArray("<p>\xdf</p>\r\n") << "<p>Я</p>\n" << "save-as"
-                                    << QByteArray("<p>\xdf</p>\r\n\xc6\r\n");
+    QTest::newRow("ascii") << QByteArray("<p>x</p>\r\n") << "<p>x</p>\n"
+                           << "save" << QByteArray("<p>x</p>\r\n\xc6\r\n");
+    QTest::newRow("cp1251") << QByteArray("<p>\xdf</p>\r\n") << "<p>Я</p>\n"
+                            << "save" << QByteArray("<p>\xdf</p>\r\n\xc6\r\n");
+    QTest::newRow("cp1251-save-as") << QByteArray("<p>\xdf</p>\r\n") << "<p>Я</p>\n"
+                                    << "save-as" << QByteArray("<p>\xdf</p>\r\n\xc6\r\n");
 }
 
 void TestForm1Documents::encodingKeptThroughEveryWrite()
@@ -695,8 +717,8 @@ void TestForm1Documents::encodingKeptThroughEveryWrite()
         QTest::keyClick(m_form->editor(), Qt::Key_F9);
     } else if (command == QLatin1String("yes") || command == QLatin1String("no")) {
         QTest::keyClick(m_form->editor(), Qt::Key_F9);
-        const auto seen = Modal::clickWhenShown(command == QLatin1String("yes") ? QStringLiteral("&Да")
-                                                                                : QStringLiteral("&Нет"));
+        const auto seen =
+            Modal::clickWhenShown(command == QLatin1String("yes") ? QStringLiteral("&Да") : QStringLiteral("&Нет"));
         m_form->close();
         QTRY_VERIFY(seen->shown);
     } else if (command == QLatin1String("save-as")) {
@@ -754,9 +776,12 @@ void TestForm1Documents::saveFailures_data()
 {
     QTest::addColumn<QString>("setUp");
     QTest::addColumn<QString>("message");
-    QTest::newRow("read-only-file") << "read-only" << "Cannot create file \"%1\". Permission denied.";
-    QTest::newRow("directory-in-the-way") << "directory" << "Cannot create file \"%1\". Is a directory.";
-    QTest::newRow("disk-full") << "disk-full" << "Stream write error.";
+    QTest::newRow("read-only-file") << "read-only"
+                                    << "Cannot create file \"%1\". Permission denied.";
+    QTest::newRow("directory-in-the-way") << "directory"
+                                          << "Cannot create file \"%1\". Is a directory.";
+    QTest::newRow("disk-full") << "disk-full"
+                               << "Stream write error.";
 }
 
 // Save on a document whose file cannot be replaced: the box names the

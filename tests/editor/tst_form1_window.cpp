@@ -53,7 +53,7 @@ void TestForm1Window::menuBar()
         if (a->isSeparator())
             return QStringLiteral("-");
         return a->objectName() + QLatin1Char(' ') + a->text() + QLatin1Char(' ')
-               + a->shortcut().toString(QKeySequence::PortableText);
+            + a->shortcut().toString(QKeySequence::PortableText);
     };
     const auto *bar = m_form->findChild<QMenuBar *>(QStringLiteral("MainMenu1"));
     QVERIFY(bar);
@@ -107,16 +107,35 @@ void TestForm1Window::editingKeys_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("clipboard"); // before the keys; null: left alone
     const QString none;
-    QTest::newRow("tab-types-tab") << 1 << 1 << "\t" << "a\tbc\ndef\n" << none;
-    QTest::newRow("enter-breaks-line") << 2 << 2 << "\r" << "ab\nc\ndef\n" << none;
-    QTest::newRow("shift-enter-breaks-line") << 2 << 2 << "+\r" << "ab\nc\ndef\n" << none;
-    QTest::newRow("tab-replaces-selection") << 0 << 3 << "\t" << "\t\ndef\n" << none;
-    QTest::newRow("cut-then-paste-elsewhere") << 0 << 2 << "^x" << "c\ndef\n" << none;
-    QTest::newRow("copy-then-paste-over") << 4 << 7 << "^c^v^v" << "abc\ndefdef\n" << none;
-    QTest::newRow("undo-takes-back-typing") << 3 << 3 << "X^z" << "abc\ndef\n" << none;
-    QTest::newRow("undo-takes-back-cut") << 0 << 3 << "^x^z" << "abc\ndef\n" << none;
-    QTest::newRow("pasted-line-separator") << 3 << 3 << "^v" << "abcx\ny\ndef\n" << QStringLiteral("x\u2028y");
-    QTest::newRow("pasted-paragraph-separator") << 3 << 3 << "^v" << "abcx\ny\ndef\n"
+    QTest::newRow("tab-types-tab") << 1 << 1 << "\t"
+                                   << "a\tbc\ndef\n"
+                                   << none;
+    QTest::newRow("enter-breaks-line") << 2 << 2 << "\r"
+                                       << "ab\nc\ndef\n"
+                                       << none;
+    QTest::newRow("shift-enter-breaks-line") << 2 << 2 << "+\r"
+                                             << "ab\nc\ndef\n"
+                                             << none;
+    QTest::newRow("tab-replaces-selection") << 0 << 3 << "\t"
+                                            << "\t\ndef\n"
+                                            << none;
+    QTest::newRow("cut-then-paste-elsewhere") << 0 << 2 << "^x"
+                                              << "c\ndef\n"
+                                              << none;
+    QTest::newRow("copy-then-paste-over") << 4 << 7 << "^c^v^v"
+                                          << "abc\ndefdef\n"
+                                          << none;
+    QTest::newRow("undo-takes-back-typing") << 3 << 3 << "X^z"
+                                            << "abc\ndef\n"
+                                            << none;
+    QTest::newRow("undo-takes-back-cut") << 0 << 3 << "^x^z"
+                                         << "abc\ndef\n"
+                                         << none;
+    QTest::newRow("pasted-line-separator") << 3 << 3 << "^v"
+                                           << "abcx\ny\ndef\n"
+                                           << QStringLiteral("x\u2028y");
+    QTest::newRow("pasted-paragraph-separator") << 3 << 3 << "^v"
+                                                << "abcx\ny\ndef\n"
                                                 << QStringLiteral("x\u2029y");
 }
 

@@ -134,14 +134,22 @@ void TestHighlighting::typing_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("word") << "<body>" << ".bbbb.";
-    QTest::newRow("inside-longer-word") << "gift" << ".rr.";
-    QTest::newRow("letter-case-exact") << "BODY If body" << "........bbbb";
-    QTest::newRow("overlap-ab-bc") << "abc" << "rbb";
-    QTest::newRow("window-text-is-plain") << "wt" << "..";
-    QTest::newRow("clNone-is-plain") << "nn" << "..";
-    QTest::newRow("scheme-colour") << "hl" << "hh";
-    QTest::newRow("two-lines") << "body\nx if" << "..rr";
+    QTest::newRow("word") << "<body>"
+                          << ".bbbb.";
+    QTest::newRow("inside-longer-word") << "gift"
+                                        << ".rr.";
+    QTest::newRow("letter-case-exact") << "BODY If body"
+                                       << "........bbbb";
+    QTest::newRow("overlap-ab-bc") << "abc"
+                                   << "rbb";
+    QTest::newRow("window-text-is-plain") << "wt"
+                                          << "..";
+    QTest::newRow("clNone-is-plain") << "nn"
+                                     << "..";
+    QTest::newRow("scheme-colour") << "hl"
+                                   << "hh";
+    QTest::newRow("two-lines") << "body\nx if"
+                               << "..rr";
 }
 
 void TestHighlighting::typing()
@@ -286,15 +294,16 @@ void TestHighlighting::loadFailures_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("second-of-three-invalid")
-        << QByteArray("[Words]\nif=clRed\nbody=clReddish\nab=clBlue\n")
-        << "'clReddish' is not a valid integer value." << "rr.......";
+        << QByteArray("[Words]\nif=clRed\nbody=clReddish\nab=clBlue\n") << "'clReddish' is not a valid integer value."
+        << "rr.......";
     QTest::newRow("empty-value") << QByteArray("[Words]\nif=\"\"\n") << "'' is not a valid integer value."
                                  << ".........";
     QByteArray many("[Words]\nif=clRed\n");
     for (int k = 0; k < 101; ++k)
         many += "w" + QByteArray::number(k) + "=clBlue\n";
     many += "body=clBlue\n";
-    QTest::newRow("more-than-100") << many << "пропущено слов: 3." << "rr.......";
+    QTest::newRow("more-than-100") << many << "пропущено слов: 3."
+                                   << "rr.......";
     QTest::newRow("no-file") << QByteArray() << QString() << ".........";
     QTest::newRow("no-section") << QByteArray("[Other]\nif=clRed\n") << QString() << ".........";
     QTest::newRow("empty-section") << QByteArray("[Words]\n[Other]\nif=clRed\n") << QString() << ".........";

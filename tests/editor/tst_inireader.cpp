@@ -30,14 +30,13 @@ void TestIniReader::keys_data()
     QTest::newRow("empty") << QByteArray() << QStringList();
     QTest::newRow("no-section") << QByteArray("[Other]\na=1\n") << QStringList();
     QTest::newRow("empty-section") << QByteArray("[Words]\n[Other]\na=1\n") << QStringList();
-    QTest::newRow("file-order-not-sorted") << QByteArray("[Words]\nzeta=1\nalpha=2\nmid=3\n")
-                                           << QStringList{"zeta", "alpha", "mid"};
+    QTest::newRow("file-order-not-sorted")
+        << QByteArray("[Words]\nzeta=1\nalpha=2\nmid=3\n") << QStringList{"zeta", "alpha", "mid"};
     QTest::newRow("duplicates-kept") << QByteArray("[Words]\na=1\nb=2\na=3\n") << QStringList{"a", "b", "a"};
     QTest::newRow("section-name-any-case") << QByteArray("[wORDS]\na=1\n") << QStringList{"a"};
     QTest::newRow("crlf") << QByteArray("[Words]\r\na=1\r\nb=2\r\n") << QStringList{"a", "b"};
     QTest::newRow("no-final-line-end") << QByteArray("[Words]\na=1") << QStringList{"a"};
-    QTest::newRow("comments-and-blank-lines") << QByteArray("; c\n[Words]\n\n;x=1\n  ; y=2\na=1\n")
-                                              << QStringList{"a"};
+    QTest::newRow("comments-and-blank-lines") << QByteArray("; c\n[Words]\n\n;x=1\n  ; y=2\na=1\n") << QStringList{"a"};
     QTest::newRow("blanks-around-key") << QByteArray("[Words]\n \ta \t= 1\n") << QStringList{"a"};
     QTest::newRow("line-without-equals") << QByteArray("[Words]\nlonely\n") << QStringList{"lonely"};
     QTest::newRow("empty-key-skipped") << QByteArray("[Words]\n=1\nb=2\n") << QStringList{"b"};
@@ -49,7 +48,8 @@ void TestIniReader::keys_data()
                                       << QStringList{"<?php", "$_GET", "<!--"};
     QTest::newRow("cp1251") << QByteArray("[Words]\n\xF2\xE5\xEA\xF1\xF2=clRed\n")
                             << QStringList{QStringLiteral("текст")};
-    QTest::newRow("utf8-bom") << QByteArray("\xEF\xBB\xBF[Words]\n\xD1\x82=clRed\n") << QStringList{QStringLiteral("т")};
+    QTest::newRow("utf8-bom") << QByteArray("\xEF\xBB\xBF[Words]\n\xD1\x82=clRed\n")
+                              << QStringList{QStringLiteral("т")};
     QTest::newRow("nul-byte") << QByteArray("[Words]\na\0b=1\n", 14) << QStringList{QStringLiteral("a\u0000b")};
     QTest::newRow("binary-junk") << QByteArray("\xFF\xFE\0[\0]\n=\n[", 10) << QStringList();
 }
@@ -67,18 +67,30 @@ void TestIniReader::values_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("plain") << QByteArray("[Words]\na=clRed\n") << "a" << "clRed";
-    QTest::newRow("key-any-case") << QByteArray("[Words]\nHtml=clRed\n") << "hTML" << "clRed";
-    QTest::newRow("first-duplicate-wins") << QByteArray("[Words]\na=1\na=2\n") << "a" << "1";
-    QTest::newRow("blanks-trimmed") << QByteArray("[Words]\na=  255 \t\n") << "a" << "255";
-    QTest::newRow("double-quotes") << QByteArray("[Words]\na=\" 255 \"\n") << "a" << " 255 ";
-    QTest::newRow("single-quotes") << QByteArray("[Words]\na='x'\n") << "a" << "x";
-    QTest::newRow("unpaired-quote") << QByteArray("[Words]\na=\"x\n") << "a" << "\"x";
-    QTest::newRow("empty-value") << QByteArray("[Words]\na=\n") << "a" << "";
-    QTest::newRow("second-equals-in-value") << QByteArray("[Words]\na=b=c\n") << "a" << "b=c";
-    QTest::newRow("no-equals-gets-default") << QByteArray("[Words]\na\n") << "a" << "clBlack";
-    QTest::newRow("missing-key-gets-default") << QByteArray("[Words]\nb=1\n") << "a" << "clBlack";
-    QTest::newRow("missing-file-gets-default") << QByteArray() << "a" << "clBlack";
+    QTest::newRow("plain") << QByteArray("[Words]\na=clRed\n") << "a"
+                           << "clRed";
+    QTest::newRow("key-any-case") << QByteArray("[Words]\nHtml=clRed\n") << "hTML"
+                                  << "clRed";
+    QTest::newRow("first-duplicate-wins") << QByteArray("[Words]\na=1\na=2\n") << "a"
+                                          << "1";
+    QTest::newRow("blanks-trimmed") << QByteArray("[Words]\na=  255 \t\n") << "a"
+                                    << "255";
+    QTest::newRow("double-quotes") << QByteArray("[Words]\na=\" 255 \"\n") << "a"
+                                   << " 255 ";
+    QTest::newRow("single-quotes") << QByteArray("[Words]\na='x'\n") << "a"
+                                   << "x";
+    QTest::newRow("unpaired-quote") << QByteArray("[Words]\na=\"x\n") << "a"
+                                    << "\"x";
+    QTest::newRow("empty-value") << QByteArray("[Words]\na=\n") << "a"
+                                 << "";
+    QTest::newRow("second-equals-in-value") << QByteArray("[Words]\na=b=c\n") << "a"
+                                            << "b=c";
+    QTest::newRow("no-equals-gets-default") << QByteArray("[Words]\na\n") << "a"
+                                            << "clBlack";
+    QTest::newRow("missing-key-gets-default") << QByteArray("[Words]\nb=1\n") << "a"
+                                              << "clBlack";
+    QTest::newRow("missing-file-gets-default") << QByteArray() << "a"
+                                               << "clBlack";
 }
 
 void TestIniReader::values()
@@ -103,20 +115,20 @@ void TestIniReader::load_data()
     QTest::newRow("empty-section") << "regular" << QByteArray("[Words]\n") << QStringList() << QList<qint32>()
                                    << QString();
     QTest::newRow("in-file-order") << "regular" << QByteArray("[Words]\nb=clRed\na=$FF0000\nb=255\n")
-                                   << QStringList{"b", "a", "b"} << QList<qint32>{0xFF, 0xFF0000, 0xFF}
-                                   << QString();
+                                   << QStringList{"b", "a", "b"} << QList<qint32>{0xFF, 0xFF0000, 0xFF} << QString();
     QTest::newRow("no-value-is-black") << "regular" << QByteArray("[Words]\nx\n") << QStringList{"x"}
                                        << QList<qint32>{0} << QString();
-    QTest::newRow("second-of-three-invalid") << "regular" << QByteArray("[Words]\na=clRed\nb=0FF\nc=clBlue\n")
-                                             << QStringList{"a"} << QList<qint32>{0xFF}
-                                             << "'0FF' is not a valid integer value";
+    QTest::newRow("second-of-three-invalid")
+        << "regular" << QByteArray("[Words]\na=clRed\nb=0FF\nc=clBlue\n") << QStringList{"a"} << QList<qint32>{0xFF}
+        << "'0FF' is not a valid integer value";
     QTest::newRow("first-invalid") << "regular" << QByteArray("[Words]\na=\nb=clBlue\n") << QStringList()
                                    << QList<qint32>() << "'' is not a valid integer value";
     // Neither waits for a writer nor reads without end: no words, no message.
     QTest::newRow("pipe") << "pipe" << QByteArray() << QStringList() << QList<qint32>() << QString();
     QTest::newRow("dev-zero") << "dev-zero" << QByteArray() << QStringList() << QList<qint32>() << QString();
     // The message shows the start of a value of 50 MB.
-    QTest::newRow("50-MB-value") << "regular" << "[Words]\na=clRed\nb=" + QByteArray(50 * 1000 * 1000, 'z') + "\n"
+    QTest::newRow("50-MB-value") << "regular"
+                                 << "[Words]\na=clRed\nb=" + QByteArray(50 * 1000 * 1000, 'z') + "\n"
                                  << QStringList{"a"} << QList<qint32>{0xFF}
                                  << "'" + QString(100, QLatin1Char('z')) + "…(сокращено)' is not a valid integer value";
 }

@@ -206,9 +206,7 @@ void TestInsertion::customColoursKeptOnConfirmDroppedOnCancel()
         return shown;
     };
     const QList<QColor> none(QColorDialog::customCount(), QColor(Qt::white));
-    const auto count = [](const QList<QColor> &colours, const QColor &colour) {
-        return colours.count(colour);
-    };
+    const auto count = [](const QList<QColor> &colours, const QColor &colour) { return colours.count(colour); };
 
     QCOMPARE(addCustom(QColor(10, 20, 30), false), none);
     // The cancelled addition is gone; this one is confirmed and stays.
@@ -248,12 +246,18 @@ void TestInsertion::pathTypedExactly_data()
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("plain") << "pages" << "index.html" << true;
-    QTest::newRow("no-dot") << "pages" << "Makefile" << true;
-    QTest::newRow("notation-characters") << "a#13|b" << "x><y|#13<z>.html" << true;
-    QTest::newRow("cyrillic") << "Страницы" << "Главная страница.htm" << true;
-    QTest::newRow("missing-file") << "pages" << "нет такого.html" << false;
-    QTest::newRow("missing-directory") << "нет#13каталога" << "a|b.html" << false;
+    QTest::newRow("plain") << "pages"
+                           << "index.html" << true;
+    QTest::newRow("no-dot") << "pages"
+                            << "Makefile" << true;
+    QTest::newRow("notation-characters") << "a#13|b"
+                                         << "x><y|#13<z>.html" << true;
+    QTest::newRow("cyrillic") << "Страницы"
+                              << "Главная страница.htm" << true;
+    QTest::newRow("missing-file") << "pages"
+                                  << "нет такого.html" << false;
+    QTest::newRow("missing-directory") << "нет#13каталога"
+                                       << "a|b.html" << false;
 }
 
 void TestInsertion::pathTypedExactly()
@@ -325,8 +329,9 @@ void TestInsertion::completionListGoesWithTheDialog()
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         // The folder's names are listed a moment after the dialog opens.
-        QTRY_VERIFY(dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->model()->rowCount(
-                        dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->rootIndex())
+        QTRY_VERIFY(dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))
+                        ->model()
+                        ->rowCount(dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->rootIndex())
                     == 3);
         // Keys as the window system delivers them: to an open list first.
         const auto typeKeys = [dialog](const char *keys) {

@@ -55,16 +55,14 @@ void TestRtfReader::toPlainText_data()
     QTest::newRow("minus-without-digits") << QByteArray("{\\rtf1\\b-x}") << "-x";
     QTest::newRow("unknown-word") << QByteArray("{\\rtf1 a\\foo123 b}") << "ab";
     QTest::newRow("groups") << QByteArray("{\\rtf1 a{\\b b}c}") << "abc";
-    QTest::newRow("raw-line-ends-ignored") << QByteArray("{\\rtf1 one\r\ntwo\nthree\rfour}")
-                                           << "onetwothreefour";
+    QTest::newRow("raw-line-ends-ignored") << QByteArray("{\\rtf1 one\r\ntwo\nthree\rfour}") << "onetwothreefour";
     QTest::newRow("raw-control-bytes") << QByteArray("{\\rtf1 a\x01\0b\x7f}", 12) << "ab\x7f";
     QTest::newRow("text-after-end") << QByteArray("{\\rtf1 a}b{c}") << "a";
 
     // Breaks.
     QTest::newRow("par-line") << QByteArray("{\\rtf1 a\\par b\\line c}") << "a\nb\nc";
     QTest::newRow("backslash-newline-is-par") << QByteArray("{\\rtf1 a\\\r\nb\\\nc}") << "a\nb\nc";
-    QTest::newRow("sect-page-column") << QByteArray("{\\rtf1 a\\sect b\\page c\\column d}")
-                                      << "a\nb\nc\nd";
+    QTest::newRow("sect-page-column") << QByteArray("{\\rtf1 a\\sect b\\page c\\column d}") << "a\nb\nc\nd";
     QTest::newRow("final-par") << QByteArray("{\\rtf1 a\\par\r\n}") << "a";
     QTest::newRow("final-par-then-hidden-group") << QByteArray("{\\rtf1 a\\par{\\*\\x y}\\pard}") << "a";
     QTest::newRow("final-empty-paragraph") << QByteArray("{\\rtf1 a\\par\\par}") << "a\n";
@@ -97,11 +95,11 @@ void TestRtfReader::toPlainText_data()
     QTest::newRow("mac") << QByteArray("{\\rtf1\\mac \\'8e}") << "é";
     QTest::newRow("pc") << QByteArray("{\\rtf1\\pc \\'82}") << "é";
     QTest::newRow("hex-not-hex") << QByteArray("{\\rtf1 a\\'zzb}") << "azzb";
-    QTest::newRow("font-charsets")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
-                      "{\\f1\\fnil\\fcharset204{\\*\\panose 020b0604020202020204}Arial;}}"
-                      "\\f0 caf\\'e9 {\\f1 \\'e4\\'e0} \\'e9}")
-        << "café да é";
+    QTest::newRow("font-charsets") << QByteArray(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+        "{\\f1\\fnil\\fcharset204{\\*\\panose 020b0604020202020204}Arial;}}"
+        "\\f0 caf\\'e9 {\\f1 \\'e4\\'e0} \\'e9}")
+                                   << "café да é";
     QTest::newRow("ansi-charset-follows-document")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'e4\\'e0}") << "да";
     QTest::newRow("default-font-charset")
@@ -133,8 +131,7 @@ void TestRtfReader::toPlainText_data()
     QTest::newRow("code-point-above-bmp") << QByteArray("{\\rtf1 \\u128512?}") << "\U0001F600";
     QTest::newRow("lone-high") << QByteArray("{\\rtf1 \\u-10179?x}") << "\ufffdx";
     QTest::newRow("lone-low") << QByteArray("{\\rtf1 \\u-8704?x}") << "\ufffdx";
-    QTest::newRow("high-then-high") << QByteArray("{\\rtf1 \\u-10179?\\u-10179?\\u-8704?}")
-                                    << "\ufffd\U0001F600";
+    QTest::newRow("high-then-high") << QByteArray("{\\rtf1 \\u-10179?\\u-10179?\\u-8704?}") << "\ufffd\U0001F600";
     QTest::newRow("high-at-end") << QByteArray("{\\rtf1 \\u-10179?}") << "\ufffd";
     QTest::newRow("u-out-of-range") << QByteArray("{\\rtf1 \\u1114112?\\u-32769?}") << "\ufffd\ufffd";
     QTest::newRow("u-without-number") << QByteArray("{\\rtf1 \\u x}") << "x";
@@ -145,8 +142,7 @@ void TestRtfReader::toPlainText_data()
     QTest::newRow("field") << QByteArray("{\\rtf1 see {\\field{\\*\\fldinst{ HYPERLINK \"http://x/\"}}"
                                          "{\\fldrslt{\\ul here}}}.}")
                            << "see here.";
-    QTest::newRow("field-unstarred-instruction") << QByteArray("{\\rtf1{\\field{\\fldinst PAGE}{\\fldrslt 3}}}")
-                                                 << "3";
+    QTest::newRow("field-unstarred-instruction") << QByteArray("{\\rtf1{\\field{\\fldinst PAGE}{\\fldrslt 3}}}") << "3";
     QTest::newRow("list-text-kept") << QByteArray("{\\rtf1{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt"
                                                   "{\\pntxtb\\'b7}}item}")
                                     << "·\titem";
@@ -175,13 +171,11 @@ void TestRtfReader::toPlainText_data()
     QTest::newRow("hex-at-end") << QByteArray("{\\rtf1 a\\'") << "a";
     QTest::newRow("backslash-at-end") << QByteArray("{\\rtf1 a\\") << "a";
     QTest::newRow("long-word") << QByteArray("{\\rtf1 a\\" + repeated("par", 100000) + " b}") << "ab";
-    QTest::newRow("deep-nesting") << QByteArray("{\\rtf1 " + repeated("{", 100000) + "x"
-                                                + repeated("}", 100000) + "y}")
+    QTest::newRow("deep-nesting") << QByteArray("{\\rtf1 " + repeated("{", 100000) + "x" + repeated("}", 100000) + "y}")
                                   << "xy";
     QTest::newRow("deep-nesting-unclosed") << QByteArray("{\\rtf1 a" + repeated("{\\b ", 100000) + "x") << "ax";
-    QTest::newRow("deep-nesting-closed-too-often") << QByteArray(repeated("{", 2000) + "x"
-                                                                 + repeated("}", 3000) + "y")
-                                                   << "x";
+    QTest::newRow("deep-nesting-closed-too-often")
+        << QByteArray(repeated("{", 2000) + "x" + repeated("}", 3000) + "y") << "x";
 
     QTest::newRow("wordpad") << kWordPadDocument << kWordPadText;
 }
@@ -197,10 +191,15 @@ void TestRtfReader::skippedDestinations_data()
 {
     QTest::addColumn<QByteArray>("name");
     const char *const names[] = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header", "headerl", "headerr",
-        "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "listtable",
-        "listoverridetable", "rsidtbl", "themedata", "colorschememapping", "datastore",
-        "latentstyles", "generator", "xmlnstbl", "fldinst", "nonshppict",
+        "fonttbl",    "colortbl",     "stylesheet",
+        "info",       "pict",         "object",
+        "header",     "headerl",      "headerr",
+        "headerf",    "footer",       "footerl",
+        "footerr",    "footerf",      "footnote",
+        "annotation", "listtable",    "listoverridetable",
+        "rsidtbl",    "themedata",    "colorschememapping",
+        "datastore",  "latentstyles", "generator",
+        "xmlnstbl",   "fldinst",      "nonshppict",
     };
     for (const char *name : names)
         QTest::newRow(name) << QByteArray(name);

@@ -25,8 +25,7 @@ namespace {
 
 // The reference list in tests/editor/data/catalogue.txt: two blanks of
 // indentation per level, then the caption; a leaf adds a TAB and its snippet.
-struct Expected
-{
+struct Expected {
     int depth = 0;
     QString caption;
     QString snippet;
@@ -205,8 +204,8 @@ void TestSnippets::menusAndToolbarFollowTheCatalogue()
     QStringList captions;
     for (QAction *action : bar->actions())
         captions << shown(action->text());
-    QCOMPARE(captions, (QStringList{"PHP-Tag", "Scrips", "HTML", "Text", "Line", "Font", "Reference",
-                                    "Tables", "Images"}));
+    QCOMPARE(captions,
+             (QStringList{"PHP-Tag", "Scrips", "HTML", "Text", "Line", "Font", "Reference", "Tables", "Images"}));
     auto *toolBar = m_form->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
     QCOMPARE(toolBar->focusPolicy(), Qt::NoFocus);
     QCOMPARE(bar->focusPolicy(), Qt::NoFocus);
@@ -221,41 +220,60 @@ void TestSnippets::typeSnippet_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("caret");
 
-    const QString table = QStringLiteral(
-        "<Table Align=\"center\" Width = \"50\" Border = \"3\" CellPadding=\"1\" CellSpacing=\"1\" "
-        "BORDERCOLORLIGHT=\"lime\" BORDERCOLORDARK=\"green\" Bgcolor=\"#DFFFDF\" Rules=\"cols\">");
-    const QString div = QStringLiteral(
-        "<Div STYLE=\"text-decoration: blink; width: 7em; visibility: visible\">");
+    const QString table =
+        QStringLiteral("<Table Align=\"center\" Width = \"50\" Border = \"3\" CellPadding=\"1\" CellSpacing=\"1\" "
+                       "BORDERCOLORLIGHT=\"lime\" BORDERCOLORDARK=\"green\" Bgcolor=\"#DFFFDF\" Rules=\"cols\">");
+    const QString div = QStringLiteral("<Div STYLE=\"text-decoration: blink; width: 7em; visibility: visible\">");
 
-    QTest::newRow("first-tags") << "<B></B>" << "" << 0 << 0 << "<B></B>" << 3;
-    QTest::newRow("bar-in-quotes") << "document.write(\"|\");" << "" << 0 << 0
-                                   << "document.write(\"\");" << 16;
-    QTest::newRow("break-before-bar") << "<?php#13|?>" << "" << 0 << 0 << "<?php\n?>" << 6;
-    QTest::newRow("bar-at-end") << "<Head>#13</Head>|" << "" << 0 << 0 << "<Head>\n</Head>" << 14;
-    QTest::newRow("table") << table + "#13|</Table>" << "" << 0 << 0 << table + "\n</Table>"
-                           << int(table.size()) + 1;
-    QTest::newRow("break-splits-tags") << "<Html>#13</Html>" << "" << 0 << 0 << "<Html>\n</Html>" << 14;
-    QTest::newRow("bar-beats-tags") << div + "|</Div>" << "" << 0 << 0 << div + "</Div>"
-                                    << int(div.size());
-    QTest::newRow("only-first-tags") << "<UL Type = \"disk\"><LI>Text</LI></UL>" << "" << 0 << 0
-                                     << "<UL Type = \"disk\"><LI>Text</LI></UL>" << 18;
-    QTest::newRow("dl") << "<DL><DT><DD></DL>" << "" << 0 << 0 << "<DL><DT><DD></DL>" << 4;
-    QTest::newRow("bar-first") << "|abc" << "xy" << 1 << 1 << "xabcy" << 1;
-    QTest::newRow("backslash-n") << "\\n" << "" << 0 << 0 << "\\n" << 2;
-    QTest::newRow("second-bar-typed") << "a|b|c" << "" << 0 << 0 << "ab|c" << 1;
-    QTest::newRow("two-breaks") << "a#13#13b" << "" << 0 << 0 << "a\n\nb" << 4;
-    QTest::newRow("hash-before-break") << "##13#1" << "" << 0 << 0 << "#\n#1" << 4;
-    QTest::newRow("no-marker") << "alert(\"\");" << "" << 0 << 0 << "alert(\"\");" << 10;
-    QTest::newRow("ampersands") << "&&" << "" << 0 << 0 << "&&" << 2;
-    QTest::newRow("cyrillic") << "prompt (\"Введите число\", \"2\");" << "" << 0 << 0
-                              << "prompt (\"Введите число\", \"2\");" << 30;
-    QTest::newRow("at-start") << "<B></B>" << "xyz" << 0 << 0 << "<B></B>xyz" << 3;
-    QTest::newRow("at-end") << "<B></B>" << "xyz" << 3 << 3 << "xyz<B></B>" << 6;
-    QTest::newRow("in-the-middle") << "<?php#13|?>" << "ab\ncd" << 4 << 4 << "ab\nc<?php\n?>d" << 10;
-    QTest::newRow("selection") << "<B></B>" << "abcdef" << 2 << 4 << "ab<B></B>ef" << 5;
-    QTest::newRow("selection-backwards") << "<B></B>" << "abcdef" << 4 << 2 << "ab<B></B>ef" << 5;
-    QTest::newRow("selection-over-break") << "parseInt(|)" << "ab\ncd" << 1 << 4 << "aparseInt()d" << 10;
-    QTest::newRow("selection-no-caret-place") << "<BR>" << "abcdef" << 0 << 6 << "<BR>" << 4;
+    QTest::newRow("first-tags") << "<B></B>"
+                                << "" << 0 << 0 << "<B></B>" << 3;
+    QTest::newRow("bar-in-quotes") << "document.write(\"|\");"
+                                   << "" << 0 << 0 << "document.write(\"\");" << 16;
+    QTest::newRow("break-before-bar") << "<?php#13|?>"
+                                      << "" << 0 << 0 << "<?php\n?>" << 6;
+    QTest::newRow("bar-at-end") << "<Head>#13</Head>|"
+                                << "" << 0 << 0 << "<Head>\n</Head>" << 14;
+    QTest::newRow("table") << table + "#13|</Table>"
+                           << "" << 0 << 0 << table + "\n</Table>" << int(table.size()) + 1;
+    QTest::newRow("break-splits-tags") << "<Html>#13</Html>"
+                                       << "" << 0 << 0 << "<Html>\n</Html>" << 14;
+    QTest::newRow("bar-beats-tags") << div + "|</Div>"
+                                    << "" << 0 << 0 << div + "</Div>" << int(div.size());
+    QTest::newRow("only-first-tags") << "<UL Type = \"disk\"><LI>Text</LI></UL>"
+                                     << "" << 0 << 0 << "<UL Type = \"disk\"><LI>Text</LI></UL>" << 18;
+    QTest::newRow("dl") << "<DL><DT><DD></DL>"
+                        << "" << 0 << 0 << "<DL><DT><DD></DL>" << 4;
+    QTest::newRow("bar-first") << "|abc"
+                               << "xy" << 1 << 1 << "xabcy" << 1;
+    QTest::newRow("backslash-n") << "\\n"
+                                 << "" << 0 << 0 << "\\n"
+                                 << 2;
+    QTest::newRow("second-bar-typed") << "a|b|c"
+                                      << "" << 0 << 0 << "ab|c" << 1;
+    QTest::newRow("two-breaks") << "a#13#13b"
+                                << "" << 0 << 0 << "a\n\nb" << 4;
+    QTest::newRow("hash-before-break") << "##13#1"
+                                       << "" << 0 << 0 << "#\n#1" << 4;
+    QTest::newRow("no-marker") << "alert(\"\");"
+                               << "" << 0 << 0 << "alert(\"\");" << 10;
+    QTest::newRow("ampersands") << "&&"
+                                << "" << 0 << 0 << "&&" << 2;
+    QTest::newRow("cyrillic") << "prompt (\"Введите число\", \"2\");"
+                              << "" << 0 << 0 << "prompt (\"Введите число\", \"2\");" << 30;
+    QTest::newRow("at-start") << "<B></B>"
+                              << "xyz" << 0 << 0 << "<B></B>xyz" << 3;
+    QTest::newRow("at-end") << "<B></B>"
+                            << "xyz" << 3 << 3 << "xyz<B></B>" << 6;
+    QTest::newRow("in-the-middle") << "<?php#13|?>"
+                                   << "ab\ncd" << 4 << 4 << "ab\nc<?php\n?>d" << 10;
+    QTest::newRow("selection") << "<B></B>"
+                               << "abcdef" << 2 << 4 << "ab<B></B>ef" << 5;
+    QTest::newRow("selection-backwards") << "<B></B>"
+                                         << "abcdef" << 4 << 2 << "ab<B></B>ef" << 5;
+    QTest::newRow("selection-over-break") << "parseInt(|)"
+                                          << "ab\ncd" << 1 << 4 << "aparseInt()d" << 10;
+    QTest::newRow("selection-no-caret-place") << "<BR>"
+                                              << "abcdef" << 0 << 6 << "<BR>" << 4;
 }
 
 void TestSnippets::typeSnippet()
@@ -285,12 +303,20 @@ void TestSnippets::typeTextDeliversEveryCharacterAsIs_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("notation-untouched") << "a|b><c#13d" << "a|b><c#13d";
-    QTest::newRow("cr-is-enter") << "a\rb" << "a\nb";
-    QTest::newRow("tab") << "a\tb" << "a\tb";
-    QTest::newRow("no-break-space") << "a\u00a0b" << "a\u00a0b";
-    QTest::newRow("outside-bmp") << "a\U0001F600b" << "a\U0001F600b";
-    QTest::newRow("control-character") << QStringLiteral("a\x01" "b") << QStringLiteral("a\x01" "b");
+    QTest::newRow("notation-untouched") << "a|b><c#13d"
+                                        << "a|b><c#13d";
+    QTest::newRow("cr-is-enter") << "a\rb"
+                                 << "a\nb";
+    QTest::newRow("tab") << "a\tb"
+                         << "a\tb";
+    QTest::newRow("no-break-space") << "a\u00a0b"
+                                    << "a\u00a0b";
+    QTest::newRow("outside-bmp") << "a\U0001F600b"
+                                 << "a\U0001F600b";
+    QTest::newRow("control-character") << QStringLiteral("a\x01"
+                                                         "b")
+                                       << QStringLiteral("a\x01"
+                                                         "b");
 }
 
 void TestSnippets::typeTextDeliversEveryCharacterAsIs()
@@ -457,11 +483,18 @@ void TestSnippets::keyboardOntoRowLeaf_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("dropped"); // the drop-down open at the end
-    QTest::newRow("enter-runs-it") << "\r" << "a<?php\n?>b" << QString();
-    QTest::newRow("escape-lets-go") << "e\r" << "a\nb" << QString();
-    QTest::newRow("typing-lets-go") << "x\r" << "ax\nb" << QString();
-    QTest::newRow("right-drops-next-group") << ">" << "ab" << "Scrips";
-    QTest::newRow("left-wraps-round") << "<" << "ab" << "Images";
+    QTest::newRow("enter-runs-it") << "\r"
+                                   << "a<?php\n?>b" << QString();
+    QTest::newRow("escape-lets-go") << "e\r"
+                                    << "a\nb" << QString();
+    QTest::newRow("typing-lets-go") << "x\r"
+                                    << "ax\nb" << QString();
+    QTest::newRow("right-drops-next-group") << ">"
+                                            << "ab"
+                                            << "Scrips";
+    QTest::newRow("left-wraps-round") << "<"
+                                      << "ab"
+                                      << "Images";
 }
 
 void TestSnippets::keyboardOntoRowLeaf()
@@ -477,10 +510,10 @@ void TestSnippets::keyboardOntoRowLeaf()
     QCOMPARE(shown(buttons()->activeAction()->text()), QStringLiteral("PHP-Tag"));
     for (const QChar k : keys) {
         const Qt::Key key = k == '\r' ? Qt::Key_Return
-                            : k == '<' ? Qt::Key_Left
-                            : k == '>' ? Qt::Key_Right
-                            : k == 'e' ? Qt::Key_Escape
-                                       : Qt::Key(k.toUpper().unicode());
+            : k == '<'                ? Qt::Key_Left
+            : k == '>'                ? Qt::Key_Right
+            : k == 'e'                ? Qt::Key_Escape
+                                      : Qt::Key(k.toUpper().unicode());
         QTest::keyClick(m_form->windowHandle(), key);
     }
     QCOMPARE(m_form->documentText(), text);

@@ -43,22 +43,54 @@ void TestTextSearch::findNext_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("wrapped");
 
-    QTest::newRow("plain") << "a cat, a Cat" << "cat" << "" << 0 << 2 << 3 << false;
-    QTest::newRow("ignores-case") << "a cat, a Cat" << "cat" << "" << 3 << 9 << 3 << false;
-    QTest::newRow("case-sensitive-wraps") << "a cat, a Cat" << "cat" << "c" << 3 << 2 << 3 << true;
-    QTest::newRow("not-found") << "a cat" << "dog" << "" << 0 << -1 << 0 << false;
-    QTest::newRow("whole-words") << "concat cat" << "cat" << "w" << 0 << 7 << 3 << false;
-    QTest::newRow("regex-metachars-plain") << "a.b axb" << "a.b" << "" << 1 << 0 << 3 << true;
-    QTest::newRow("regex") << "a.b axb" << "a.b" << "r" << 1 << 4 << 3 << false;
-    QTest::newRow("cyrillic-ignores-case") << "Привет, ПРИВЕТ" << "привет" << "" << 1 << 8 << 6 << false;
-    QTest::newRow("cyrillic-whole-word") << "приветик привет" << "привет" << "w" << 0 << 9 << 6 << false;
-    QTest::newRow("plain-not-across-break") << "ab\ncd" << "b c" << "" << 0 << -1 << 0 << false;
-    QTest::newRow("dot-stops-at-break") << "ab\ncd" << "b.c" << "r" << 0 << -1 << 0 << false;
-    QTest::newRow("regex-asks-for-break") << "ab\ncd" << "b\\nc" << "r" << 0 << 1 << 3 << false;
-    QTest::newRow("caret-at-line-start") << "ab\ncd" << "^c" << "r" << 0 << 3 << 1 << false;
-    QTest::newRow("dollar-at-line-end") << "ab\ncd" << "b$" << "r" << 0 << 1 << 1 << false;
-    QTest::newRow("empty-search") << "abc" << "" << "" << 0 << -1 << 0 << false;
-    QTest::newRow("surrogates") << "x\U0001F600y" << "\U0001F600" << "" << 0 << 1 << 2 << false;
+    QTest::newRow("plain") << "a cat, a Cat"
+                           << "cat"
+                           << "" << 0 << 2 << 3 << false;
+    QTest::newRow("ignores-case") << "a cat, a Cat"
+                                  << "cat"
+                                  << "" << 3 << 9 << 3 << false;
+    QTest::newRow("case-sensitive-wraps") << "a cat, a Cat"
+                                          << "cat"
+                                          << "c" << 3 << 2 << 3 << true;
+    QTest::newRow("not-found") << "a cat"
+                               << "dog"
+                               << "" << 0 << -1 << 0 << false;
+    QTest::newRow("whole-words") << "concat cat"
+                                 << "cat"
+                                 << "w" << 0 << 7 << 3 << false;
+    QTest::newRow("regex-metachars-plain") << "a.b axb"
+                                           << "a.b"
+                                           << "" << 1 << 0 << 3 << true;
+    QTest::newRow("regex") << "a.b axb"
+                           << "a.b"
+                           << "r" << 1 << 4 << 3 << false;
+    QTest::newRow("cyrillic-ignores-case") << "Привет, ПРИВЕТ"
+                                           << "привет"
+                                           << "" << 1 << 8 << 6 << false;
+    QTest::newRow("cyrillic-whole-word") << "приветик привет"
+                                         << "привет"
+                                         << "w" << 0 << 9 << 6 << false;
+    QTest::newRow("plain-not-across-break") << "ab\ncd"
+                                            << "b c"
+                                            << "" << 0 << -1 << 0 << false;
+    QTest::newRow("dot-stops-at-break") << "ab\ncd"
+                                        << "b.c"
+                                        << "r" << 0 << -1 << 0 << false;
+    QTest::newRow("regex-asks-for-break") << "ab\ncd"
+                                          << "b\\nc"
+                                          << "r" << 0 << 1 << 3 << false;
+    QTest::newRow("caret-at-line-start") << "ab\ncd"
+                                         << "^c"
+                                         << "r" << 0 << 3 << 1 << false;
+    QTest::newRow("dollar-at-line-end") << "ab\ncd"
+                                        << "b$"
+                                        << "r" << 0 << 1 << 1 << false;
+    QTest::newRow("empty-search") << "abc"
+                                  << ""
+                                  << "" << 0 << -1 << 0 << false;
+    QTest::newRow("surrogates") << "x\U0001F600y"
+                                << "\U0001F600"
+                                << "" << 0 << 1 << 2 << false;
 }
 
 void TestTextSearch::findNext()
@@ -85,10 +117,14 @@ void TestTextSearch::findPrevious_data()
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("start");
     QTest::addColumn<bool>("wrapped");
-    QTest::newRow("previous") << "ab ab ab" << "ab" << 6 << 3 << false;
-    QTest::newRow("wraps-to-last") << "ab ab ab" << "ab" << 0 << 6 << true;
-    QTest::newRow("from-end") << "ab ab ab" << "ab" << 8 << 6 << false;
-    QTest::newRow("none") << "ab" << "x" << 2 << -1 << false;
+    QTest::newRow("previous") << "ab ab ab"
+                              << "ab" << 6 << 3 << false;
+    QTest::newRow("wraps-to-last") << "ab ab ab"
+                                   << "ab" << 0 << 6 << true;
+    QTest::newRow("from-end") << "ab ab ab"
+                              << "ab" << 8 << 6 << false;
+    QTest::newRow("none") << "ab"
+                          << "x" << 2 << -1 << false;
 }
 
 void TestTextSearch::findPrevious()
@@ -123,15 +159,51 @@ void TestTextSearch::replaceAll_data()
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("count");
-    QTest::newRow("plain") << "a-b-c" << "-" << "" << "+" << "a+b+c" << 2;
-    QTest::newRow("none") << "abc" << "x" << "" << "y" << "abc" << 0;
-    QTest::newRow("replacement-backslash-is-literal-in-plain") << "ab" << "a" << "" << "\\1" << "\\1b" << 1;
-    QTest::newRow("groups") << "x=1, y=2" << "(\\w)=(\\d)" << "r" << "\\2:\\1" << "1:x, 2:y" << 2;
-    QTest::newRow("escaped-backslash") << "a" << "a" << "r" << "\\\\" << "\\" << 1;
-    QTest::newRow("line-starts") << "a\nb\nc" << "^" << "r" << "> " << "> a\n> b\n> c" << 3;
-    QTest::newRow("whole-words-cyrillic") << "кот котёл кот" << "кот" << "w" << "пёс" << "пёс котёл пёс" << 2;
-    QTest::newRow("longer-text") << "aaa" << "a" << "" << "bb" << "bbbbbb" << 3;
-    QTest::newRow("deletes") << "a b c" << " " << "" << "" << "abc" << 2;
+    QTest::newRow("plain") << "a-b-c"
+                           << "-"
+                           << ""
+                           << "+"
+                           << "a+b+c" << 2;
+    QTest::newRow("none") << "abc"
+                          << "x"
+                          << ""
+                          << "y"
+                          << "abc" << 0;
+    QTest::newRow("replacement-backslash-is-literal-in-plain") << "ab"
+                                                               << "a"
+                                                               << ""
+                                                               << "\\1"
+                                                               << "\\1b" << 1;
+    QTest::newRow("groups") << "x=1, y=2"
+                            << "(\\w)=(\\d)"
+                            << "r"
+                            << "\\2:\\1"
+                            << "1:x, 2:y" << 2;
+    QTest::newRow("escaped-backslash") << "a"
+                                       << "a"
+                                       << "r"
+                                       << "\\\\"
+                                       << "\\" << 1;
+    QTest::newRow("line-starts") << "a\nb\nc"
+                                 << "^"
+                                 << "r"
+                                 << "> "
+                                 << "> a\n> b\n> c" << 3;
+    QTest::newRow("whole-words-cyrillic") << "кот котёл кот"
+                                          << "кот"
+                                          << "w"
+                                          << "пёс"
+                                          << "пёс котёл пёс" << 2;
+    QTest::newRow("longer-text") << "aaa"
+                                 << "a"
+                                 << ""
+                                 << "bb"
+                                 << "bbbbbb" << 3;
+    QTest::newRow("deletes") << "a b c"
+                             << " "
+                             << ""
+                             << ""
+                             << "abc" << 2;
 }
 
 void TestTextSearch::replaceAll()
@@ -142,8 +214,8 @@ void TestTextSearch::replaceAll()
     QFETCH(QString, replacement);
     QFETCH(QString, result);
     QFETCH(int, count);
-    const TextSearch::Replaced r = TextSearch::replaceAll(text, TextSearch::compile(options(find, flags)), replacement,
-                                                          flags.contains(u'r'));
+    const TextSearch::Replaced r =
+        TextSearch::replaceAll(text, TextSearch::compile(options(find, flags)), replacement, flags.contains(u'r'));
     QCOMPARE(int(r.count), count);
     const QString whole = count == 0 ? text : text.left(r.start) + r.text + text.mid(r.end);
     QCOMPARE(whole, result);

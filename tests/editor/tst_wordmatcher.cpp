@@ -61,32 +61,54 @@ void TestWordMatcher::coloring_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("a-then-ab") << QStringList{"a", "ab"} << "ab" << "11";
-    QTest::newRow("ab-then-a") << QStringList{"ab", "a"} << "ab" << "10";
-    QTest::newRow("ab-bc") << QStringList{"ab", "bc"} << "abc" << "011";
-    QTest::newRow("bc-ab") << QStringList{"bc", "ab"} << "abc" << "100";
-    QTest::newRow("inside-longer-word") << QStringList{"if"} << "gift" << ".00.";
-    QTest::newRow("case-exact") << QStringList{"html"} << "HTML html" << ".....0000";
-    QTest::newRow("self-overlap") << QStringList{"aa"} << "aaaa" << "0000";
-    QTest::newRow("long-over-short-later") << QStringList{"abcd", "b"} << "abcd" << "0100";
-    QTest::newRow("short-inside-long-later-start") << QStringList{"bcd", "abcde"} << "abcde" << "10001";
-    QTest::newRow("duplicate-word-last-wins") << QStringList{"ab", "ab"} << "ab" << "11";
-    QTest::newRow("suffix-chain") << QStringList{"c", "bc", "abc"} << "abc" << "210";
-    QTest::newRow("suffix-chain-reversed") << QStringList{"abc", "bc", "c"} << "abc" << "012";
-    QTest::newRow("empty-word-never-matches") << QStringList{"", "a"} << "aa" << "11";
-    QTest::newRow("no-words") << QStringList() << "abc" << "...";
-    QTest::newRow("empty-text") << QStringList{"a"} << "" << "";
+    QTest::newRow("a-then-ab") << QStringList{"a", "ab"} << "ab"
+                               << "11";
+    QTest::newRow("ab-then-a") << QStringList{"ab", "a"} << "ab"
+                               << "10";
+    QTest::newRow("ab-bc") << QStringList{"ab", "bc"} << "abc"
+                           << "011";
+    QTest::newRow("bc-ab") << QStringList{"bc", "ab"} << "abc"
+                           << "100";
+    QTest::newRow("inside-longer-word") << QStringList{"if"} << "gift"
+                                        << ".00.";
+    QTest::newRow("case-exact") << QStringList{"html"} << "HTML html"
+                                << ".....0000";
+    QTest::newRow("self-overlap") << QStringList{"aa"} << "aaaa"
+                                  << "0000";
+    QTest::newRow("long-over-short-later") << QStringList{"abcd", "b"} << "abcd"
+                                           << "0100";
+    QTest::newRow("short-inside-long-later-start") << QStringList{"bcd", "abcde"} << "abcde"
+                                                   << "10001";
+    QTest::newRow("duplicate-word-last-wins") << QStringList{"ab", "ab"} << "ab"
+                                              << "11";
+    QTest::newRow("suffix-chain") << QStringList{"c", "bc", "abc"} << "abc"
+                                  << "210";
+    QTest::newRow("suffix-chain-reversed") << QStringList{"abc", "bc", "c"} << "abc"
+                                           << "012";
+    QTest::newRow("empty-word-never-matches") << QStringList{"", "a"} << "aa"
+                                              << "11";
+    QTest::newRow("no-words") << QStringList() << "abc"
+                              << "...";
+    QTest::newRow("empty-text") << QStringList{"a"} << ""
+                                << "";
     QTest::newRow("cyrillic") << QStringList{QStringLiteral("тег")} << QStringLiteral("атеги") << ".000.";
     QTest::newRow("surrogates") << QStringList{QStringLiteral("😀x")} << QStringLiteral("a😀x") << ".000";
-    QTest::newRow("gaps-between-later-occurrences") << QStringList{"abcdefg", "b", "d"} << "abcdefg" << "0102000";
-    QTest::newRow("prefixes-shorter-later") << QStringList{"abcd", "abc", "ab"} << "abcd" << "2210";
-    QTest::newRow("prefixes-longer-later") << QStringList{"ab", "abc", "abcd"} << "abcd" << "2222";
-    QTest::newRow("prefixes-mixed") << QStringList{"abc", "abcd", "ab"} << "abcd" << "2211";
-    QTest::newRow("prefix-covered-by-earlier-start") << QStringList{"aaa", "aaaaa"} << "aaaaaaaa" << "11110000";
-    QTest::newRow("prefix-over-earlier-start") << QStringList{"aaaaa", "aaa"} << "aaaaaaaa" << "11111111";
-    QTest::newRow("joins-stretches-past-its-end") << QStringList{"cd", "abc", "e"} << "abcdeab" << "11002..";
-    QTest::newRow("html") << QStringList{"<!--", "-->", "html", "<?php", "?>"}
-                          << "<html><!-- x --><?php ?>" << ".2222.0000...11133333.44";
+    QTest::newRow("gaps-between-later-occurrences") << QStringList{"abcdefg", "b", "d"} << "abcdefg"
+                                                    << "0102000";
+    QTest::newRow("prefixes-shorter-later") << QStringList{"abcd", "abc", "ab"} << "abcd"
+                                            << "2210";
+    QTest::newRow("prefixes-longer-later") << QStringList{"ab", "abc", "abcd"} << "abcd"
+                                           << "2222";
+    QTest::newRow("prefixes-mixed") << QStringList{"abc", "abcd", "ab"} << "abcd"
+                                    << "2211";
+    QTest::newRow("prefix-covered-by-earlier-start") << QStringList{"aaa", "aaaaa"} << "aaaaaaaa"
+                                                     << "11110000";
+    QTest::newRow("prefix-over-earlier-start") << QStringList{"aaaaa", "aaa"} << "aaaaaaaa"
+                                               << "11111111";
+    QTest::newRow("joins-stretches-past-its-end") << QStringList{"cd", "abc", "e"} << "abcdeab"
+                                                  << "11002..";
+    QTest::newRow("html") << QStringList{"<!--", "-->", "html", "<?php", "?>"} << "<html><!-- x --><?php ?>"
+                          << ".2222.0000...11133333.44";
 }
 
 void TestWordMatcher::coloring()

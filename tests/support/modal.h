@@ -60,8 +60,7 @@ inline QTimer *whenShownMatching(std::function<bool(QWidget *)> wanted, std::fun
 // Calls answer(widget) for the first modal widget that is visible and is not
 // `previous` (pass the dialog that is still open when one modal box opens
 // another).
-inline QTimer *whenShown(std::function<void(QWidget *)> answer, QWidget *previous = nullptr,
-                         int timeoutMs = 10000)
+inline QTimer *whenShown(std::function<void(QWidget *)> answer, QWidget *previous = nullptr, int timeoutMs = 10000)
 {
     QPointer<QWidget> skip(previous);
     return whenShownMatching([skip](QWidget *w) { return w != skip.data(); }, std::move(answer), timeoutMs);
@@ -169,8 +168,16 @@ inline void chooseFile(const QString &name, const QString &filter = QString())
             dialog->selectNameFilter(filter);
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(field);
-        field->setText(name);
-        static_cast<QDialog *>(dialog)->accept();
+        // A dialog still reading its directory (on a busy machine) may not
+        // take the name at once: try again for a while, as a person would.
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            field->setText(name);
+            static_cast<QDialog *>(dialog)->accept();
+            if (dialog->isVisible())
+                QTest::qWait(50);
+        } while (dialog->isVisible() && clock.elapsed() < 3000);
         if (dialog->isVisible()) {
             dialog->reject();
             QFAIL(qPrintable(QStringLiteral("the file dialog did not take ") + name));

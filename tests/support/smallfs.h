@@ -20,9 +20,9 @@ public:
             return;
         }
         if (!QDir().mkpath(mountPoint)
-            || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                           QStringLiteral("-o"), QStringLiteral("size=") + size,
-                                                           QStringLiteral("tmpfs"), mountPoint})
+            || QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  QStringLiteral("size=") + size, QStringLiteral("tmpfs"), mountPoint})
                 != 0) {
             m_reason = "this machine does not let a test mount a tmpfs";
             return;

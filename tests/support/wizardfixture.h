@@ -33,8 +33,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-template<class T = QWidget>
-T *control(const QWidget &window, const QString &name)
+template<class T = QWidget> T *control(const QWidget &window, const QString &name)
 {
     T *found = window.findChild<T *>(name);
     if (!found)
@@ -72,20 +71,13 @@ inline void setFields(const QWidget &window, const QStringList &assignments)
 inline QStringList workedExampleFields()
 {
     return {
-        QStringLiteral("PaddingLeft=10"),
-        QStringLiteral("FontSize=12"),
-        QStringLiteral("FontColor=#000000"),
-        QStringLiteral("BackgroundColor=#FFFFFF"),
-        QStringLiteral("IncludeFonts=1"),
-        QStringLiteral("ScrollBarFaceColor=#C0C0C0"),
-        QStringLiteral("CBFontsDefault=Arial"),
-        QStringLiteral("LEFontColorDefault=#0000FF"),
-        QStringLiteral("CBUnderLineDefault=1"),
-        QStringLiteral("LEFontColorVisited=#800080"),
-        QStringLiteral("LEFontColorHover=#FF0000"),
-        QStringLiteral("CBBoldHover=1"),
-        QStringLiteral("CBUnderLineHover=1"),
-        QStringLiteral("CBoverlineHover=1"),
+        QStringLiteral("PaddingLeft=10"),           QStringLiteral("FontSize=12"),
+        QStringLiteral("FontColor=#000000"),        QStringLiteral("BackgroundColor=#FFFFFF"),
+        QStringLiteral("IncludeFonts=1"),           QStringLiteral("ScrollBarFaceColor=#C0C0C0"),
+        QStringLiteral("CBFontsDefault=Arial"),     QStringLiteral("LEFontColorDefault=#0000FF"),
+        QStringLiteral("CBUnderLineDefault=1"),     QStringLiteral("LEFontColorVisited=#800080"),
+        QStringLiteral("LEFontColorHover=#FF0000"), QStringLiteral("CBBoldHover=1"),
+        QStringLiteral("CBUnderLineHover=1"),       QStringLiteral("CBoverlineHover=1"),
     };
 }
 

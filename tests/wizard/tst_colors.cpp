@@ -13,7 +13,7 @@ using namespace WizardFixture;
 namespace {
 
 struct Answer {
-    QColor openedOn;   // the colour the dialog showed when it opened
+    QColor openedOn; // the colour the dialog showed when it opened
     QColorDialog *dialog = nullptr;
     bool shown = false;
 };
@@ -73,23 +73,40 @@ void TestColors::buttonFillsItsField_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("field");
 
-    QTest::newRow("ButtonBackgroundColor") << "ButtonBackgroundColor" << "BackgroundColor";
-    QTest::newRow("ButtonFontColor") << "ButtonFontColor" << "FontColor";
-    QTest::newRow("ButtonChangeColorScrollBar1") << "ButtonChangeColorScrollBar1" << "ScrollBarFaceColor";
-    QTest::newRow("Button1") << "Button1" << "SCROLLBARHIGHLIGHTCOLOR";
-    QTest::newRow("Button2") << "Button2" << "ScrollBarShadowColor";
-    QTest::newRow("Button3") << "Button3" << "ScrollBar3dLightColor";
-    QTest::newRow("Button4") << "Button4" << "ScrollBarArrowColor";
-    QTest::newRow("Button5") << "Button5" << "ScrollBarDarkShadowColor";
-    QTest::newRow("Button6") << "Button6" << "ScrollBarTrackColor";
-    QTest::newRow("Button7") << "Button7" << "LEFontColorDefault";
-    QTest::newRow("Button8") << "Button8" << "LEBackgroundcolorDefault";
-    QTest::newRow("Button13") << "Button13" << "LEFontColorVisited";
-    QTest::newRow("Button14") << "Button14" << "LEBackgroundcolorVisited";
-    QTest::newRow("Button9") << "Button9" << "LEFontColorActive";
-    QTest::newRow("Button10") << "Button10" << "LEBackgroundcolorActive";
-    QTest::newRow("Button11") << "Button11" << "LEFontColorHover";
-    QTest::newRow("Button12") << "Button12" << "LEBackgroundcolorHover";
+    QTest::newRow("ButtonBackgroundColor") << "ButtonBackgroundColor"
+                                           << "BackgroundColor";
+    QTest::newRow("ButtonFontColor") << "ButtonFontColor"
+                                     << "FontColor";
+    QTest::newRow("ButtonChangeColorScrollBar1") << "ButtonChangeColorScrollBar1"
+                                                 << "ScrollBarFaceColor";
+    QTest::newRow("Button1") << "Button1"
+                             << "SCROLLBARHIGHLIGHTCOLOR";
+    QTest::newRow("Button2") << "Button2"
+                             << "ScrollBarShadowColor";
+    QTest::newRow("Button3") << "Button3"
+                             << "ScrollBar3dLightColor";
+    QTest::newRow("Button4") << "Button4"
+                             << "ScrollBarArrowColor";
+    QTest::newRow("Button5") << "Button5"
+                             << "ScrollBarDarkShadowColor";
+    QTest::newRow("Button6") << "Button6"
+                             << "ScrollBarTrackColor";
+    QTest::newRow("Button7") << "Button7"
+                             << "LEFontColorDefault";
+    QTest::newRow("Button8") << "Button8"
+                             << "LEBackgroundcolorDefault";
+    QTest::newRow("Button13") << "Button13"
+                              << "LEFontColorVisited";
+    QTest::newRow("Button14") << "Button14"
+                              << "LEBackgroundcolorVisited";
+    QTest::newRow("Button9") << "Button9"
+                             << "LEFontColorActive";
+    QTest::newRow("Button10") << "Button10"
+                              << "LEBackgroundcolorActive";
+    QTest::newRow("Button11") << "Button11"
+                              << "LEFontColorHover";
+    QTest::newRow("Button12") << "Button12"
+                              << "LEBackgroundcolorHover";
 }
 
 void TestColors::buttonFillsItsField()

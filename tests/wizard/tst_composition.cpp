@@ -27,16 +27,18 @@ QList<RuleBlock> blocks(const QList<Field> &body, const QList<Field> &a = {}, co
 // One field of each kind at the value a fresh window shows.
 QList<Field> startValues()
 {
-    return {number(QStringLiteral("FONT-SIZE"), QStringLiteral("0")), text(QStringLiteral("COLOR"), QString()),
-            fixedFonts(false), check(QStringLiteral("FONT-WEIGHT: bold;"), false),
-            decoration(QStringLiteral("none"), false), decoration(QStringLiteral("underline"), false)};
+    return {number(QStringLiteral("FONT-SIZE"), QStringLiteral("0")),
+            text(QStringLiteral("COLOR"), QString()),
+            fixedFonts(false),
+            check(QStringLiteral("FONT-WEIGHT: bold;"), false),
+            decoration(QStringLiteral("none"), false),
+            decoration(QStringLiteral("underline"), false)};
 }
 
 QList<Field> decorations(bool none, bool underline, bool lineThrough, bool overline)
 {
     return {decoration(QStringLiteral("none"), none), decoration(QStringLiteral("underline"), underline),
-            decoration(QStringLiteral("line-through"), lineThrough),
-            decoration(QStringLiteral("overline"), overline)};
+            decoration(QStringLiteral("line-through"), lineThrough), decoration(QStringLiteral("overline"), overline)};
 }
 
 } // namespace
@@ -64,17 +66,17 @@ void TestComposition::compose_data()
                                << QStringLiteral("P {\r\tCOLOR: red; \r}");
     QTest::newRow("no-block") << QList<RuleBlock>() << QString();
 
-    QTest::newRow("worked-example")
-        << blocks({number("PADDING-LEFT", "10"), number("PADDING-RIGHT", "0"), number("FONT-SIZE", "12"),
-                   text("COLOR", "#000000"), text("BACKGROUND-COLOR", "#FFFFFF"), fixedFonts(true),
-                   text("SCROLLBAR-FACE-COLOR", "#C0C0C0"), text("SCROLLBAR-TRACK-COLOR", "")},
-                  QList<Field>{text("FONT-FAMILY", "Arial"), number("FONT-SIZE", "0"), text("COLOR", "#0000FF"),
-                               text("BACKGROUND", ""), check("FONT-WEIGHT: bold;", false)}
-                      + decorations(false, true, false, false),
-                  {text("COLOR", "#800080")}, startValues(),
-                  QList<Field>{text("COLOR", "#FF0000"), check("FONT-WEIGHT: bold;", true)}
-                      + decorations(false, true, false, true))
-        << workedExampleText();
+    QTest::newRow("worked-example") << blocks(
+        {number("PADDING-LEFT", "10"), number("PADDING-RIGHT", "0"), number("FONT-SIZE", "12"),
+         text("COLOR", "#000000"), text("BACKGROUND-COLOR", "#FFFFFF"), fixedFonts(true),
+         text("SCROLLBAR-FACE-COLOR", "#C0C0C0"), text("SCROLLBAR-TRACK-COLOR", "")},
+        QList<Field>{text("FONT-FAMILY", "Arial"), number("FONT-SIZE", "0"), text("COLOR", "#0000FF"),
+                     text("BACKGROUND", ""), check("FONT-WEIGHT: bold;", false)}
+            + decorations(false, true, false, false),
+        {text("COLOR", "#800080")}, startValues(),
+        QList<Field>{text("COLOR", "#FF0000"), check("FONT-WEIGHT: bold;", true)}
+            + decorations(false, true, false, true))
+                                    << workedExampleText();
 
     QTest::newRow("fields-in-the-order-given")
         << blocks({text("COLOR", "red"), number("MARGIN", "1"), number("PADDING-TOP", "2"), text("A", "b")})
@@ -82,14 +84,14 @@ void TestComposition::compose_data()
     QTest::newRow("spaces-only") << blocks({text("COLOR", "   ")}) << sheet("COLOR:    ; ");
     QTest::newRow("css-characters-unchanged")
         << blocks({text("BACKGROUND-COLOR", "a;b}\"c'd{")}) << sheet("BACKGROUND-COLOR: a;b}\"c'd{; ");
-    QTest::newRow("cyrillic-font-name")
-        << blocks({}, {}, {}, {text("FONT-FAMILY", "Шрифт")}) << sheet({}, {}, {}, "FONT-FAMILY: Шрифт; ");
+    QTest::newRow("cyrillic-font-name") << blocks({}, {}, {}, {text("FONT-FAMILY", "Шрифт")})
+                                        << sheet({}, {}, {}, "FONT-FAMILY: Шрифт; ");
     QTest::newRow("hint-is-the-word-written")
         << blocks({number("padding-inline-start", "4"), text("color", "red")}, {decoration("blink", true)})
         << sheet("padding-inline-start: 4px; color: red; ", "TEXT-Decoration: blink ");
 
-    QTest::newRow("include-fonts-alone")
-        << blocks({fixedFonts(true)}) << sheet("FONT-FAMILY: Verdana, Arial, Times New Roman; ");
+    QTest::newRow("include-fonts-alone") << blocks({fixedFonts(true)})
+                                         << sheet("FONT-FAMILY: Verdana, Arial, Times New Roman; ");
     QTest::newRow("include-fonts-in-its-place")
         << blocks({text("COLOR", "1"), fixedFonts(true), text("SCROLLBAR-FACE-COLOR", "2")})
         << sheet("COLOR: 1; FONT-FAMILY: Verdana, Arial, Times New Roman; SCROLLBAR-FACE-COLOR: 2; ");
@@ -97,10 +99,11 @@ void TestComposition::compose_data()
     QTest::newRow("bold-alone") << blocks({}, {}, {}, {check("FONT-WEIGHT: bold;", true)})
                                 << sheet({}, {}, {}, "FONT-WEIGHT: bold; ");
     QTest::newRow("no-decoration-checked") << blocks({}, decorations(false, false, false, false)) << freshText();
-    QTest::newRow("none-and-underline")
-        << blocks({}, decorations(true, true, false, false)) << sheet({}, "TEXT-Decoration: none underline ");
-    QTest::newRow("all-four-decorations") << blocks({}, {}, {}, {}, decorations(true, true, true, true))
-                                          << sheet({}, {}, {}, {}, "TEXT-Decoration: none underline line-through overline ");
+    QTest::newRow("none-and-underline") << blocks({}, decorations(true, true, false, false))
+                                        << sheet({}, "TEXT-Decoration: none underline ");
+    QTest::newRow("all-four-decorations")
+        << blocks({}, {}, {}, {}, decorations(true, true, true, true))
+        << sheet({}, {}, {}, {}, "TEXT-Decoration: none underline line-through overline ");
     QTest::newRow("decoration-after-unchecked-ones")
         << blocks({}, {}, decorations(false, false, true, false)) << sheet({}, {}, "TEXT-Decoration: line-through ");
     QTest::newRow("decorations-in-each-block")
@@ -126,22 +129,38 @@ void TestComposition::numberValue_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("fragment");
 
-    QTest::newRow("zero") << "0" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("lone-minus") << "-" << "";
-    QTest::newRow("lone-plus") << "+" << "";
-    QTest::newRow("decimal") << "1.5" << "";
-    QTest::newRow("beyond-int32") << "99999999999" << "";
-    QTest::newRow("int32-max-plus-one") << "2147483648" << "";
-    QTest::newRow("int32-min-minus-one") << "-2147483649" << "";
-    QTest::newRow("two-signs") << "--3" << "";
-    QTest::newRow("sign-inside") << "3-" << "";
-    QTest::newRow("minus-zero") << "-0" << "";
-    QTest::newRow("negative") << "-3" << "FONT-SIZE: -3px; ";
-    QTest::newRow("leading-zeros") << "007" << "FONT-SIZE: 7px; ";
-    QTest::newRow("plus-sign") << "+5" << "FONT-SIZE: 5px; ";
-    QTest::newRow("int32-max") << "2147483647" << "FONT-SIZE: 2147483647px; ";
-    QTest::newRow("int32-min") << "-2147483648" << "FONT-SIZE: -2147483648px; ";
+    QTest::newRow("zero") << "0"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("lone-minus") << "-"
+                                << "";
+    QTest::newRow("lone-plus") << "+"
+                               << "";
+    QTest::newRow("decimal") << "1.5"
+                             << "";
+    QTest::newRow("beyond-int32") << "99999999999"
+                                  << "";
+    QTest::newRow("int32-max-plus-one") << "2147483648"
+                                        << "";
+    QTest::newRow("int32-min-minus-one") << "-2147483649"
+                                         << "";
+    QTest::newRow("two-signs") << "--3"
+                               << "";
+    QTest::newRow("sign-inside") << "3-"
+                                 << "";
+    QTest::newRow("minus-zero") << "-0"
+                                << "";
+    QTest::newRow("negative") << "-3"
+                              << "FONT-SIZE: -3px; ";
+    QTest::newRow("leading-zeros") << "007"
+                                   << "FONT-SIZE: 7px; ";
+    QTest::newRow("plus-sign") << "+5"
+                               << "FONT-SIZE: 5px; ";
+    QTest::newRow("int32-max") << "2147483647"
+                               << "FONT-SIZE: 2147483647px; ";
+    QTest::newRow("int32-min") << "-2147483648"
+                               << "FONT-SIZE: -2147483648px; ";
 }
 
 void TestComposition::numberValue()

@@ -106,10 +106,11 @@ void TestWizardFiles::save_data()
                               << QByteArray("BODY {\r\n\t\r\n}\r\nA {\r\n\t\r\n}\r\nA:visited {\r\n\t\r\n}\r\n"
                                             "A:active {\r\n\t\r\n}\r\nA:hover {\r\n\t\r\n}\r\n");
     QTest::newRow("worked-example-386") << workedExampleFields() << withCrLf(workedExampleText());
-    QTest::newRow("cyrillic-in-windows-1251") << QStringList{"CBFontsDefault=Шрифт"}
-                                              << QByteArray("BODY {\r\n\t\r\n}\r\nA {\r\n\tFONT-FAMILY: \xd8\xf0\xe8\xf4\xf2; "
-                                                            "\r\n}\r\nA:visited {\r\n\t\r\n}\r\n"
-                                                            "A:active {\r\n\t\r\n}\r\nA:hover {\r\n\t\r\n}\r\n");
+    QTest::newRow("cyrillic-in-windows-1251")
+        << QStringList{"CBFontsDefault=Шрифт"}
+        << QByteArray("BODY {\r\n\t\r\n}\r\nA {\r\n\tFONT-FAMILY: \xd8\xf0\xe8\xf4\xf2; "
+                      "\r\n}\r\nA:visited {\r\n\t\r\n}\r\n"
+                      "A:active {\r\n\t\r\n}\r\nA:hover {\r\n\t\r\n}\r\n");
 }
 
 void TestWizardFiles::save()
@@ -138,8 +139,8 @@ void TestWizardFiles::save()
     setField(window, QStringLiteral("PaddingRight"), QStringLiteral("3"));
     QVERIFY(!press(window, "ButtonSave")->shown);
     QVERIFY(contents(out).startsWith(QByteArray("BODY {\r\n\t")
-                                    + (fields.contains("PaddingLeft=10") ? "PADDING-LEFT: 10px; " : "")
-                                    + "PADDING-RIGHT: 3px; "));
+                                     + (fields.contains("PaddingLeft=10") ? "PADDING-LEFT: 10px; " : "")
+                                     + "PADDING-RIGHT: 3px; "));
 }
 
 void TestWizardFiles::savedUnderTheNameAsTyped()
@@ -164,18 +165,24 @@ void TestWizardFiles::relativeNameAgainstCurrentDirectory()
 
 void TestWizardFiles::saveFailures_data()
 {
-    QTest::addColumn<QString>("name");    // below the program directory unless empty
-    QTest::addColumn<QString>("setup");   // what lies in the way
+    QTest::addColumn<QString>("name"); // below the program directory unless empty
+    QTest::addColumn<QString>("setup"); // what lies in the way
     QTest::addColumn<QString>("message"); // %1: full path
 
-    QTest::newRow("empty-name") << "" << "" << "Cannot create file \"\". " + systemText(ENOENT) + ".";
-    QTest::newRow("missing-folder") << "missing/out.css" << ""
+    QTest::newRow("empty-name") << ""
+                                << ""
+                                << "Cannot create file \"\". " + systemText(ENOENT) + ".";
+    QTest::newRow("missing-folder") << "missing/out.css"
+                                    << ""
                                     << "Cannot create file \"%1\". " + systemText(ENOENT) + ".";
-    QTest::newRow("directory-in-the-way") << "out.css" << "dir"
+    QTest::newRow("directory-in-the-way") << "out.css"
+                                          << "dir"
                                           << "Cannot create file \"%1\". " + systemText(EISDIR) + ".";
-    QTest::newRow("read-only-file") << "out.css" << "read-only"
+    QTest::newRow("read-only-file") << "out.css"
+                                    << "read-only"
                                     << "Cannot create file \"%1\". " + systemText(EACCES) + ".";
-    QTest::newRow("file-as-folder") << "page.html/out.css" << ""
+    QTest::newRow("file-as-folder") << "page.html/out.css"
+                                    << ""
                                     << "Cannot create file \"%1\". " + systemText(ENOTDIR) + ".";
 }
 
@@ -240,8 +247,9 @@ void TestWizardFiles::preview_data()
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("fresh-63") << QStringList()
-                              << QByteArray("BODY {\r\t\r}\rA {\r\t\r}\rA:visited {\r\t\r}\rA:active {\r\t\r}\rA:hover {\r\t\r}");
+    QTest::newRow("fresh-63")
+        << QStringList()
+        << QByteArray("BODY {\r\t\r}\rA {\r\t\r}\rA:visited {\r\t\r}\rA:active {\r\t\r}\rA:hover {\r\t\r}");
     QTest::newRow("worked-example-370") << workedExampleFields() << workedExampleText().toLatin1();
 }
 
@@ -261,7 +269,8 @@ void TestWizardFiles::preview()
     setField(window, QStringLiteral("FontSize"), QStringLiteral("0"));
     setField(window, QStringLiteral("IncludeFonts"), QStringLiteral("0"));
     QVERIFY(!press(window, "ButtonPreview")->shown);
-    QVERIFY(contents(dir.file(QStringLiteral("style.css"))).startsWith(fields.isEmpty() ? "BODY {\r\t\r}" : "BODY {\r\tCOLOR: #000000; BACKGROUND-COLOR"));
+    QVERIFY(contents(dir.file(QStringLiteral("style.css")))
+                .startsWith(fields.isEmpty() ? "BODY {\r\t\r}" : "BODY {\r\tCOLOR: #000000; BACKGROUND-COLOR"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"page.html", "style.css"}));
 }
 
@@ -270,11 +279,16 @@ void TestWizardFiles::previewFailures_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("program-directory-gone") << "gone" << "Invalid filename.";
-    QTest::newRow("read-only-style") << "read-only" << "File access denied.";
-    QTest::newRow("directory-in-the-way") << "dir" << "File access denied.";
-    QTest::newRow("disk-full") << "ENOSPC" << "Disk full.";
-    QTest::newRow("quota") << "EDQUOT" << "Disk full.";
+    QTest::newRow("program-directory-gone") << "gone"
+                                            << "Invalid filename.";
+    QTest::newRow("read-only-style") << "read-only"
+                                     << "File access denied.";
+    QTest::newRow("directory-in-the-way") << "dir"
+                                          << "File access denied.";
+    QTest::newRow("disk-full") << "ENOSPC"
+                               << "Disk full.";
+    QTest::newRow("quota") << "EDQUOT"
+                           << "Disk full.";
     QTest::newRow("device-error") << "EIO" << QStringLiteral("I/O error %1.").arg(EIO);
 }
 
@@ -359,7 +373,8 @@ void TestWizardFiles::unencodableCharacterWritesNothing()
 
     ProgramDir dir;
     TFormSheetsmith window(dir.path());
-    const QString out = dir.file(button == QLatin1String("ButtonSave") ? QStringLiteral("out.css") : QStringLiteral("style.css"));
+    const QString out =
+        dir.file(button == QLatin1String("ButtonSave") ? QStringLiteral("out.css") : QStringLiteral("style.css"));
     setField(window, QStringLiteral("LEFileName"), out);
     QVERIFY(!press(window, button.toLatin1().constData())->shown);
     const QByteArray old = contents(out);
@@ -376,15 +391,24 @@ void TestWizardFiles::cssName_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("no-extension") << "/d/style" << "/d/style.css";
-    QTest::newRow("css") << "/d/style.css" << "/d/style.css";
-    QTest::newRow("other-extension") << "/d/style.txt" << "/d/style.txt";
-    QTest::newRow("two-extensions") << "/d/style.tar.gz" << "/d/style.tar.gz";
-    QTest::newRow("ends-in-dot") << "/d/style." << "/d/style.";
-    QTest::newRow("dot-file") << "/d/.style" << "/d/.style";
-    QTest::newRow("dot-in-folder-only") << "/d.x/style" << "/d.x/style.css";
-    QTest::newRow("no-folder") << "style" << "style.css";
-    QTest::newRow("upper-case-extension") << "/d/STYLE.CSS" << "/d/STYLE.CSS";
+    QTest::newRow("no-extension") << "/d/style"
+                                  << "/d/style.css";
+    QTest::newRow("css") << "/d/style.css"
+                         << "/d/style.css";
+    QTest::newRow("other-extension") << "/d/style.txt"
+                                     << "/d/style.txt";
+    QTest::newRow("two-extensions") << "/d/style.tar.gz"
+                                    << "/d/style.tar.gz";
+    QTest::newRow("ends-in-dot") << "/d/style."
+                                 << "/d/style.";
+    QTest::newRow("dot-file") << "/d/.style"
+                              << "/d/.style";
+    QTest::newRow("dot-in-folder-only") << "/d.x/style"
+                                        << "/d.x/style.css";
+    QTest::newRow("no-folder") << "style"
+                               << "style.css";
+    QTest::newRow("upper-case-extension") << "/d/STYLE.CSS"
+                                          << "/d/STYLE.CSS";
 }
 
 void TestWizardFiles::cssName()
@@ -399,11 +423,16 @@ void TestWizardFiles::chooseName_data()
     QTest::addColumn<QString>("typed"); // empty: the dialog is cancelled
     QTest::addColumn<QString>("field"); // relative to the folder shown
 
-    QTest::newRow("no-extension") << "site" << "site.css";
-    QTest::newRow("css") << "site.css" << "site.css";
-    QTest::newRow("other-extension") << "site.txt" << "site.txt";
-    QTest::newRow("ends-in-dot") << "site." << "site.";
-    QTest::newRow("cancel") << "" << "";
+    QTest::newRow("no-extension") << "site"
+                                  << "site.css";
+    QTest::newRow("css") << "site.css"
+                         << "site.css";
+    QTest::newRow("other-extension") << "site.txt"
+                                     << "site.txt";
+    QTest::newRow("ends-in-dot") << "site."
+                                 << "site.";
+    QTest::newRow("cancel") << ""
+                            << "";
 }
 
 void TestWizardFiles::chooseName()

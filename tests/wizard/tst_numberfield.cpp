@@ -57,12 +57,18 @@ void TestNumberField::typing_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("digits-and-signs") << "+-12" << "0+-12";
-    QTest::newRow("letters-refused") << "1a2b" << "012";
-    QTest::newRow("blank-refused") << " 3" << "03";
-    QTest::newRow("decimal-point-taken") << "1.5" << "01.5";
-    QTest::newRow("comma-refused") << "1,5" << "015";
-    QTest::newRow("cyrillic-refused") << "жЖ7" << "07";
+    QTest::newRow("digits-and-signs") << "+-12"
+                                      << "0+-12";
+    QTest::newRow("letters-refused") << "1a2b"
+                                     << "012";
+    QTest::newRow("blank-refused") << " 3"
+                                   << "03";
+    QTest::newRow("decimal-point-taken") << "1.5"
+                                         << "01.5";
+    QTest::newRow("comma-refused") << "1,5"
+                                   << "015";
+    QTest::newRow("cyrillic-refused") << "жЖ7"
+                                      << "07";
 }
 
 void TestNumberField::typing()

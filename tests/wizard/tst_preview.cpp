@@ -39,8 +39,9 @@ QString evaluate(const TFormSheetsmith &window, const QString &script)
 
 QString computed(const TFormSheetsmith &window, const char *selector, const char *property)
 {
-    return evaluate(window, QStringLiteral("getComputedStyle(document.querySelector('%1')).%2")
-                                .arg(QLatin1String(selector), QLatin1String(property)));
+    return evaluate(window,
+                    QStringLiteral("getComputedStyle(document.querySelector('%1')).%2")
+                        .arg(QLatin1String(selector), QLatin1String(property)));
 }
 
 // How many pixels of the view's picture within the element's line boxes
@@ -50,10 +51,11 @@ QString computed(const TFormSheetsmith &window, const char *selector, const char
 int pixelsOfColour(const TFormSheetsmith &window, const char *selector, const QColor &colour)
 {
     const QString boxes = evaluate(
-        window, QStringLiteral("(function () { var e = document.querySelector('%1'); e.scrollIntoView();"
-                               " return Array.from(e.getClientRects()).map(function (r) {"
-                               " return [r.left, r.top, r.width, r.height].map(Math.round).join(','); }).join(';'); })()")
-                    .arg(QLatin1String(selector)));
+        window,
+        QStringLiteral("(function () { var e = document.querySelector('%1'); e.scrollIntoView();"
+                       " return Array.from(e.getClientRects()).map(function (r) {"
+                       " return [r.left, r.top, r.width, r.height].map(Math.round).join(','); }).join(';'); })()")
+            .arg(QLatin1String(selector)));
     const QImage picture = view(window)->grab().toImage();
     const qreal scale = picture.devicePixelRatio();
     int count = 0;
@@ -122,8 +124,9 @@ void TestPreview::previewShowsWhatWasJustComposed()
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, LoadTimeoutMs);
     QCOMPARE(computed(window, "body", "paddingLeft"), QStringLiteral("0px"));
 
-    setFields(window, {"PaddingLeft=17", "FontColor=#FF0000", "BackgroundColor=#00FF00",
-                       "LEFontColorDefault=#0000FF", "CBUnderLineDefault=1", "SEFontSizeDefault=21"});
+    setFields(window,
+              {"PaddingLeft=17", "FontColor=#FF0000", "BackgroundColor=#00FF00", "LEFontColorDefault=#0000FF",
+               "CBUnderLineDefault=1", "SEFontSizeDefault=21"});
     QTest::mouseClick(control<QPushButton>(window, QStringLiteral("ButtonPreview")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, LoadTimeoutMs);
     QCOMPARE(computed(window, "body", "paddingLeft"), QStringLiteral("17px"));
@@ -156,14 +159,17 @@ void TestPreview::scrollBarColoursReachTheViewsScrollBars()
     QCOMPARE(evaluate(window, painted), QStringLiteral("none")); // no style.css yet
 
     // The view ignores these words in style.css; the sample page reads them.
-    setFields(window, {"ScrollBarFaceColor=#FF0000", "ScrollBarTrackColor=#00FF00", "ScrollBarArrowColor=#0000FF",
-                       "SCROLLBARHIGHLIGHTCOLOR=#111111", "ScrollBarDarkShadowColor=#222222"});
+    setFields(window,
+              {"ScrollBarFaceColor=#FF0000", "ScrollBarTrackColor=#00FF00", "ScrollBarArrowColor=#0000FF",
+               "SCROLLBARHIGHLIGHTCOLOR=#111111", "ScrollBarDarkShadowColor=#222222"});
     QTest::mouseClick(control<QPushButton>(window, QStringLiteral("ButtonPreview")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, LoadTimeoutMs);
     QString rules;
     QTRY_VERIFY_WITH_TIMEOUT((rules = evaluate(window, painted)) != QLatin1String("none"), LoadTimeoutMs);
-    QVERIFY2(rules.contains(QLatin1String("::-webkit-scrollbar-thumb { background-color: #FF0000; ")), qPrintable(rules));
-    QVERIFY2(rules.contains(QLatin1String("::-webkit-scrollbar-track { background-color: #00FF00; ")), qPrintable(rules));
+    QVERIFY2(rules.contains(QLatin1String("::-webkit-scrollbar-thumb { background-color: #FF0000; ")),
+             qPrintable(rules));
+    QVERIFY2(rules.contains(QLatin1String("::-webkit-scrollbar-track { background-color: #00FF00; ")),
+             qPrintable(rules));
     QVERIFY2(rules.contains(QLatin1String("border-top-color: #111111; ")), qPrintable(rules));
     QVERIFY2(rules.contains(QLatin1String("border-right-color: #222222; ")), qPrintable(rules));
     QVERIFY2(rules.contains(QLatin1String("fill%3D'%230000FF'")), qPrintable(rules));
@@ -216,8 +222,9 @@ void TestPreview::visitedLinkShowsItsStyle()
     QSignalSpy loaded(view(window), &QWebEngineView::loadFinished);
     window.show();
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, LoadTimeoutMs);
-    setFields(window, {"LEFontColorDefault=#0000FF", "LEFontColorVisited=#FF0000", "SEFontSizeDefault=20",
-                       "SEFontSizeVisited=20"});
+    setFields(
+        window,
+        {"LEFontColorDefault=#0000FF", "LEFontColorVisited=#FF0000", "SEFontSizeDefault=20", "SEFontSizeVisited=20"});
     QTest::mouseClick(control<QPushButton>(window, QStringLiteral("ButtonPreview")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, LoadTimeoutMs);
     const QColor red(255, 0, 0), blue(0, 0, 255);

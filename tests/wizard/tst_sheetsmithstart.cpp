@@ -50,8 +50,7 @@ void TestSheetsmithStart::startsAndWritesNothing()
         process.waitForFinished(10000);
     }
     // Starting reads page.html and writes nothing, beside it or elsewhere.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList({"page.html", "sheetsmith"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"page.html", "sheetsmith"}));
     QVERIFY(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     // The preview's browsing data is gone with the program, which ended on
     // the signal as on a close.

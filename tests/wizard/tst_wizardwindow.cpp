@@ -20,8 +20,7 @@ using namespace WizardFixture;
 namespace {
 
 // The window's own controls, without those of its dialogs.
-template<class T = QWidget>
-QList<T *> ownControls(const QWidget &window)
+template<class T = QWidget> QList<T *> ownControls(const QWidget &window)
 {
     QList<T *> own;
     const auto all = window.findChildren<T *>();
@@ -42,15 +41,15 @@ QStringList snapshot(const QWidget &window, const QString &dir)
         const QString name = w->objectName();
         if (const auto *n = qobject_cast<const NumberField *>(w))
             s << name + QLatin1String("=") + n->text();
-        else if (const auto *e = qobject_cast<const QLineEdit *>(w); e && !e->parent()->inherits("QAbstractSpinBox")
-                 && !e->parent()->inherits("QComboBox"))
+        else if (const auto *e = qobject_cast<const QLineEdit *>(w);
+                 e && !e->parent()->inherits("QAbstractSpinBox") && !e->parent()->inherits("QComboBox"))
             s << name + QLatin1String("=") + e->text();
         else if (const auto *b = qobject_cast<const QComboBox *>(w)) {
             QStringList items;
             for (int i = 0; i < b->count(); ++i)
                 items << b->itemText(i);
-            s << name + QLatin1String("=") + b->currentText() + QLatin1Char('|')
-                     + QString::number(b->currentIndex()) + QLatin1Char('|') + items.join(QLatin1Char(','));
+            s << name + QLatin1String("=") + b->currentText() + QLatin1Char('|') + QString::number(b->currentIndex())
+                    + QLatin1Char('|') + items.join(QLatin1Char(','));
         } else if (const auto *c = qobject_cast<const QCheckBox *>(w))
             s << name + QLatin1String("=") + QString::number(c->isChecked());
         else if (const auto *t = qobject_cast<const QTabWidget *>(w))
@@ -185,18 +184,16 @@ void TestWizardWindow::fontListOfFamilies_data()
     QTest::newRow("each-once") << QStringList{"Arial", "Arial", "Courier", "Arial"}
                                << QStringList{"Arial", "Courier", "Default"};
     QTest::newRow("installed-default") << QStringList{"Default", "Zed"} << QStringList{"Default", "Zed"};
-    QTest::newRow("cyrillic-after-latin") << QStringList{"Ариал", "Arial"}
-                                          << QStringList{"Arial", "Default", "Ариал"};
+    QTest::newRow("cyrillic-after-latin") << QStringList{"Ариал", "Arial"} << QStringList{"Arial", "Default", "Ариал"};
     QTest::newRow("foundries-dropped") << QStringList{"C059 [urw]", "Nimbus Sans [UKWN]", "C059 [UKWN]",
                                                       "Nimbus Sans [urw]"}
                                        << QStringList{"C059", "Default", "Nimbus Sans"};
     QTest::newRow("bracket-inside-name-kept") << QStringList{"A [b] c"} << QStringList{"\"A [b] c\"", "Default"};
-    QTest::newRow("identifiers-unquoted") << QStringList{"Times New Roman", "DejaVu Sans Mono", "Noto-Sans_2"}
-                                          << QStringList{"Default", "DejaVu Sans Mono", "Noto-Sans_2",
-                                                         "Times New Roman"};
+    QTest::newRow("identifiers-unquoted")
+        << QStringList{"Times New Roman", "DejaVu Sans Mono", "Noto-Sans_2"}
+        << QStringList{"Default", "DejaVu Sans Mono", "Noto-Sans_2", "Times New Roman"};
     QTest::newRow("quoted-where-needed") << QStringList{"Font 2", "1Up", "A\"B", "Bold!"}
-                                         << QStringList{"\"1Up\"", "\"A\\\"B\"", "\"Bold!\"", "Default",
-                                                        "\"Font 2\""};
+                                         << QStringList{"\"1Up\"", "\"A\\\"B\"", "\"Bold!\"", "Default", "\"Font 2\""};
 }
 
 void TestWizardWindow::fontListOfFamilies()
@@ -240,8 +237,9 @@ void TestWizardWindow::enterAndDeadButtonsChangeNothing()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     setFields(window, workedExampleFields());
-    setFields(window, {"LEFileName=" + m_dir.file("out.css"), "SEFontSizeActive=1.5",
-                       "CBFontsVisited=dejavu sans", "CBFontsActive=Defa"});
+    setFields(window,
+              {"LEFileName=" + m_dir.file("out.css"), "SEFontSizeActive=1.5", "CBFontsVisited=dejavu sans",
+               "CBFontsActive=Defa"});
     const QStringList before = snapshot(window, m_dir.path());
     const QString text = window.GetAllText();
 
@@ -257,7 +255,8 @@ void TestWizardWindow::enterAndDeadButtonsChangeNothing()
             continue;
         // Show the field's page so that it can take the focus.
         for (QWidget *p = field; p; p = p->parentWidget()) {
-            if (auto *stack = qobject_cast<QTabWidget *>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+            if (auto *stack =
+                    qobject_cast<QTabWidget *>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
                 stack->setCurrentWidget(p);
         }
         field->setFocus();
@@ -314,25 +313,27 @@ void TestWizardWindow::composedFromTheFields_data()
         << QStringList{"FontSize=6", "Margin=5", "PaddingBottom=4", "PaddingTop=3", "PaddingRight=2", "PaddingLeft=1"}
         << sheet("PADDING-LEFT: 1px; PADDING-RIGHT: 2px; PADDING-TOP: 3px; PADDING-BOTTOM: 4px; "
                  "MARGIN: 5px; FONT-SIZE: 6px; ");
-    QTest::newRow("body-colour-before-background")
-        << QStringList{"BackgroundColor=#FFFFFF", "FontColor=#000000"}
-        << sheet("COLOR: #000000; BACKGROUND-COLOR: #FFFFFF; ");
+    QTest::newRow("body-colour-before-background") << QStringList{"BackgroundColor=#FFFFFF", "FontColor=#000000"}
+                                                   << sheet("COLOR: #000000; BACKGROUND-COLOR: #FFFFFF; ");
     QTest::newRow("include-fonts-alone") << QStringList{"IncludeFonts=1"}
                                          << sheet("FONT-FAMILY: Verdana, Arial, Times New Roman; ");
     QTest::newRow("scroll-bars-in-order")
-        << QStringList{"ScrollBarTrackColor=7", "ScrollBarDarkShadowColor=6", "ScrollBarArrowColor=5",
-                       "ScrollBar3dLightColor=4", "ScrollBarShadowColor=3", "SCROLLBARHIGHLIGHTCOLOR=2",
-                       "ScrollBarFaceColor=1", "IncludeFonts=1"}
+        << QStringList{"ScrollBarTrackColor=7",  "ScrollBarDarkShadowColor=6",
+                       "ScrollBarArrowColor=5",  "ScrollBar3dLightColor=4",
+                       "ScrollBarShadowColor=3", "SCROLLBARHIGHLIGHTCOLOR=2",
+                       "ScrollBarFaceColor=1",   "IncludeFonts=1"}
         << sheet("FONT-FAMILY: Verdana, Arial, Times New Roman; SCROLLBAR-FACE-COLOR: 1; "
                  "SCROLLBAR-HIGHLIGHT-COLOR: 2; SCROLLBAR-SHADOW-COLOR: 3; SCROLLBAR-3DLIGHT-COLOR: 4; "
                  "SCROLLBAR-ARROW-COLOR: 5; SCROLLBAR-DARKSHADOW-COLOR: 6; SCROLLBAR-TRACK-COLOR: 7; ");
-    QTest::newRow("cyrillic-font-name") << QStringList{"CBFontsActive=Шрифт"} << sheet({}, {}, {}, "FONT-FAMILY: Шрифт; ");
+    QTest::newRow("cyrillic-font-name") << QStringList{"CBFontsActive=Шрифт"}
+                                        << sheet({}, {}, {}, "FONT-FAMILY: Шрифт; ");
 
     QTest::newRow("link-fields-in-order")
-        << QStringList{"CBoverlineVisited=1", "CBBoldVisited=1", "LEBackgroundcolorVisited=#111111",
+        << QStringList{"CBoverlineVisited=1",        "CBBoldVisited=1",     "LEBackgroundcolorVisited=#111111",
                        "LEFontColorVisited=#222222", "SEFontSizeVisited=9", "CBFontsVisited=Courier"}
-        << sheet({}, {}, "FONT-FAMILY: Courier; FONT-SIZE: 9px; COLOR: #222222; BACKGROUND: #111111; "
-                         "FONT-WEIGHT: bold; TEXT-Decoration: overline ");
+        << sheet({}, {},
+                 "FONT-FAMILY: Courier; FONT-SIZE: 9px; COLOR: #222222; BACKGROUND: #111111; "
+                 "FONT-WEIGHT: bold; TEXT-Decoration: overline ");
     QTest::newRow("bold-alone") << QStringList{"CBBoldActive=1"} << sheet({}, {}, {}, "FONT-WEIGHT: bold; ");
     QTest::newRow("none-and-underline") << QStringList{"CBUnderLineDefault=1", "CBNoneDefault=1"}
                                         << sheet({}, "TEXT-Decoration: none underline ");
@@ -342,8 +343,8 @@ void TestWizardWindow::composedFromTheFields_data()
     QTest::newRow("each-state-its-own-block")
         << QStringList{"SEFontSizeDefault=1", "SEFontSizeVisited=2", "SEFontSizeActive=3", "SEFontSizeHover=4"}
         << sheet({}, "FONT-SIZE: 1px; ", "FONT-SIZE: 2px; ", "FONT-SIZE: 3px; ", "FONT-SIZE: 4px; ");
-    QTest::newRow("number-read-from-its-text") << QStringList{"SEFontSizeHover=007", "Margin=1.5"}
-                                               << sheet({}, {}, {}, {}, "FONT-SIZE: 7px; ");
+    QTest::newRow("number-read-from-its-text")
+        << QStringList{"SEFontSizeHover=007", "Margin=1.5"} << sheet({}, {}, {}, {}, "FONT-SIZE: 7px; ");
     QTest::newRow("file-name-adds-nothing") << QStringList{"LEFileName=out.css"} << freshText();
 }
 
@@ -368,8 +369,7 @@ void TestWizardWindow::hintIsTheCssWord()
     control(window, QStringLiteral("PaddingLeft"))->setProperty("hint", QStringLiteral("padding-inline-start"));
     control(window, QStringLiteral("FontColor"))->setProperty("hint", QStringLiteral("color"));
     control(window, QStringLiteral("CBNoneDefault"))->setProperty("hint", QStringLiteral("blink"));
-    QCOMPARE(window.GetAllText(),
-             sheet("padding-inline-start: 4px; color: red; ", "TEXT-Decoration: blink "));
+    QCOMPARE(window.GetAllText(), sheet("padding-inline-start: 4px; color: red; ", "TEXT-Decoration: blink "));
 }
 
 void TestWizardWindow::shownPageDoesNotMatter()
