@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
@@ -297,7 +298,10 @@ void TForm1::goToLine()
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(1, lines);
     dialog.setIntValue(current);
-    dialog.setMinimumWidth(320); // room for the whole title
+    // Room for the whole title: the dialog sizes itself to its field otherwise.
+    if (QLayout *layout = dialog.layout())
+        layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+    dialog.resize(320, dialog.sizeHint().height());
     const bool accepted = dialog.exec() == QDialog::Accepted;
     Editor->setFocus();
     if (!accepted)
