@@ -138,6 +138,7 @@ private:
     void createFindBar();
     QStringView searchText();
     QRegularExpression searchExpression();
+    bool readyToSearch(QRegularExpression *re);
     void showMatch(const TextSearch::Match &match, bool backward);
     void restartCount();
     void countSome();

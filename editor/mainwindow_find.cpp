@@ -166,15 +166,22 @@ void TForm1::showMatch(const TextSearch::Match &match, bool backward)
                                         : QString());
 }
 
-void TForm1::findNext()
+bool TForm1::readyToSearch(QRegularExpression *re)
 {
+    // F3 with nothing to look for opens the bar instead.
     if (!m_findToolBar->isVisible() || m_findBar->options().text.isEmpty()) {
         showFindBar(false);
         if (m_findBar->options().text.isEmpty())
-            return;
+            return false;
     }
-    const QRegularExpression re = searchExpression();
-    if (!re.isValid())
+    *re = searchExpression();
+    return re->isValid();
+}
+
+void TForm1::findNext()
+{
+    QRegularExpression re;
+    if (!readyToSearch(&re))
         return;
     const QTextCursor cursor = Editor->textCursor();
     const QStringView text = searchText();
@@ -187,13 +194,8 @@ void TForm1::findNext()
 
 void TForm1::findPrevious()
 {
-    if (!m_findToolBar->isVisible() || m_findBar->options().text.isEmpty()) {
-        showFindBar(false);
-        if (m_findBar->options().text.isEmpty())
-            return;
-    }
-    const QRegularExpression re = searchExpression();
-    if (!re.isValid())
+    QRegularExpression re;
+    if (!readyToSearch(&re))
         return;
     const TextSearch::Match shown = shownMatch();
     const qsizetype before = shown.found() ? shown.start : Editor->textCursor().selectionStart();
