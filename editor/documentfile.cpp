@@ -55,13 +55,13 @@ SafeFile::Error DocumentFile::load(const QString &name, QString *text)
     bind(name);
     text->clear();
     const QFileInfo info(name);
-    if (info.isFile() && info.size() > sizeLimit()) {
+    if (const qint64 limit = sizeLimit(); info.isFile() && info.size() > limit) {
         m_unreadable = name;
         return {SafeFile::Error::Open, EFBIG,
                 QStringLiteral("Cannot open file \"%1\". File too large: %2 MB, this machine can edit up to %3 MB")
                     .arg(SafeFile::fullName(name))
                     .arg(info.size() / (1024 * 1024))
-                    .arg(sizeLimit() / (1024 * 1024))};
+                    .arg(limit / (1024 * 1024))};
     }
     QByteArray bytes;
     if (const SafeFile::Error e = SafeFile::read(name, &bytes); e.failed()) {

@@ -139,6 +139,7 @@ private:
     QStringView searchText();
     QRegularExpression searchExpression();
     bool readyToSearch(QRegularExpression *re);
+    void followChange(int position, int removed, int added);
     void showMatch(const TextSearch::Match &match, bool backward);
     void restartCount();
     void countSome();

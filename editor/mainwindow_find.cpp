@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "findbar.h"
+#include "linelist.h"
 
 #include <QElapsedTimer>
 #include <QInputDialog>
@@ -55,30 +56,31 @@ void TForm1::createFindBar()
     connect(recount, &QTimer::timeout, this, &TForm1::restartCount);
     // The text as last searched follows each change, so a search after
     // typing does not take the whole document again.
-    connect(Editor->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        m_countTimer->stop();
-        m_countMatches = QRegularExpressionMatchIterator();
-        if (m_searchText.isNull())
-            return;
-        if (position < 0 || removed < 0 || added < 0 || position + removed > m_searchText.size()) {
-            m_searchText = QString();
-            return;
-        }
-        QTextCursor range(Editor->document());
-        range.setPosition(position);
-        range.setPosition(qMin(position + added, Editor->document()->characterCount() - 1), QTextCursor::KeepAnchor);
-        QString inserted = range.selectedText();
-        inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        m_searchText.replace(position, removed, inserted);
-    });
-    connect(Editor->document(), &QTextDocument::contentsChanged, this, [this, recount] {
-        m_countTimer->stop();
-        m_countMatches = QRegularExpressionMatchIterator();
-        m_shownMatch = {};
-        Editor->setExtraSelections({});
-        if (m_findToolBar->isVisible())
-            recount->start();
-    });
+    connect(Editor->document(), &QTextDocument::contentsChange, this,
+            [this, recount](int position, int removed, int added) {
+                m_countTimer->stop();
+                m_countMatches = QRegularExpressionMatchIterator();
+                m_shownMatch = {};
+                Editor->setExtraSelections({});
+                if (m_findToolBar->isVisible())
+                    recount->start();
+                followChange(position, removed, added);
+            });
+}
+
+void TForm1::followChange(int position, int removed, int added)
+{
+    if (m_searchText.isNull())
+        return;
+    if (position < 0 || removed < 0 || added < 0 || position + removed > m_searchText.size()) {
+        m_searchText = QString(); // taken anew at the next search
+        return;
+    }
+    QTextCursor range(Editor->document());
+    range.setPosition(position);
+    range.setPosition(qMin(position + added, Editor->document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    // Line breaks as documentText() gives them.
+    m_searchText.replace(position, removed, LineList::withLf(range.selectedText()));
 }
 
 void TForm1::showFindBar(bool withReplace)

@@ -101,22 +101,3 @@ std::vector<TextSearch::Edit> TextSearch::replacements(QStringView text, const Q
     }
     return edits;
 }
-
-TextSearch::Replaced TextSearch::replaceAll(QStringView text, const QRegularExpression &re, const QString &replacement,
-                                            bool regularExpression)
-{
-    Replaced result;
-    const std::vector<Edit> edits = replacements(text, re, replacement, regularExpression);
-    if (edits.empty())
-        return result;
-    result.start = edits.front().start;
-    qsizetype copied = result.start;
-    for (const Edit &e : edits) {
-        result.text += text.mid(copied, e.start - copied);
-        result.text += e.text;
-        copied = e.start + e.length;
-    }
-    result.end = copied;
-    result.count = qsizetype(edits.size());
-    return result;
-}

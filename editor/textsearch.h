@@ -48,15 +48,4 @@ struct Edit {
 std::vector<Edit> replacements(QStringView text, const QRegularExpression &re, const QString &replacement,
                                bool regularExpression);
 
-// Every match of text[from, to) replaced: the new text of that span, the
-// span actually changed (first match start to last match end, relative to
-// the text) and the number of matches.
-struct Replaced {
-    qsizetype start = 0;
-    qsizetype end = 0;
-    QString text;
-    qsizetype count = 0;
-};
-Replaced replaceAll(QStringView text, const QRegularExpression &re, const QString &replacement, bool regularExpression);
-
 } // namespace TextSearch

@@ -148,7 +148,7 @@ void TestTextSearch::invalidExpression()
     QVERIFY(!error.isEmpty());
     QVERIFY(!TextSearch::findNext(u"a(b", re, 0).found());
     QVERIFY(!TextSearch::findPrevious(u"a(b", re, 3).found());
-    QCOMPARE(TextSearch::replaceAll(u"a(b", re, QStringLiteral("x"), true).count, 0);
+    QCOMPARE(TextSearch::replacements(u"a(b", re, QStringLiteral("x"), true).size(), size_t(0));
 }
 
 void TestTextSearch::replaceAll_data()
@@ -214,10 +214,13 @@ void TestTextSearch::replaceAll()
     QFETCH(QString, replacement);
     QFETCH(QString, result);
     QFETCH(int, count);
-    const TextSearch::Replaced r =
-        TextSearch::replaceAll(text, TextSearch::compile(options(find, flags)), replacement, flags.contains(u'r'));
-    QCOMPARE(int(r.count), count);
-    const QString whole = count == 0 ? text : text.left(r.start) + r.text + text.mid(r.end);
+    const std::vector<TextSearch::Edit> edits =
+        TextSearch::replacements(text, TextSearch::compile(options(find, flags)), replacement, flags.contains(u'r'));
+    QCOMPARE(int(edits.size()), count);
+    // Applied last to first, as the editor applies them.
+    QString whole = text;
+    for (auto e = edits.rbegin(); e != edits.rend(); ++e)
+        whole.replace(e->start, e->length, e->text);
     QCOMPARE(whole, result);
 }
 
