@@ -2,6 +2,7 @@
 // value of the section "Words" either is a colour or gives the one failure
 // message, and the words found colour the file's own text exactly as the
 // plain pass over every position and every word would.
+#include "errorbox.h"
 #include "fuzzcheck.h"
 #include "inireader.h"
 #include "stringtocolor.h"
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qint32 color = 0;
         QString error;
         if (!StringToColor(text, &color, &error))
-            check(error == QLatin1Char('\'') + text + QStringLiteral("' is not a valid integer value"));
+            check(error
+                  == QLatin1Char('\'') + shortenedForMessage(text) + QStringLiteral("' is not a valid integer value"));
         else
             check(error.isEmpty());
     }
