@@ -6,6 +6,7 @@
 #include "reservewords.h"
 #include "runonlysettings.h"
 #include "mainwindow.h"
+#include "procstatus.h"
 #include "wordhighlighter.h"
 #include "wordmatcher.h"
 
@@ -213,25 +214,6 @@ double msSince(const CpuTimer &timer)
     return timer.ms();
 }
 
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').constFirst().toLongLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 // 100 words of 10,000 "a" each: every word occurs at every position of a
 // long line of "a", each occurrence covering 10,000 characters.
 QByteArray longWordsConfig()
@@ -391,13 +373,13 @@ int main(int argc, char *argv[])
     // 5. Memory first, while the heap is fresh.
     if (wanted(5)) {
         Window w(true);
-        const qint64 emptyKb = statusKb("VmRSS:");
+        const qint64 emptyKb = ProcStatus::kb("VmRSS:");
         const QString text = large; // the document itself is already held by `large`
-        resetPeak();
+        ProcStatus::resetPeak();
         w.show(text);
-        const qint64 shownKb = statusKb("VmHWM:");
+        const qint64 shownKb = ProcStatus::kb("VmHWM:");
         w.highlighter()->colorAll();
-        const qint64 allKb = statusKb("VmHWM:");
+        const qint64 allKb = ProcStatus::kb("VmHWM:");
         std::printf("5. peak memory, 20 MB document, above the empty editor:\n"
                     "   opened and on screen coloured: %.0f MB = %.2f bytes per byte\n"
                     "   every line coloured:           %.0f MB = %.2f bytes per byte\n\n",

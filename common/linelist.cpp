@@ -65,15 +65,21 @@ QString LineList::unencodableMessage(QStringView text, qsizetype index)
             lineStart = i + 1;
         }
     }
-    const QChar c = text[index];
-    QString shown(c);
-    if (c.isHighSurrogate() && index + 1 < text.size())
-        shown += text[index + 1];
-    const uint code = shown.size() == 2 ? QChar::surrogateToUcs4(shown[0], shown[1]) : c.unicode();
+    QStringView shown = text.sliced(index, 1);
+    if (text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
+        shown = text.sliced(index, 2);
+    return unencodableMessage(shown, line, index - lineStart + 1);
+}
+
+QString LineList::unencodableMessage(QStringView character, qsizetype line, qsizetype column)
+{
+    const uint code = character.size() == 2 ? QChar::surrogateToUcs4(character[0], character[1])
+        : character.isEmpty()               ? 0u
+                                            : character[0].unicode();
     const QString hex = QString::number(code, 16).toUpper().rightJustified(4, u'0');
     return QStringLiteral("Символ «%1» (U+%2) в строке %3, позиции %4 нельзя сохранить в "
                           "кодировке Windows-1251. Файл не записан.")
-        .arg(shown, hex)
+        .arg(character.toString(), hex)
         .arg(line)
-        .arg(index - lineStart + 1);
+        .arg(column);
 }

@@ -19,5 +19,15 @@ QString withLf(QStringView text);
 // cannot hold: the character, its code, its line and its column (both from 1;
 // lines end at every break that withCrLf() splits at).
 QString unencodableMessage(QStringView text, qsizetype index);
+// The same for a character (one code point: one or two UTF-16 units) found
+// at a line and column already counted.
+QString unencodableMessage(QStringView character, qsizetype line, qsizetype column);
+
+// Whether the character ends a line wherever it stands (LF, U+2028, U+2029);
+// CR does unless LF follows it.
+inline bool isBreak(QChar c)
+{
+    return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
 
 } // namespace LineList

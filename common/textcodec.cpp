@@ -48,13 +48,23 @@ QString Cp1251::decode(QByteArrayView bytes)
 
 bool Cp1251::encode(QStringView text, QByteArray *out, qsizetype *badIndex)
 {
-    out->resize(text.size());
-    char *dst = out->data();
+    out->clear();
+    return append(text, out, badIndex);
+}
+
+bool Cp1251::append(QStringView text, QByteArray *out, qsizetype *badIndex)
+{
+    const qsizetype start = out->size();
+    out->resize(start + text.size());
+    char *dst = out->data() + start;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         const int b = c < 0x80 ? int(c) : byteFor(c);
         if (b < 0) {
-            out->clear();
+            if (start == 0)
+                out->clear();
+            else
+                out->truncate(start);
             if (badIndex)
                 *badIndex = i;
             return false;

@@ -13,5 +13,7 @@ QString decode(QByteArrayView bytes);
 // Encodes text; returns false when a character has no byte in the code page,
 // with its index in *badIndex. Nothing is ever replaced silently.
 bool encode(QStringView text, QByteArray *out, qsizetype *badIndex = nullptr);
+// As encode(), appending to *out; on failure *out is as it was.
+bool append(QStringView text, QByteArray *out, qsizetype *badIndex = nullptr);
 
 } // namespace Cp1251

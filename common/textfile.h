@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The encodings the kit writes text in.
@@ -22,12 +24,26 @@ enum class Lines {
     AsGiven, // the characters as they stand
 };
 
+// A text handed over in pieces, in order, so that a long document is never
+// copied into one string: the function calls `visit` on each piece until
+// there are no more or `visit` returns false.
+using PieceVisitor = std::function<bool(QStringView piece)>;
+using Pieces = std::function<void(const PieceVisitor &visit)>;
+
+// The text as one piece. The text must outlive the result.
+Pieces whole(QStringView text);
+
+// Up to `length` characters from the start of the text.
+QString head(const Pieces &text, qsizetype length);
+
 // The text's bytes in the encoding. On a character the encoding cannot
 // hold, returns false with the error box text in *error; *out is then empty.
+bool encode(const Pieces &text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error);
 bool encode(QStringView text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error);
 
 // Encodes the text and replaces the file with it atomically. A refused
 // character fails with kind Encode and the message of encode().
+SafeFile::Error write(const QString &path, const Pieces &text, Lines lines, TextEncoding encoding);
 SafeFile::Error write(const QString &path, QStringView text, Lines lines, TextEncoding encoding);
 
 // Shows a failure in the standard error box; returns whether all went well.

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr qsizetype kDeclarationWindow = 1024;
 const char kBom[] = "\xEF\xBB\xBF";
 
 bool isBlank(QChar c)
@@ -183,7 +182,7 @@ bool DocumentEncoding::isAscii(QByteArrayView bytes)
 
 bool DocumentEncoding::declaresUtf8(QStringView text)
 {
-    const QStringView head = text.left(kDeclarationWindow);
+    const QStringView head = text.left(DocumentEncoding::kDeclarationWindow);
 
     // A style sheet's rule and an XML declaration count only at the very start.
     if (head.startsWith(QLatin1String("@charset \""))) {
@@ -232,7 +231,7 @@ DocumentEncoding::Decision DocumentEncoding::detect(QByteArrayView bytes)
         if (multiByte)
             return {TextEncoding::Utf8, false};
         // Pure ASCII.
-        if (declaresUtf8(QString::fromLatin1(bytes.first(qMin(bytes.size(), kDeclarationWindow)))))
+        if (declaresUtf8(QString::fromLatin1(bytes.first(qMin(bytes.size(), DocumentEncoding::kDeclarationWindow)))))
             return {TextEncoding::Utf8, false};
         return {TextEncoding::Windows1251, true};
     }

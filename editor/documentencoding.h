@@ -36,6 +36,8 @@ bool isAscii(QByteArrayView bytes);
 // take for UTF-8 ("utf-8", "utf8", ...), letter case and blanks as they
 // accept them. Markup inside <!-- comments --> does not count.
 bool declaresUtf8(QStringView text);
+// How far from the start declaresUtf8() looks, in characters.
+constexpr qsizetype kDeclarationWindow = 1024;
 
 // The text the bytes hold in the encoding (the byte-order mark left out).
 QString decode(QByteArrayView bytes, TextEncoding encoding);

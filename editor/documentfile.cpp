@@ -97,14 +97,15 @@ void DocumentFile::bind(const QString &name)
     m_unreadable.clear();
 }
 
-TextEncoding DocumentFile::encodingFor(QStringView text) const
+TextEncoding DocumentFile::encodingFor(const TextFile::Pieces &text) const
 {
     if (!m_provisional)
         return m_encoding;
-    return DocumentEncoding::declaresUtf8(text) ? TextEncoding::Utf8 : TextEncoding::Windows1251;
+    const QString head = TextFile::head(text, DocumentEncoding::kDeclarationWindow);
+    return DocumentEncoding::declaresUtf8(head) ? TextEncoding::Utf8 : TextEncoding::Windows1251;
 }
 
-SafeFile::Error DocumentFile::save(const QString &name, QStringView text, bool backup)
+SafeFile::Error DocumentFile::save(const QString &name, const TextFile::Pieces &text, bool backup)
 {
     if (name != m_name)
         m_backup.reset();
@@ -127,7 +128,7 @@ SafeFile::Error DocumentFile::save(const QString &name, QStringView text, bool b
     return {};
 }
 
-SafeFile::Error DocumentFile::keep(QStringView text)
+SafeFile::Error DocumentFile::keep(const TextFile::Pieces &text)
 {
     if (leavesUnreadFileAlone(m_name))
         return {};
@@ -151,7 +152,8 @@ void DocumentFile::revert()
     }
 }
 
-SafeFile::Error DocumentFile::saveSelection(const QString &name, QStringView text, QStringView documentText) const
+SafeFile::Error DocumentFile::saveSelection(const QString &name, QStringView text,
+                                            const TextFile::Pieces &documentText) const
 {
     return TextFile::write(name, text, TextFile::Lines::CrLfAfterEach, encodingFor(documentText));
 }

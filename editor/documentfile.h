@@ -33,7 +33,8 @@ public:
     // as pure ASCII without a declaration is written in UTF-8 when the text
     // declares it, else in Windows-1251; once such a save has written a
     // character beyond ASCII, its encoding is settled.
-    TextEncoding encodingFor(QStringView text) const;
+    TextEncoding encodingFor(const TextFile::Pieces &text) const;
+    TextEncoding encodingFor(QStringView text) const { return encodingFor(TextFile::whole(text)); }
 
     // The largest document this machine can edit, in bytes: what the editor
     // needs per byte of text, out of the memory available now, and never
@@ -55,11 +56,17 @@ public:
 
     // Binds the document to `name` and writes the text to it, then to its
     // backup copy when `backup` is on.
-    SafeFile::Error save(const QString &name, QStringView text, bool backup);
+    // The text comes in pieces, straight from where the editor holds it.
+    SafeFile::Error save(const QString &name, const TextFile::Pieces &text, bool backup);
+    SafeFile::Error save(const QString &name, QStringView text, bool backup)
+    {
+        return save(name, TextFile::whole(text), backup);
+    }
 
     // Writes the text to the document and deletes its backup copy; on failure
     // the backup copy stays.
-    SafeFile::Error keep(QStringView text);
+    SafeFile::Error keep(const TextFile::Pieces &text);
+    SafeFile::Error keep(QStringView text) { return keep(TextFile::whole(text)); }
 
     // Copies the backup copy back over the document and deletes it. Nothing
     // is reported: without a backup copy, or when the copy fails, the
@@ -76,7 +83,11 @@ public:
     // Writes the text to another file in the document's format (its encoding
     // decided on the whole document's text); the document and its backup
     // copy are left alone.
-    SafeFile::Error saveSelection(const QString &name, QStringView text, QStringView documentText) const;
+    SafeFile::Error saveSelection(const QString &name, QStringView text, const TextFile::Pieces &documentText) const;
+    SafeFile::Error saveSelection(const QString &name, QStringView text, QStringView documentText) const
+    {
+        return saveSelection(name, text, TextFile::whole(documentText));
+    }
 
     // What is known of a file as this document last wrote it.
     struct Stamp {

@@ -199,6 +199,21 @@ QString TForm1::documentText() const
     return LineList::withLf(Editor->document()->toRawText());
 }
 
+TextFile::Pieces TForm1::documentPieces() const
+{
+    const QTextDocument *document = Editor->document();
+    return [document](const TextFile::PieceVisitor &visit) {
+        // Blocks end at the paragraph separators of toRawText(); a line
+        // separator inside a block stays for the encoder to break at.
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            if (block != document->begin() && !visit(u"\n"))
+                return;
+            if (!visit(block.text()))
+                return;
+        }
+    };
+}
+
 bool TForm1::fail(const QString &message)
 {
     showErrorBox(this, message);
@@ -260,7 +275,7 @@ bool TForm1::OpenDocument(const QString &name, bool load)
 
 bool TForm1::SaveDocument(const QString &name, bool backup)
 {
-    if (!withinMemory([&] { return report(m_document.save(name, documentText(), backup)); }))
+    if (!withinMemory([&] { return report(m_document.save(name, documentPieces(), backup)); }))
         return false;
     applyCaptionRule();
     return true;
@@ -292,7 +307,7 @@ bool TForm1::AskSaveCurrent()
     box.exec();
 
     if (box.clickedButton() == yes) {
-        if (!withinMemory([&] { return report(m_document.keep(documentText())); }))
+        if (!withinMemory([&] { return report(m_document.keep(documentPieces())); }))
             return false;
         applyCaptionRule();
         return true;
@@ -345,7 +360,7 @@ void TForm1::saveAsRoutine(bool selectionOnly)
 
     if (selectionOnly) {
         const QString selected = LineList::withLf(Editor->textCursor().selectedText());
-        withinMemory([&] { return report(m_document.saveSelection(name, selected, documentText())); });
+        withinMemory([&] { return report(m_document.saveSelection(name, selected, documentPieces())); });
         return;
     }
 

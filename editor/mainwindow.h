@@ -58,6 +58,9 @@ public:
     // The document as the editor holds it: line breaks as LF, every other
     // character (no-break spaces included) as typed.
     QString documentText() const;
+    // The same text a line at a time, straight from the editor's document:
+    // saving a long document copies none of it.
+    TextFile::Pieces documentPieces() const;
 
     // First activation: opens the start document and colours it. Runs once.
     void FormActivate();

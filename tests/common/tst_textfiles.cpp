@@ -22,6 +22,8 @@ private slots:
     void unencodableMessageCountsEveryBreak();
     void finalStop_data();
     void finalStop();
+    void piecesEncodeAsTheWhole_data();
+    void piecesEncodeAsTheWhole();
 };
 
 void TestTextFiles::decodeThenEncodeGivesBackEveryByte()
@@ -164,6 +166,75 @@ void TestTextFiles::finalStop()
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(withFinalStop(message), shown);
+}
+
+// A text handed over in pieces, cut anywhere (between CR and LF, inside a
+// surrogate pair), gives the bytes and the message of the whole text.
+void TestTextFiles::piecesEncodeAsTheWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<TextEncoding>("encoding");
+    const auto crlf = int(TextFile::Lines::CrLfAfterEach);
+    const auto asGiven = int(TextFile::Lines::AsGiven);
+    const QString breaks = QStringLiteral("a\r\nб\rв\nг\u2028д\u2029\r\n\n\r");
+    const QString pairs = QStringLiteral("x\U0001F600y\r\n\U0001F600");
+    QTest::newRow("breaks-1251") << breaks << crlf << TextEncoding::Windows1251;
+    QTest::newRow("breaks-utf8") << breaks << crlf << TextEncoding::Utf8;
+    QTest::newRow("breaks-as-given") << QStringLiteral("a\r\nб\rв\n") << asGiven << TextEncoding::Windows1251;
+    QTest::newRow("pairs-utf8-bom") << pairs << crlf << TextEncoding::Utf8Bom;
+    QTest::newRow("pair-refused-1251") << pairs << crlf << TextEncoding::Windows1251;
+    QTest::newRow("lone-high-utf8") << QStringLiteral("ab\r\nc") + QChar(0xD83D) << crlf << TextEncoding::Utf8;
+    QTest::newRow("lone-high-inside-utf8")
+        << QStringLiteral("ab\nc") + QChar(0xD83D) + QStringLiteral("d") << crlf << TextEncoding::Utf8;
+    QTest::newRow("cjk-after-cr-1251") << QStringLiteral("a\r\r\nb\u4e2d") << crlf << TextEncoding::Windows1251;
+    QTest::newRow("separator-as-given-1251") << QStringLiteral("a\r\nb\u2028") << asGiven << TextEncoding::Windows1251;
+    QTest::newRow("empty") << QString() << crlf << TextEncoding::Utf8Bom;
+}
+
+void TestTextFiles::piecesEncodeAsTheWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QFETCH(TextEncoding, encoding);
+    const auto rule = TextFile::Lines(lines);
+    QByteArray whole;
+    QString wholeError;
+    const bool wholeOk = TextFile::encode(text, rule, encoding, &whole, &wholeError);
+    // The whole text: its lines, then the characters' bytes.
+    const QString chars = rule == TextFile::Lines::CrLfAfterEach ? LineList::withCrLf(text) : text;
+    QByteArray expected;
+    if (encoding == TextEncoding::Windows1251)
+        QCOMPARE(Cp1251::encode(chars, &expected), wholeOk);
+    else if (wholeOk)
+        expected = (encoding == TextEncoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + chars.toUtf8();
+    QCOMPARE(whole, expected);
+
+    // Every cut into two pieces, and the text one character a piece.
+    QList<QList<qsizetype>> cuts;
+    for (qsizetype at = 0; at <= text.size(); ++at)
+        cuts.append(QList<qsizetype>{at});
+    QList<qsizetype> everywhere;
+    for (qsizetype at = 1; at < text.size(); ++at)
+        everywhere.append(at);
+    cuts.append(everywhere);
+    for (const QList<qsizetype> &cut : cuts) {
+        const TextFile::Pieces pieces = [&](const TextFile::PieceVisitor &visit) {
+            qsizetype from = 0;
+            for (qsizetype at : cut) {
+                if (!visit(QStringView(text).sliced(from, at - from)))
+                    return;
+                from = at;
+            }
+            visit(QStringView(text).sliced(from));
+        };
+        QByteArray bytes = "stale";
+        QString error;
+        const QString where = QStringLiteral("cut at %1").arg(cut.size() == 1 ? QString::number(cut[0]) : "every");
+        QVERIFY2(TextFile::encode(pieces, rule, encoding, &bytes, &error) == wholeOk, qPrintable(where));
+        QVERIFY2(bytes == whole, qPrintable(where));
+        QVERIFY2(error == wholeError, qPrintable(where + ": " + error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextFiles)

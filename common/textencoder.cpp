@@ -1,0 +1,124 @@
+#include "textencoder.h"
+
+#include "linelist.h"
+#include "textcodec.h"
+
+TextEncoder::TextEncoder(TextFile::Lines lines, TextEncoding encoding, QByteArray *out)
+    : m_lines(lines), m_encoding(encoding), m_out(out)
+{
+    if (m_encoding == TextEncoding::Utf8Bom)
+        m_out->append("\xEF\xBB\xBF");
+}
+
+bool TextEncoder::refuse(QStringView character, qsizetype column)
+{
+    m_error = LineList::unencodableMessage(character, m_line, column);
+    return false;
+}
+
+// A run holds no line break, or is one character, and no surrogate pair is
+// split at its ends.
+bool TextEncoder::encodeRun(QStringView run)
+{
+    if (run.isEmpty())
+        return true;
+    if (m_encoding == TextEncoding::Windows1251) {
+        qsizetype bad = -1;
+        if (!Cp1251::append(run, m_out, &bad)) {
+            const bool pair = run[bad].isHighSurrogate() && bad + 1 < run.size() && run[bad + 1].isLowSurrogate();
+            return refuse(run.sliced(bad, pair ? 2 : 1), m_column + bad + 1);
+        }
+    } else {
+        // UTF-8 holds every character; a lone surrogate is not one.
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            if (run[i].isHighSurrogate() && i + 1 < run.size() && run[i + 1].isLowSurrogate())
+                ++i;
+            else if (run[i].isSurrogate())
+                return refuse(run.sliced(i, 1), m_column + i + 1);
+        }
+        const qsizetype start = m_out->size();
+        m_out->resize(start + m_utf8.requiredSpace(run.size()));
+        char *end = m_utf8.appendToBuffer(m_out->data() + start, run);
+        m_out->truncate(end - m_out->constData());
+    }
+    m_column += run.size();
+    return true;
+}
+
+void TextEncoder::endLine(QChar breakChar)
+{
+    ++m_line;
+    m_column = 0;
+    m_lineOpen = false;
+    m_afterCr = breakChar == u'\r';
+}
+
+bool TextEncoder::add(QStringView piece)
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (piece.isEmpty())
+        return true;
+    if (!m_pendingHigh.isNull()) {
+        const QChar pair[2] = {m_pendingHigh, piece[0]};
+        m_pendingHigh = QChar();
+        const bool paired = piece[0].isLowSurrogate();
+        if (!encodeRun(QStringView(pair, paired ? 2 : 1)))
+            return false;
+        if (paired)
+            piece = piece.sliced(1);
+    }
+    qsizetype runStart = 0;
+    const qsizetype n = piece.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = piece[i];
+        if (c == u'\n' && m_afterCr) {
+            // The LF of a CR LF: the CR ended the line.
+            m_afterCr = false;
+            if (m_lines == TextFile::Lines::AsGiven) {
+                if (!encodeRun(piece.sliced(runStart, i + 1 - runStart)))
+                    return false;
+                m_column = 0;
+            }
+            runStart = i + 1;
+            continue;
+        }
+        m_afterCr = false;
+        if (c != u'\r' && !LineList::isBreak(c)) {
+            m_lineOpen = true;
+            continue;
+        }
+        if (m_lines == TextFile::Lines::AsGiven) {
+            if (!encodeRun(piece.sliced(runStart, i + 1 - runStart)))
+                return false;
+        } else {
+            if (!encodeRun(piece.sliced(runStart, i - runStart)))
+                return false;
+            m_out->append("\r\n");
+        }
+        runStart = i + 1;
+        endLine(c);
+    }
+    QStringView rest = piece.sliced(runStart);
+    if (!rest.isEmpty() && rest.back().isHighSurrogate()) {
+        m_pendingHigh = rest.back();
+        rest.chop(1);
+    }
+    return encodeRun(rest);
+}
+
+bool TextEncoder::finish()
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (!m_pendingHigh.isNull()) {
+        const QChar high = m_pendingHigh;
+        m_pendingHigh = QChar();
+        if (!encodeRun(QStringView(&high, 1)))
+            return false;
+    }
+    if (m_lines == TextFile::Lines::CrLfAfterEach && m_lineOpen)
+        m_out->append("\r\n");
+    m_lineOpen = false;
+    return true;
+}
