@@ -36,20 +36,19 @@ QString LineList::withCrLf(QStringView text)
 
 QString LineList::withLf(QStringView text)
 {
+    return LfStream().next(text);
+}
+
+QString LineList::LfStream::next(QStringView piece)
+{
     QString out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out += u'\n';
-            if (i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-        } else if (isUnicodeBreak(c)) {
-            out += u'\n';
-        } else {
-            out += c;
-        }
+    out.reserve(piece.size());
+    for (const QChar c : piece) {
+        const bool lfOfCrLf = m_afterCr && c == u'\n';
+        m_afterCr = c == u'\r';
+        if (lfOfCrLf)
+            continue;
+        out += c == u'\r' || isUnicodeBreak(c) ? QChar(u'\n') : c;
     }
     return out;
 }

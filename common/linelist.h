@@ -15,6 +15,17 @@ QString withCrLf(QStringView text);
 // U+2029 becomes LF.
 QString withLf(QStringView text);
 
+// withLf() for a text that arrives in pieces: a CR that ends one piece and
+// the LF that starts the next are one break.
+class LfStream
+{
+public:
+    QString next(QStringView piece);
+
+private:
+    bool m_afterCr = false;
+};
+
 // The error box text for the character at `index` of text that Windows-1251
 // cannot hold: the character, its code, its line and its column (both from 1;
 // lines end at every break that withCrLf() splits at).

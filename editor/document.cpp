@@ -35,10 +35,21 @@ QString Document::workingDirectory(const QString &name)
 
 Document::Contents Document::read(const QByteArray &bytes)
 {
-    if (Rtf::looksLikeRtf(bytes))
-        return {LineList::withLf(Rtf::toPlainText(bytes)), {TextEncoding::Windows1251, false}};
+    Contents contents;
+    contents.encoding = read(bytes, [&contents](QStringView piece) { contents.text += piece; });
+    return contents;
+}
+
+DocumentEncoding::Decision Document::read(const QByteArray &bytes, const TextSink &sink)
+{
+    if (Rtf::looksLikeRtf(bytes)) {
+        sink(LineList::withLf(Rtf::toPlainText(bytes)));
+        return {TextEncoding::Windows1251, false};
+    }
     const DocumentEncoding::Decision encoding = DocumentEncoding::detect(bytes);
-    return {LineList::withLf(DocumentEncoding::decode(bytes, encoding.encoding)), encoding};
+    LineList::LfStream lines;
+    DocumentEncoding::decode(bytes, encoding.encoding, [&](QStringView piece) { sink(lines.next(piece)); });
+    return encoding;
 }
 
 QStringList Document::nameFilters(const QString &filterText)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include "documentencoding.h"
 
 // File-level rules of the editor's documents, free of any window.
@@ -29,6 +31,11 @@ struct Contents {
     DocumentEncoding::Decision encoding;
 };
 Contents read(const QByteArray &bytes);
+
+// The same text handed to `sink` in pieces of bounded size, line breaks as
+// LF, so that a large document is never held as one decoded string.
+using TextSink = std::function<void(QStringView piece)>;
+DocumentEncoding::Decision read(const QByteArray &bytes, const TextSink &sink);
 
 // The open and save dialogs' filter text: "caption|pattern|caption|pattern...".
 extern const char16_t kOpenFilter[];

@@ -253,3 +253,17 @@ QString DocumentEncoding::decode(QByteArrayView bytes, TextEncoding encoding)
     }
     return Cp1251::decode(bytes);
 }
+
+void DocumentEncoding::decode(QByteArrayView bytes, TextEncoding encoding, const std::function<void(QStringView)> &sink,
+                              qsizetype pieceBytes)
+{
+    if (encoding == TextEncoding::Utf8Bom && bytes.startsWith(kBom))
+        bytes = bytes.sliced(3);
+    // The decoder keeps what it was given of a character split at the end of
+    // a piece and finishes it with the next.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    for (qsizetype at = 0; at < bytes.size(); at += pieceBytes) {
+        const QByteArrayView piece = bytes.sliced(at, qMin(pieceBytes, bytes.size() - at));
+        sink(encoding == TextEncoding::Windows1251 ? Cp1251::decode(piece) : QString(utf8.decode(piece)));
+    }
+}

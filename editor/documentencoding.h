@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Which encoding a document's bytes are in. Pages on Linux are mostly UTF-8;
 // older pages, and everything this editor wrote before, are Windows-1251.
 //   - bytes starting with EF BB BF, valid UTF-8 after it: UTF-8 with its mark;
@@ -41,5 +43,11 @@ constexpr qsizetype kDeclarationWindow = 1024;
 
 // The text the bytes hold in the encoding (the byte-order mark left out).
 QString decode(QByteArrayView bytes, TextEncoding encoding);
+
+// The same text handed to `sink` in pieces of about `pieceBytes` bytes each
+// (a character split between two pieces goes whole into one of them), so
+// that a large document never exists as one decoded string.
+void decode(QByteArrayView bytes, TextEncoding encoding, const std::function<void(QStringView)> &sink,
+            qsizetype pieceBytes = qsizetype(1) << 20);
 
 } // namespace DocumentEncoding

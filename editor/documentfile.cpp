@@ -52,8 +52,13 @@ qint64 DocumentFile::sizeLimit()
 
 SafeFile::Error DocumentFile::load(const QString &name, QString *text)
 {
-    bind(name);
     text->clear();
+    return load(name, [text](QStringView piece) { text->append(piece); });
+}
+
+SafeFile::Error DocumentFile::load(const QString &name, const Document::TextSink &sink)
+{
+    bind(name);
     const QFileInfo info(name);
     if (const qint64 limit = sizeLimit(); info.isFile() && info.size() > limit) {
         m_unreadable = name;
@@ -69,10 +74,9 @@ SafeFile::Error DocumentFile::load(const QString &name, QString *text)
             m_unreadable = name;
         return e;
     }
-    Document::Contents contents = Document::read(bytes);
-    *text = std::move(contents.text);
-    m_encoding = contents.encoding.encoding;
-    m_provisional = contents.encoding.provisional;
+    const DocumentEncoding::Decision encoding = Document::read(bytes, sink);
+    m_encoding = encoding.encoding;
+    m_provisional = encoding.provisional;
     // The backup copy is the file as just read; a failure leaves none.
     writeBackupCopy(bytes);
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document.h"
 #include "documentencoding.h"
 #include "safefile.h"
 #include "textfile.h"
@@ -50,6 +51,9 @@ public:
     // content: until textChanged(), writing the document (save, keep) leaves
     // that file alone.
     SafeFile::Error load(const QString &name, QString *text);
+    // As load(), handing the text to `sink` in pieces of bounded size: the
+    // decoded document is never held as one string besides the sink's copy.
+    SafeFile::Error load(const QString &name, const Document::TextSink &sink);
 
     // Binds the document to `name` without reading it (New).
     void bind(const QString &name);

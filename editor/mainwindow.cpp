@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTextBlock>
@@ -259,11 +260,20 @@ bool TForm1::OpenDocument(const QString &name, bool load)
         return true;
     }
     const bool opened = withinMemory([&] {
-        QString text;
-        if (!report(m_document.load(name, &text)))
-            return false;
-        Editor->setPlainText(text);
-        return true;
+        // The text goes into the editor's document a piece at a time, as
+        // one edit outside the undo history, so a large document never
+        // exists twice.
+        QTextDocument *document = Editor->document();
+        document->setUndoRedoEnabled(false);
+        QTextCursor end(document);
+        end.beginEditBlock();
+        const auto finish = qScopeGuard([&] {
+            end.endEditBlock();
+            document->setUndoRedoEnabled(true);
+            document->setModified(false);
+            Editor->moveCursor(QTextCursor::Start);
+        });
+        return report(m_document.load(name, [&end](QStringView piece) { end.insertText(piece.toString()); }));
     });
     if (!opened) {
         Editor->clear();

@@ -1,4 +1,6 @@
 #include "document.h"
+#include "linelist.h"
+#include "rtfreader.h"
 #include "textcodec.h"
 
 #include <QtTest>
@@ -230,6 +232,18 @@ void TestDocument::read()
     if (contents.encoding.provisional)
         shown += QLatin1Char('?');
     QCOMPARE(shown, encoding);
+
+    // Decoded a few bytes at a time, characters and CR LF cut anywhere, the
+    // text is the same.
+    if (Rtf::looksLikeRtf(bytes))
+        return;
+    for (qsizetype pieceBytes = 1; pieceBytes <= 4; ++pieceBytes) {
+        QString pieces;
+        LineList::LfStream lines;
+        DocumentEncoding::decode(
+            bytes, contents.encoding.encoding, [&](QStringView piece) { pieces += lines.next(piece); }, pieceBytes);
+        QCOMPARE(pieces, text);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDocument)
