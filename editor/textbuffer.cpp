@@ -99,9 +99,11 @@ void TextBuffer::append(QStringView piece)
     m_pendingCR = splitLines(piece, [this](QStringView segment, bool broken) {
         Block &block = m_blocks.back();
         QString &last = block.lines.back();
-        if (last.isEmpty()) {
+        if (segment.isEmpty()) {
+            // nothing to add
+        } else if (last.isEmpty()) {
             last = segment.toString(); // at its exact size
-        } else if (!segment.isEmpty()) {
+        } else {
             last.reserve(last.size() + segment.size());
             last.append(segment);
         }

@@ -20,10 +20,11 @@
 // Memory (64-bit, glibc): 2 bytes per character, plus per line the QString
 // itself in its block's list (24 bytes) and, for a line that is not empty,
 // its heap block (16 bytes of header, the terminating null and the
-// allocator's rounding: about 32 bytes). Lines of 66 characters come to about
-// 2.7 bytes per character of the document; 20,000,000 empty lines to about 24
-// bytes a line. Loading with append() builds each line at its exact size, so
-// the peak while loading is the buffer so far plus the piece being added.
+// allocator's rounding: about 32 bytes), and the blocks' lists' spare room.
+// Lines of 63 characters take about 187 bytes each, 2.9 bytes per character;
+// 20,000,000 empty lines about 24 bytes a line (bench/bench_textbuffer).
+// Loading with append() builds each line at its exact size, so the peak while
+// loading is the buffer so far plus the piece being added.
 
 #pragma once
 
