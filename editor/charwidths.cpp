@@ -62,25 +62,25 @@ int CharWidths::measure(char32_t c) const
     return int(std::max<qint64>(0, qRound64(m_measure(c) * UnitsPerPixel)));
 }
 
-int CharWidths::bmpAdvance(char32_t c) const
+int CharWidths::bmpEntry(char32_t c) const
 {
     std::unique_ptr<int[]> &page = m_pages[c / PageSize];
     if (!page) {
         page.reset(new int[PageSize]);
         std::fill(page.get(), page.get() + PageSize, -1);
     }
-    int &width = page[c % PageSize];
-    if (width < 0)
-        width = measure(c);
-    return width;
+    int &cached = page[c % PageSize];
+    if (cached < 0)
+        cached = measure(c) * 2 + int(extendsCluster(c));
+    return cached;
 }
 
-int CharWidths::supplementaryAdvance(char32_t c) const
+int CharWidths::supplementaryEntry(char32_t c) const
 {
     const auto found = m_supplementary.constFind(c);
     if (found != m_supplementary.constEnd())
         return *found;
-    const int width = measure(c);
-    m_supplementary.insert(c, width);
-    return width;
+    const int cached = measure(c) * 2 + int(extendsCluster(c));
+    m_supplementary.insert(c, cached);
+    return cached;
 }

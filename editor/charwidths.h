@@ -47,8 +47,10 @@ public:
     {
         if (c < 0x80)
             return m_ascii[c];
-        return c < 0x10000 ? bmpAdvance(c) : supplementaryAdvance(c);
+        return entry(c) >> 1;
     }
+    // extendsCluster(c), from the cache.
+    bool joinsPrevious(char32_t c) const { return c >= 0x300 && (entry(c) & 1); }
     // From x (units from the visual line's start) to the next tab stop:
     // always more than 0, a whole stop when x is on one.
     qint64 tabAdvance(qint64 x) const { return m_tabStop - x % m_tabStop; }
@@ -69,8 +71,10 @@ public:
     static qreal toPixels(qint64 units) { return qreal(units) / UnitsPerPixel; }
 
 private:
-    int bmpAdvance(char32_t c) const;
-    int supplementaryAdvance(char32_t c) const;
+    // The cached advance times 2, plus 1 for a character that extends a cluster.
+    int entry(char32_t c) const { return c < 0x10000 ? bmpEntry(c) : supplementaryEntry(c); }
+    int bmpEntry(char32_t c) const;
+    int supplementaryEntry(char32_t c) const;
     int measure(char32_t c) const;
 
     Measure m_measure;

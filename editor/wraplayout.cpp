@@ -29,7 +29,7 @@ char32_t codePointAt(const char16_t *text, qsizetype length, qsizetype i, int *s
     return c;
 }
 
-qsizetype clusterEndAt(const char16_t *text, qsizetype length, qsizetype i)
+qsizetype clusterEndAt(const char16_t *text, qsizetype length, qsizetype i, const CharWidths &widths)
 {
     int size = 0;
     char32_t c = codePointAt(text, length, i, &size);
@@ -39,7 +39,7 @@ qsizetype clusterEndAt(const char16_t *text, qsizetype length, qsizetype i)
         if (text[i] < 0x300 && !afterJoiner)
             break;
         const char32_t next = codePointAt(text, length, i, &size);
-        if (afterJoiner ? isBlank(next) : !CharWidths::extendsCluster(next))
+        if (afterJoiner ? isBlank(next) : !widths.joinsPrevious(next))
             break;
         c = next;
         i += size;
@@ -58,7 +58,7 @@ Cluster clusterAt(const char16_t *text, qsizetype length, qsizetype i, qint64 x,
     const char16_t c = text[i];
     if (c < 0x80 && (i + 1 == length || text[i + 1] < 0x300))
         return {i + 1, c == u'\t' ? widths.tabAdvance(x) : widths.advance(c)};
-    const qsizetype end = clusterEndAt(text, length, i);
+    const qsizetype end = clusterEndAt(text, length, i, widths);
     qint64 width = 0;
     for (int size = 0; i < end; i += size) {
         const char32_t code = codePointAt(text, end, i, &size);
@@ -69,9 +69,9 @@ Cluster clusterAt(const char16_t *text, qsizetype length, qsizetype i, qint64 x,
 
 } // namespace
 
-qsizetype WrapLayout::clusterEnd(QStringView line, qsizetype position)
+qsizetype WrapLayout::clusterEnd(QStringView line, qsizetype position, const CharWidths &widths)
 {
-    return clusterEndAt(line.utf16(), line.size(), position);
+    return clusterEndAt(line.utf16(), line.size(), position, widths);
 }
 
 qsizetype WrapLayout::nextStart(QStringView line, qsizetype start, qint64 width, const CharWidths &widths)
@@ -94,8 +94,18 @@ qsizetype WrapLayout::nextStart(QStringView line, qsizetype start, qint64 width,
             // is passed in one step.
             if (monospace > 0 && isAsciiWordCharacter(c)) {
                 const qsizetype fit = qsizetype(std::min<qint64>((width - x) / monospace, length - i));
+                const qsizetype limit = i + fit;
                 qsizetype j = i;
-                while (j < i + fit && isAsciiWordCharacter(text[j]))
+                // Blocks of 16 first, which the compiler can test at once.
+                while (j + 16 <= limit) {
+                    bool other = false;
+                    for (int k = 0; k < 16; ++k)
+                        other |= !isAsciiWordCharacter(text[j + k]);
+                    if (other)
+                        break;
+                    j += 16;
+                }
+                while (j < limit && isAsciiWordCharacter(text[j]))
                     ++j;
                 if (j < length && text[j] >= 0x300)
                     --j; // marks may follow the last one: measured below

@@ -37,7 +37,7 @@ public:
     // line's length when the rest fits. `width` is in CharWidths units.
     static qsizetype nextStart(QStringView line, qsizetype start, qint64 width, const CharWidths &widths);
     // The end of the cluster that starts at `position`.
-    static qsizetype clusterEnd(QStringView line, qsizetype position);
+    static qsizetype clusterEnd(QStringView line, qsizetype position, const CharWidths &widths);
 };
 
 // The visual lines of one logical line, kept up to date edit by edit. The

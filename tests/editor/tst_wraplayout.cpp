@@ -587,7 +587,7 @@ void TestWrapLayout::xColumnRoundTrip()
             // The cluster boundaries a click can give on this line.
             std::vector<qsizetype> columns{layout.start(line)};
             while (columns.back() < layout.end(line))
-                columns.push_back(WrapLayout::clusterEnd(text, columns.back()));
+                columns.push_back(WrapLayout::clusterEnd(text, columns.back(), widths));
             if (line + 1 < layout.visualLineCount())
                 columns.pop_back();
             std::vector<qreal> xs;
