@@ -1,0 +1,86 @@
+#include "charwidths.h"
+
+#include <QChar>
+#include <QFontMetricsF>
+#include <QString>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int PageSize = 256;
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+} // namespace
+
+CharWidths::CharWidths(const QFont &font, qreal tabStopDistance)
+    : CharWidths(
+        [metrics = QFontMetricsF(font)](char32_t c) { return metrics.horizontalAdvance(QString::fromUcs4(&c, 1)); },
+        tabStopDistance)
+{
+}
+
+CharWidths::CharWidths(Measure measure, qreal tabStopDistance)
+    : m_measure(std::move(measure)), m_pages(0x10000 / PageSize)
+{
+    m_tabStop = int(std::max<qint64>(1, toUnits(tabStopDistance)));
+    for (char32_t c = 0; c < 0x80; ++c)
+        m_ascii[c] = this->measure(c);
+    m_monospace = std::all_of(m_ascii.begin() + 0x20, m_ascii.begin() + 0x7F,
+                              [this](int width) { return width == m_ascii[0x20]; })
+        && m_ascii[0x20] > 0;
+}
+
+CharWidths::~CharWidths() = default;
+
+bool CharWidths::isZeroWidth(char32_t c)
+{
+    if (c < 0x300)
+        return false;
+    if ((c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F)
+        || (c >= 0xE0100 && c <= 0xE01EF))
+        return true;
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+}
+
+bool CharWidths::extendsCluster(char32_t c)
+{
+    if (c >= 0x1F3FB && c <= 0x1F3FF)
+        return true; // skin tone modifiers
+    return c >= 0x300 && (isZeroWidth(c) || QChar::category(c) == QChar::Mark_SpacingCombining);
+}
+
+int CharWidths::measure(char32_t c) const
+{
+    if (QChar::isSurrogate(c))
+        c = ReplacementCharacter;
+    if (c == u'\t')
+        c = u' ';
+    if (isZeroWidth(c))
+        return 0;
+    return int(std::max<qint64>(0, qRound64(m_measure(c) * UnitsPerPixel)));
+}
+
+int CharWidths::bmpEntry(char32_t c) const
+{
+    std::unique_ptr<int[]> &page = m_pages[c / PageSize];
+    if (!page) {
+        page.reset(new int[PageSize]);
+        std::fill(page.get(), page.get() + PageSize, -1);
+    }
+    int &cached = page[c % PageSize];
+    if (cached < 0)
+        cached = measure(c) * 2 + int(extendsCluster(c));
+    return cached;
+}
+
+int CharWidths::supplementaryEntry(char32_t c) const
+{
+    const auto found = m_supplementary.constFind(c);
+    if (found != m_supplementary.constEnd())
+        return *found;
+    const int cached = measure(c) * 2 + int(extendsCluster(c));
+    m_supplementary.insert(c, cached);
+    return cached;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "charwidths.h"
+
+#include <QStringView>
+
+#include <vector>
+
+// Word wrap of one logical line into visual lines no wider than a width.
+//
+// The line is read as clusters: a code point (a surrogate pair is one) with
+// every code point after it that extends it (CharWidths::extendsCluster:
+// combining marks, spacing marks, zero-width characters), and after a
+// zero-width joiner the code point that follows it too unless that is a
+// blank. A cluster is never split and its advance is the sum of its code
+// points'; a tab's is the way to the next tab stop.
+//
+// The rule, greedy from the start of each visual line with x = 0:
+// - Blanks are spaces and tabs. A run of them never breaks the line: it stays
+//   at the end of the visual line it follows, even past the right edge.
+// - A line may break before the first cluster after a run of blanks. When a
+//   cluster (not a blank) would end past the width, the line breaks at the
+//   last such place on this visual line, and the word after it starts the
+//   next one.
+// - With no such place on the visual line (a word wider than the width), it
+//   breaks before the cluster that does not fit.
+// - A visual line holds at least one cluster, however narrow the width.
+// So a visual line starts at offset 0 or with something other than a blank,
+// and where one visual line starts depends only on the text from the start of
+// the one before. An empty line has one visual line.
+class WrapLayout
+{
+public:
+    // The starts of the visual lines, the first 0. `width` is in pixels.
+    static std::vector<qsizetype> wrap(QStringView line, qreal width, const CharWidths &widths);
+    // Where the visual line after the one starting at `start` starts, or the
+    // line's length when the rest fits. `width` is in CharWidths units.
+    static qsizetype nextStart(QStringView line, qsizetype start, qint64 width, const CharWidths &widths);
+    // The end of the cluster that starts at `position`.
+    static qsizetype clusterEnd(QStringView line, qsizetype position, const CharWidths &widths);
+};
+
+// The visual lines of one logical line, kept up to date edit by edit. The
+// text stays with its owner: every call that reads it is given it, and it
+// must be the text as changed by every edit reported so far.
+class LineLayout
+{
+public:
+    // Visual lines replaced by an update: [firstLine, firstLine + oldCount)
+    // before, [firstLine, firstLine + newCount) now; those after moved by
+    // newCount - oldCount lines and their starts by the edit's change of length.
+    struct Change {
+        qsizetype firstLine = 0;
+        qsizetype oldCount = 0;
+        qsizetype newCount = 0;
+    };
+
+    // `widths` must outlive the layout.
+    LineLayout(const CharWidths &widths, qreal width);
+
+    // Lays the whole line out again.
+    void layout(QStringView line);
+    // A new width (pixels), then the whole line laid out again.
+    void setWidth(QStringView line, qreal width);
+    // After `removed` characters at `position` were replaced by `inserted`
+    // ones: `line` is the new text. Lays out again from shortly before the
+    // edit until the visual lines meet the old ones again.
+    Change update(QStringView line, qsizetype position, qsizetype removed, qsizetype inserted);
+
+    qsizetype visualLineCount() const { return qsizetype(m_starts.size()); }
+    // The visual line showing `column`: the one it starts, where it ends one
+    // line and starts the next; the last one for the line's length.
+    qsizetype visualLineOf(qsizetype column) const;
+    qsizetype start(qsizetype visualLine) const { return m_starts[size_t(visualLine)]; }
+    // The end of a visual line: the next one's start, the length for the last.
+    qsizetype end(qsizetype visualLine) const
+    {
+        return visualLine + 1 < visualLineCount() ? m_starts[size_t(visualLine + 1)] : m_length;
+    }
+    const std::vector<qsizetype> &starts() const { return m_starts; }
+
+    // The x in pixels of `column` on `visualLine` (from start to end); a
+    // column inside a cluster has the x of the cluster's start.
+    qreal x(QStringView line, qsizetype visualLine, qsizetype column) const;
+    // The cluster boundary on `visualLine` nearest to x (pixels). On a visual
+    // line that another follows, the end itself belongs to the next one, so
+    // the result stays before the last cluster there.
+    qsizetype column(QStringView line, qsizetype visualLine, qreal x) const;
+
+private:
+    const CharWidths *m_widths;
+    qint64 m_width;
+    qsizetype m_length = 0;
+    std::vector<qsizetype> m_starts{0};
+};
