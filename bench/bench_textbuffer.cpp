@@ -2,6 +2,7 @@
 // pieces, its memory, one-character edits in a long line, and position
 // lookups. See bench/README.md.
 
+#include "procstatus.h"
 #include "textbuffer.h"
 
 #include <QElapsedTimer>
@@ -34,30 +35,14 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// A field of /proc/self/status in kB ("VmHWM", "VmRSS").
-qint64 statusKb(const char *field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').front().toLongLong();
-    }
-    return -1;
-}
-
-// Sets the peak resident size back to the current one, after handing the
-// heap an earlier part freed back to the system (else it is reused unseen).
+// A new peak from the present size, after handing the heap an earlier part
+// freed back to the system (else it is reused unseen).
 void resetPeak()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
+    ProcStatus::resetPeak();
 }
 
 // The next piece of about pieceChars characters of HTML lines of 60 to 72
@@ -101,7 +86,7 @@ void load(TextBuffer &buffer, qint64 chars, const char *name)
 {
     HtmlPieces pieces(1024 * 1024);
     resetPeak();
-    const qint64 before = statusKb("VmRSS");
+    const qint64 before = ProcStatus::kb("VmRSS:");
     QElapsedTimer timer;
     qint64 appendNs = 0;
     qint64 appendCpuNs = 0;
@@ -116,7 +101,7 @@ void load(TextBuffer &buffer, qint64 chars, const char *name)
     }
     buffer.finishAppend();
     // The last piece is still held: the peak counts it, as loading does.
-    const qint64 peak = statusKb("VmHWM") - before;
+    const qint64 peak = ProcStatus::kb("VmHWM:") - before;
     std::printf("%s: %lld characters, %lld lines, %lld blocks\n", name, qlonglong(buffer.size()),
                 qlonglong(buffer.lineCount()), qlonglong(buffer.blockCount()));
     std::printf("  append: %.0f ms wall, %.0f ms CPU (%.1f ns CPU a character)\n", appendNs / 1e6, appendCpuNs / 1e6,
@@ -185,13 +170,13 @@ int main()
         TextBuffer buffer;
         const QString breaks(1024 * 1024, u'\n');
         resetPeak();
-        const qint64 before = statusKb("VmRSS");
+        const qint64 before = ProcStatus::kb("VmRSS:");
         const qint64 cpu = cpuNs();
         for (int i = 0; i < 20; ++i)
             buffer.append(QStringView(breaks).first(i < 19 ? breaks.size() : 20000000 - 19 * breaks.size()));
         buffer.finishAppend();
         const double ms = (cpuNs() - cpu) / 1e6;
-        const qint64 peak = statusKb("VmHWM") - before;
+        const qint64 peak = ProcStatus::kb("VmHWM:") - before;
         std::printf("20,000,000 breaks: %lld lines in %.0f ms CPU; peak RSS growth %.1f bytes a line\n",
                     qlonglong(buffer.lineCount()), ms, peak * 1024.0 / double(buffer.lineCount()));
     }
