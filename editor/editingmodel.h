@@ -7,10 +7,10 @@
 // between the anchor and the caret, empty when they meet.
 //
 // A view learns of every change from the signals: textChanged for each
-// change of the buffer, emitted as soon as the buffer holds it (the caret is
-// then already moved past the change, so it is a valid position, though not
-// yet the final one); then selectionChanged once the caret and the anchor
-// have their final places, if either moved.
+// change of the buffer, emitted as soon as the buffer holds it (the caret and
+// the anchor have then already moved along with it, so they are positions in
+// the new text, though not yet their final ones); then selectionChanged once
+// they have their final places, if either moved. A replacement is one change.
 //
 // Movements without a layout are here; those that need one (up and down,
 // the start and end of a wrapped row, pages) are the view's, which sets the
@@ -42,8 +42,8 @@
 //   what stands just before what they removed; Delete (deleteNext) likewise
 //   when it removes from the same position. Removing a selection with either
 //   is a step of its own.
-// - Any other edit, any movement or setPosition, undo, redo, setModified and
-//   beginGroup/endGroup end the step, so the next edit starts a new one.
+// - Any other edit, any movement, setPosition, selectAll, clearSelection,
+//   undo, redo, setModified and beginGroup/endGroup end the step, so the next edit starts a new one.
 // - Between beginGroup and endGroup (nested pairs count as one) every edit
 //   goes into one step, whatever moves happen between them.
 // undo and redo put the caret and the selection back as they were before
