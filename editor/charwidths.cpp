@@ -1,5 +1,7 @@
 #include "charwidths.h"
 
+#include "clusters.h"
+
 #include <QChar>
 #include <QFontMetricsF>
 #include <QString>
@@ -35,20 +37,12 @@ CharWidths::~CharWidths() = default;
 
 bool CharWidths::isZeroWidth(char32_t c)
 {
-    if (c < 0x300)
-        return false;
-    if ((c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F)
-        || (c >= 0xE0100 && c <= 0xE01EF))
-        return true;
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+    return Clusters::isZeroWidth(c);
 }
 
 bool CharWidths::extendsCluster(char32_t c)
 {
-    if (c >= 0x1F3FB && c <= 0x1F3FF)
-        return true; // skin tone modifiers
-    return c >= 0x300 && (isZeroWidth(c) || QChar::category(c) == QChar::Mark_SpacingCombining);
+    return Clusters::extendsCluster(c);
 }
 
 int CharWidths::measure(char32_t c) const

@@ -1,6 +1,7 @@
 // The editing engine's text buffer: lines in blocks, loading in pieces,
 // positions, edits, and walking the text, checked against a plain QString.
 
+#include "bufferlines.h"
 #include "textbuffer.h"
 
 #include <QRandomGenerator>
@@ -40,14 +41,6 @@ QString normalised(QString s)
     s.replace(QChar(0x2028), u'\n');
     s.replace(QChar(0x2029), u'\n');
     return s;
-}
-
-QStringList linesOf(const TextBuffer &buffer)
-{
-    QStringList lines;
-    for (qsizetype i = 0; i < buffer.lineCount(); ++i)
-        lines.append(buffer.line(i));
-    return lines;
 }
 
 // The text as `lines` lines of `length` characters cut from a pattern with

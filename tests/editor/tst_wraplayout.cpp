@@ -1,6 +1,7 @@
 // Character widths and the word wrap of one logical line, without a window.
 
 #include "charwidths.h"
+#include "clusters.h"
 #include "wraplayout.h"
 
 #include <QFontDatabase>
@@ -38,6 +39,7 @@ private slots:
     void columnOfX_data();
     void columnOfX();
     void xColumnRoundTrip();
+    void caretClustersMatchLayout();
 };
 
 namespace {
@@ -602,6 +604,31 @@ void TestWrapLayout::xColumnRoundTrip()
                 if (distinct)
                     QVERIFY2(found == columns[i], qPrintable(where));
             }
+        }
+    }
+}
+
+// The caret stands exactly on the boundaries of the clusters the layout
+// draws, found from either side.
+void TestWrapLayout::caretClustersMatchLayout()
+{
+    QRandomGenerator random(31);
+    for (int round = 0; round < 200; ++round) {
+        const QString text = randomText(random, random.bounded(60));
+        std::vector<qsizetype> boundaries;
+        for (const RefCluster &cluster : refClusters(text))
+            boundaries.push_back(cluster.start);
+        boundaries.push_back(text.size());
+        const QString where = QStringLiteral("in %1").arg(text);
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool expected = std::find(boundaries.begin(), boundaries.end(), i) != boundaries.end();
+            QVERIFY2(Clusters::isBoundary(text, i) == expected, qPrintable(QString::number(i) + where));
+        }
+        for (size_t k = 0; k + 1 < boundaries.size(); ++k) {
+            QVERIFY2(Clusters::next(text, boundaries[k]) == boundaries[k + 1], qPrintable(where));
+            QVERIFY2(WrapLayout::clusterEnd(text, boundaries[k], fixedWidths()) == boundaries[k + 1],
+                     qPrintable(where));
+            QVERIFY2(Clusters::previous(text, boundaries[k + 1]) == boundaries[k], qPrintable(where));
         }
     }
 }
