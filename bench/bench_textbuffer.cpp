@@ -2,82 +2,19 @@
 // pieces, its memory, one-character edits in a long line, and position
 // lookups. See bench/README.md.
 
-#include "procstatus.h"
+#include "benchtext.h"
 #include "textbuffer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
-// The thread's CPU time in ns: the machine is shared, and wall time counts
-// the other programs too.
-qint64 cpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// A new peak from the present size, after handing the heap an earlier part
-// freed back to the system (else it is reused unseen).
-void resetPeak()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-    ProcStatus::resetPeak();
-}
-
-// The next piece of about pieceChars characters of HTML lines of 60 to 72
-// characters, each ending in "\r\n" (a break may fall across two pieces).
-class HtmlPieces
-{
-public:
-    explicit HtmlPieces(qsizetype pieceChars) : m_pieceChars(pieceChars) { m_piece.reserve(pieceChars + 128); }
-
-    QStringView next(qint64 left)
-    {
-        m_piece.resize(0);
-        static const char *const lines[] = {
-            "<p class=\"text\">Some words of a paragraph, <b>bold</b> ones.</p>",
-            "<a href=\"page.html#part\">a link to somewhere else</a><br>",
-            "  <td align=\"right\" valign=\"top\">12 345,67</td><td>x</td>",
-            "<?php echo htmlspecialchars($row['name'] ?? ''); ?></span>",
-            "document.getElementById('menu').style.display = 'none';",
-        };
-        while (m_piece.size() < m_pieceChars && m_piece.size() < left) {
-            m_piece += QLatin1String(lines[m_line % 5]);
-            m_piece += QString::number(m_line % 100000);
-            m_piece += QLatin1String("\r\n");
-            ++m_line;
-        }
-        if (m_piece.size() > left)
-            m_piece.truncate(qsizetype(left));
-        return m_piece;
-    }
-
-private:
-    qsizetype m_pieceChars;
-    qint64 m_line = 0;
-    QString m_piece;
-};
+using namespace BenchText;
 
 // Loads chars characters in 1 MB pieces; prints the time the appends took
 // and the growth of the peak resident size, per character loaded (a CR LF

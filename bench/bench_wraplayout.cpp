@@ -3,6 +3,8 @@
 // one typed character, and the full wrap of a document of ordinary lines.
 // Times are CPU time of the thread, medians.
 
+#include "benchfont.h"
+#include "benchtext.h"
 #include "charwidths.h"
 #include "wraplayout.h"
 
@@ -18,6 +20,8 @@
 
 namespace {
 
+using BenchText::minifiedMarkup;
+
 constexpr qsizetype MB = 1024 * 1024;
 
 // CPU time of this thread in µs: steadier than wall time on a shared machine.
@@ -32,19 +36,6 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Minified markup: tags and attributes, a blank only between attributes.
-QString minifiedMarkup(qsizetype length)
-{
-    QString text;
-    text.reserve(length + 200);
-    for (int i = 0; text.size() < length; ++i)
-        text += QStringLiteral("<div class=\"item\"><a href=\"/p/%1\">Title&nbsp;%1</a><span id=\"s%1\">Текст</span>"
-                               "</div><script>var x%1=f(%1);</script>")
-                    .arg(i);
-    text.truncate(length);
-    return text;
 }
 
 // Lines of about 66 characters of words, 20 MB in all.
@@ -102,11 +93,9 @@ double updateUs(QString line, qsizetype position, qreal width, const CharWidths 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    const QFont font(QStringLiteral("Courier New"), 10);
+    const QFont font = BenchFont::editorFont();
     const CharWidths widths(font);
-    const qreal width = 80 * QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-    std::printf("font %s %g pt, monospace %s, width %.1f px (80 columns)\n", qPrintable(QFontInfo(font).family()),
-                font.pointSizeF(), widths.isMonospace() ? "yes" : "no", width);
+    const qreal width = BenchFont::eightyColumns(font, widths);
 
     std::printf("%-24s %9s %10s %12s %12s %12s\n", "line", "size", "lines", "full wrap", "type at end", "type in mid");
     for (qsizetype size : {1 * MB, 10 * MB}) {

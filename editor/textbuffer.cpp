@@ -284,65 +284,31 @@ TextBuffer::Location TextBuffer::locateLine(qsizetype line, qint64 *lineStart) c
 
 qsizetype TextBuffer::findBlock(qint64 Counts::*field, qint64 target, Counts &before) const
 {
-    before = {};
-    const size_t n = m_index.size();
-    size_t step = 1;
-    while (step * 2 <= n)
-        step *= 2;
-    size_t found = 0;
-    for (; step > 0; step /= 2) {
-        const size_t next = found + step;
-        if (next <= n && before.*field + m_index[next - 1].*field <= target) {
-            found = next;
-            before += m_index[next - 1];
-        }
-    }
-    Q_ASSERT(found < n);
+    const size_t found = m_index.find(field, target, before);
+    Q_ASSERT(found < m_index.size());
     return qsizetype(found);
 }
 
 void TextBuffer::rebuildIndex()
 {
-    const size_t n = m_blocks.size();
-    m_index.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        m_index[i] = countsOf(m_blocks[i]);
-    for (size_t node = 1; node <= n; ++node) {
-        const size_t parent = node + (node & (~node + 1));
-        if (parent <= n)
-            m_index[parent - 1] += m_index[node - 1];
-    }
+    m_index.rebuild(m_blocks.size(), [this](size_t i) { return countsOf(m_blocks[i]); });
 }
 
 void TextBuffer::addToIndex(qsizetype block, Counts delta)
 {
-    const size_t n = m_index.size();
-    for (size_t node = size_t(block) + 1; node <= n; node += node & (~node + 1))
-        m_index[node - 1] += delta;
+    m_index.add(size_t(block), delta);
 }
 
 void TextBuffer::refreshIndex(qsizetype block)
 {
-    // The block's entry is the sum up to it less the sum before it.
-    Counts indexed;
-    for (size_t node = size_t(block) + 1; node > 0; node -= node & (~node + 1))
-        indexed += m_index[node - 1];
-    for (size_t node = size_t(block); node > 0; node -= node & (~node + 1)) {
-        indexed.lines -= m_index[node - 1].lines;
-        indexed.span -= m_index[node - 1].span;
-    }
-    const Counts now = countsOf(m_blocks[size_t(block)]);
-    addToIndex(block, {now.lines - indexed.lines, now.span - indexed.span});
+    Counts delta = countsOf(m_blocks[size_t(block)]);
+    delta -= m_index.countsOf(size_t(block));
+    addToIndex(block, delta);
 }
 
 void TextBuffer::pushIndex()
 {
-    // A node covers its own block and the nodes just below it.
-    const size_t node = m_index.size() + 1;
-    Counts sum = countsOf(m_blocks[node - 1]);
-    for (size_t below = 1; below < (node & (~node + 1)); below *= 2)
-        sum += m_index[node - below - 1];
-    m_index.push_back(sum);
+    m_index.push(countsOf(m_blocks[m_index.size()]));
 }
 
 void TextBuffer::insertLines(qsizetype block, qsizetype at, QList<QString> &&lines)

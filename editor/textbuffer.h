@@ -28,6 +28,8 @@
 
 #pragma once
 
+#include "blockindex.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -128,6 +130,12 @@ private:
             span += o.span;
             return *this;
         }
+        Counts &operator-=(const Counts &o)
+        {
+            lines -= o.lines;
+            span -= o.span;
+            return *this;
+        }
     };
     struct Location {
         qsizetype block = 0;
@@ -158,7 +166,7 @@ private:
     bool mergeIfSmall(qsizetype block);
 
     std::vector<Block> m_blocks;
-    std::vector<Counts> m_index; // Fenwick tree over m_blocks, node i at i - 1
+    BlockIndex<Counts> m_index; // over m_blocks
     qsizetype m_lineCount = 1;
     qint64 m_chars = 0;
     bool m_pendingCR = false;
