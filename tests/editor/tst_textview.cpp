@@ -66,6 +66,8 @@ private slots:
     void mouse();
     void mouseDrag();
     void selectionPaintedOnlyWithFocus();
+    void paintsWhatChanged_data();
+    void paintsWhatChanged();
     void colorRunsPainted_data();
     void colorRunsPainted();
     void coloringAfterEdit();
@@ -329,6 +331,49 @@ void tst_TextView::selectionPaintedOnlyWithFocus()
     image = m_view->viewport()->grab().toImage();
     QCOMPARE(QColor(image.pixel(selectedBlank)), QColor(Qt::white));
     QCOMPARE(m_view->selectedText(), QStringLiteral("b      c"));
+}
+
+void tst_TextView::paintsWhatChanged_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("keys");
+
+    const QString wrapped = QStringLiteral("head\n") + QString(150, u'x') + QStringLiteral("\ntail\nend");
+    QTest::newRow("typed-in-wrapped-line") << wrapped << 10 << "\"ab\"";
+    QTest::newRow("backspace-in-wrapped-line") << wrapped << 10 << "Backspace";
+    QTest::newRow("enter-splits-line") << wrapped << 10 << "Return";
+    QTest::newRow("backspace-joins-lines") << wrapped << 5 << "Backspace";
+    QTest::newRow("selection-grows") << wrapped << 10 << "Shift+Down Shift+Down";
+    QTest::newRow("selection-shrinks") << wrapped << 10 << "Shift+Down Shift+Down Shift+Up";
+    QTest::newRow("selection-collapses") << wrapped << 10 << "Shift+Down Right";
+    QTest::newRow("select-all") << wrapped << 10 << "Ctrl+A";
+    QTest::newRow("undo-of-line-break") << wrapped << 10 << "Return Ctrl+Z";
+    QTest::newRow("caret-moves") << wrapped << 10 << "Down Down Down";
+}
+
+// What the view has painted on screen, after the events of the keys, is
+// what a paint of everything shows: no row that changed was left stale.
+void tst_TextView::paintsWhatChanged()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(QString, keys);
+    m_view->setPlainText(text);
+    m_view->setPosition(start);
+    QCoreApplication::processEvents();
+    sendKeys(m_view, keys);
+    QCoreApplication::processEvents();
+    QWidget *viewport = m_view->viewport();
+    const QPoint origin = viewport->mapTo(m_window.get(), QPoint(0, 0));
+    const QImage screen =
+        m_window->screen()
+            ->grabWindow(m_window->winId(), origin.x(), origin.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(screen.size(), fresh.size());
+    QVERIFY(screen == fresh);
 }
 
 void tst_TextView::colorRunsPainted_data()
