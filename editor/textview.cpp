@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -205,6 +206,8 @@ void TextView::fontChanged()
     m_ascent = metrics.ascent();
     m_layout.reset();
     m_widths = std::make_unique<CharWidths>(font(), 8 * metrics.horizontalAdvance(QLatin1Char(' ')));
+    m_rawFont = QRawFont::fromFont(font());
+    m_glyphs.clear();
     resetLayout();
     updateScrollBar();
     viewport()->update();
@@ -452,9 +455,7 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
             painter.setPen(selected      ? pal.color(QPalette::HighlightedText)
                                : colored ? run->color
                                          : pal.color(QPalette::Text));
-            painter.drawText(
-                QPointF(left, y + m_ascent),
-                QString::fromRawData(reinterpret_cast<const QChar *>(chars + segmentStart), i - segmentStart));
+            drawText(painter, QStringView(chars + segmentStart, i - segmentStart), left, y + m_ascent);
         }
     }
     // A selected break shows as a space's width after the line's last row.
@@ -472,6 +473,40 @@ void TextView::updateRows(qint64 from, qint64 to)
     if (first < last)
         viewport()->update(0, int(qreal(first) * m_rowHeight), viewport()->width(),
                            int(std::ceil(qreal(last - first) * m_rowHeight)));
+}
+
+void TextView::drawText(QPainter &painter, QStringView text, qreal x, qreal baseline)
+{
+    // Characters the font has a glyph for, each on its own (no marks, no
+    // surrogates), go to the painter as glyphs at the x of the layout: no
+    // shaping. Anything else is drawn as text, which finds fallback fonts.
+    if (m_glyphs.empty())
+        m_glyphs.assign(0x10000, NoGlyph);
+    m_glyphRun.resize(0);
+    m_glyphPositions.resize(0);
+    qint64 advance = 0;
+    for (QChar c : text) {
+        quint32 &glyph = m_glyphs[c.unicode()];
+        if (glyph == NoGlyph) {
+            int count = 1;
+            quint32 index = 0;
+            const bool plain = !c.isSurrogate() && !CharWidths::extendsCluster(c.unicode())
+                && m_rawFont.glyphIndexesForChars(&c, 1, &index, &count) && count == 1;
+            glyph = plain && index != 0 ? index : Unmapped;
+        }
+        if (glyph == Unmapped) {
+            painter.drawText(QPointF(x, baseline), text.toString());
+            return;
+        }
+        m_glyphRun.append(glyph);
+        m_glyphPositions.append(QPointF(x + CharWidths::toPixels(advance), baseline));
+        advance += m_widths->advance(c.unicode());
+    }
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    run.setGlyphIndexes(m_glyphRun);
+    run.setPositions(m_glyphPositions);
+    painter.drawGlyphRun(QPointF(0, 0), run);
 }
 
 void TextView::onTextChanged(const TextBuffer::Change &change)

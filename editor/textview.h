@@ -24,6 +24,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QColor>
+#include <QRawFont>
 
 #include <functional>
 #include <memory>
@@ -165,6 +166,9 @@ private:
     // The colours of a line valid over [from, to) of it.
     const std::vector<ColorRun> &colorsOf(qsizetype line, qsizetype from, qsizetype to);
     void paintRow(QPainter &painter, qint64 row, qreal y, bool focused);
+    // Draws text (no tab) from x on the baseline, each character at the
+    // advance the layout gives it.
+    void drawText(QPainter &painter, QStringView text, qreal x, qreal baseline);
     // Schedules the rows [from, to) for painting, those in view.
     void updateRows(qint64 from, qint64 to);
     // A vertical move of delta rows from the caret.
@@ -181,6 +185,13 @@ private:
     EditingModel m_model;
     std::unique_ptr<CharWidths> m_widths;
     std::unique_ptr<DocumentLayout> m_layout;
+    QRawFont m_rawFont;
+    // Per character of the Basic Multilingual Plane, its glyph in m_rawFont.
+    static constexpr quint32 NoGlyph = 0xffffffff; // not looked up yet
+    static constexpr quint32 Unmapped = 0xfffffffe; // drawn as text
+    std::vector<quint32> m_glyphs;
+    QList<quint32> m_glyphRun;
+    QList<QPointF> m_glyphPositions;
     qreal m_rowHeight = 1;
     qreal m_ascent = 0;
     bool m_loading = false;
