@@ -64,7 +64,9 @@ private slots:
     void resizeWrapsAgain();
     void mouse_data();
     void mouse();
+    void mouseDrag_data();
     void mouseDrag();
+    void middleClickPastesPrimarySelection();
     void selectionPaintedOnlyWithFocus();
     void paintsWhatChanged_data();
     void paintsWhatChanged();
@@ -301,19 +303,53 @@ void tst_TextView::mouse()
     QTEST(int(m_view->anchor()), "anchor");
 }
 
+void tst_TextView::mouseDrag_data()
+{
+    QTest::addColumn<int>("clicks"); // 1, 2 (words) or 3 (lines) before the drag
+    QTest::addColumn<QPointF>("from"); // row, column
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("forward"); // the caret at the selection's end
+
+    // "one two three\nfour five\nsix"
+    QTest::newRow("characters") << 1 << QPointF(0, 1.7) << QPointF(1, 1.7) << "e two three\nfo" << true;
+    QTest::newRow("characters-backward") << 1 << QPointF(1, 1.7) << QPointF(0, 1.7) << "e two three\nfo" << false;
+    QTest::newRow("words") << 2 << QPointF(0, 5) << QPointF(1, 1) << "two three\nfour" << true;
+    QTest::newRow("words-backward") << 2 << QPointF(1, 6) << QPointF(0, 5) << "two three\nfour five" << false;
+    QTest::newRow("lines") << 3 << QPointF(0, 5) << QPointF(1, 1) << "one two three\nfour five\n" << true;
+}
+
 void tst_TextView::mouseDrag()
 {
-    m_view->setPlainText(QStringLiteral("one two three\nfour five"));
+    QFETCH(int, clicks);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    m_view->setPlainText(QStringLiteral("one two three\nfour five\nsix"));
     QWidget *viewport = m_view->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCenter(0, 1.7));
-    // To the left half of the third character of the second line.
-    QMouseEvent move(QEvent::MouseMove, cellCenter(1, 1.7), viewport->mapToGlobal(cellCenter(1, 1.7)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    const QPoint start = cellCenter(int(from.x()), from.y() - 0.5);
+    const QPoint end = cellCenter(int(to.x()), to.y() - 0.5);
+    if (clicks >= 2)
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, start);
+    if (clicks != 2)
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, end, viewport->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCenter(1, 1.7));
-    QCOMPARE(m_view->anchor(), 2);
-    QCOMPARE(m_view->position(), 14 + 2);
-    QCOMPARE(m_view->selectedText(), QStringLiteral("e two three\nfo"));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+    QTEST(m_view->selectedText(), "selected");
+    QTEST(m_view->position() > m_view->anchor(), "forward");
+}
+
+void tst_TextView::middleClickPastesPrimarySelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("the platform has no primary selection");
+    m_view->setPlainText(QStringLiteral("one two"));
+    m_view->setSelection(0, 3);
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("one"));
+    QTest::mouseClick(m_view->viewport(), Qt::MiddleButton, {}, cellCenter(0, 6.8));
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("one twoone"));
+    QCOMPARE(m_view->position(), 10);
 }
 
 void tst_TextView::selectionPaintedOnlyWithFocus()
