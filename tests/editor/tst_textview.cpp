@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -62,6 +63,8 @@ private slots:
     void pageKeys_data();
     void pageKeys();
     void resizeWrapsAgain();
+    void fontChangeWrapsAgain();
+    void scrollBarAndWheel();
     void mouse_data();
     void mouse();
     void mouseDrag_data();
@@ -257,6 +260,53 @@ void tst_TextView::resizeWrapsAgain()
     sendKeys(m_view, QStringLiteral("Ctrl+Home Down"));
     QVERIFY(m_view->position() < Columns * 0.6);
     QVERIFY(m_view->position() > 0);
+}
+
+void tst_TextView::fontChangeWrapsAgain()
+{
+    m_view->setPlainText(QString(100, u'x'));
+    const int height = m_view->caretRect().height();
+    QFont font = m_view->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    m_view->setFont(font);
+    QVERIFY(m_view->caretRect().height() > height * 3 / 2);
+    sendKeys(m_view, QStringLiteral("Down"));
+    QVERIFY(m_view->position() < Columns * 0.6);
+    QVERIFY(m_view->position() > 0);
+}
+
+void tst_TextView::scrollBarAndWheel()
+{
+    TextView view;
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar *bar = view.verticalScrollBar();
+    view.setPlainText(QStringLiteral("short"));
+    QTRY_VERIFY(!bar->isVisible());
+
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QString::number(i);
+    view.setPlainText(lines.join(QLatin1Char('\n')));
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->maximum(), 100 - view.visibleRows());
+
+    const QPoint middle = view.viewport()->rect().center();
+    QWheelEvent wheel(middle, view.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    QVERIFY(view.topRow() > 0);
+    QCOMPARE(bar->value(), view.topRow());
+    bar->setValue(50);
+    QCOMPARE(view.topRow(), 50);
+    // The row painted on top is the one clicked there.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(TextView::LeftMargin + 1, 2));
+    QCOMPARE(view.position(), view.buffer().position({50, 0}));
+
+    view.setPlainText(QStringLiteral("short again"));
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(view.topRow(), 0);
 }
 
 void tst_TextView::mouse_data()
