@@ -62,6 +62,31 @@ bool isRedo(const QKeyEvent *event)
         || (mods == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_Z);
 }
 
+// Keys keyPressEvent acts on without Alt: moves, deletions, breaks, Tab.
+bool isEditingKey(const QKeyEvent *event)
+{
+    if (event->modifiers() & Qt::AltModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TextView::TextView(QWidget *parent) : QAbstractScrollArea(parent), m_model(m_buffer)
@@ -608,7 +633,8 @@ void TextView::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_blink.timerId()) {
         m_caretShown = !m_caretShown;
-        viewport()->update(caretRect());
+        if (!m_loading)
+            viewport()->update(caretRect());
     } else if (event->timerId() == m_tripleClick.timerId()) {
         m_tripleClick.stop();
     } else {
@@ -658,7 +684,7 @@ bool TextView::event(QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Undo) || isRedo(key) || key->matches(QKeySequence::Copy)
             || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)
-            || key->matches(QKeySequence::SelectAll) || isTypedText(key)) {
+            || key->matches(QKeySequence::SelectAll) || isEditingKey(key) || isTypedText(key)) {
             event->accept();
             return true;
         }

@@ -3,6 +3,7 @@
 
 #include "textview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLibraryInfo>
@@ -60,6 +61,8 @@ private slots:
 
     void keys_data();
     void keys();
+    void keysAreNotWindowShortcuts_data();
+    void keysAreNotWindowShortcuts();
     void pageKeys_data();
     void pageKeys();
     void resizeWrapsAgain();
@@ -217,6 +220,47 @@ void tst_TextView::keys()
     QTEST(int(m_view->position()), "position");
     QTEST(int(m_view->anchor()), "anchor");
     QVERIFY(m_view->viewport()->rect().contains(m_view->caretRect()));
+}
+
+void tst_TextView::keysAreNotWindowShortcuts_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("delete") << "Delete"
+                            << "ac" << 1;
+    QTest::newRow("backspace") << "Backspace"
+                               << "bc" << 0;
+    QTest::newRow("home") << "Home"
+                          << "abc" << 0;
+    QTest::newRow("ctrl-end") << "Ctrl+End"
+                              << "abc" << 3;
+    QTest::newRow("return") << "Return"
+                            << "a\nbc" << 2;
+    QTest::newRow("letter") << "X"
+                            << "axbc" << 2;
+    QTest::newRow("undo") << "Ctrl+Z"
+                          << "abc" << 1;
+    QTest::newRow("select-all") << "Ctrl+A"
+                                << "abc" << 3;
+}
+
+// While the view has the focus, its keys are its own, whatever shortcuts
+// the window around it has.
+void tst_TextView::keysAreNotWindowShortcuts()
+{
+    QFETCH(QString, keys);
+    QAction action(QStringLiteral("shortcut"));
+    action.setShortcut(QKeySequence::fromString(keys));
+    m_window->addAction(&action);
+    QSignalSpy triggered(&action, &QAction::triggered);
+    m_view->setPlainText(QStringLiteral("abc"));
+    m_view->setPosition(1);
+    sendKeys(m_view, keys);
+    QCOMPARE(triggered.count(), 0);
+    QTEST(m_view->toPlainText(), "result");
+    QTEST(int(m_view->position()), "position");
 }
 
 void tst_TextView::pageKeys_data()
