@@ -62,6 +62,17 @@ bool isRedo(const QKeyEvent *event)
         || (mods == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_Z);
 }
 
+// Whether a character may look different from its glyph on its own: joined
+// to its neighbours (Arabic, Indic and other scripts from Hebrew on, but the
+// punctuation and symbols of U+2000..U+2DFF), a mark, or half of a pair.
+bool needsShaping(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x0590 && !(u >= 0x2000 && u < 0x2e00))
+        return true;
+    return c.isSurrogate() || CharWidths::extendsCluster(u);
+}
+
 // Keys keyPressEvent acts on without Alt: moves, deletions, breaks, Tab.
 bool isEditingKey(const QKeyEvent *event)
 {
@@ -515,8 +526,7 @@ void TextView::drawText(QPainter &painter, QStringView text, qreal x, qreal base
         if (glyph == NoGlyph) {
             int count = 1;
             quint32 index = 0;
-            const bool plain = !c.isSurrogate() && !CharWidths::extendsCluster(c.unicode())
-                && m_rawFont.glyphIndexesForChars(&c, 1, &index, &count) && count == 1;
+            const bool plain = !needsShaping(c) && m_rawFont.glyphIndexesForChars(&c, 1, &index, &count) && count == 1;
             glyph = plain && index != 0 ? index : Unmapped;
         }
         if (glyph == Unmapped) {
