@@ -317,10 +317,28 @@ void TextView::ensureCaretVisible()
         return;
     const qint64 row = m_layout->rowOf(m_model.position());
     const qint64 top = topRow();
-    if (row < top)
+    if (row < top) {
         scrollToRow(row);
-    else if (row >= top + visibleRows())
-        scrollToRow(row - visibleRows() + 1);
+        return;
+    }
+    if (row < top + visibleRows())
+        return;
+    // The caret's row at the bottom. The top is found by walking up from
+    // the caret's line with each line laid out, not by subtracting rows:
+    // the lines above may only be estimated, and the paint lays them out.
+    const DocumentLayout::RowLocation caret = m_layout->locate(row);
+    qsizetype line = caret.line;
+    qsizetype rowInLine = caret.rowInLine;
+    qint64 above = visibleRows() - 1;
+    while (above > rowInLine && line > 0) {
+        above -= rowInLine + 1;
+        --line;
+        rowInLine = m_layout->rowsOfLine(line) - 1;
+    }
+    m_topLine = line;
+    m_topRowInLine = above <= rowInLine ? rowInLine - qsizetype(above) : 0;
+    updateScrollBar();
+    viewport()->update();
 }
 
 QRect TextView::caretRect()

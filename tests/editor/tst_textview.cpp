@@ -65,6 +65,8 @@ private slots:
     void keysAreNotWindowShortcuts();
     void pageKeys_data();
     void pageKeys();
+    void caretVisibleAcrossEstimatedRows_data();
+    void caretVisibleAcrossEstimatedRows();
     void resizeWrapsAgain();
     void fontChangeWrapsAgain();
     void scrollBarAndWheel();
@@ -291,6 +293,36 @@ void tst_TextView::pageKeys()
     QCOMPARE(m_view->buffer().cursor(m_view->position()).column, 2);
     QCOMPARE(m_view->anchor(), selected ? 2 : m_view->position());
     QCOMPARE(m_view->topRow(), pages * page);
+    QVERIFY(m_view->viewport()->rect().contains(m_view->caretRect()));
+}
+
+void tst_TextView::caretVisibleAcrossEstimatedRows_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("start"); // line
+
+    QTest::newRow("ctrl-end") << "Ctrl+End" << 0;
+    QTest::newRow("shift-ctrl-end") << "Shift+Ctrl+End" << 0;
+    QTest::newRow("page-down") << "PgDown PgDown" << 0;
+    QTest::newRow("ctrl-home") << "Ctrl+Home" << 150;
+    QTest::newRow("typing-at-end") << "Ctrl+End \"x\"" << 0;
+}
+
+// Lines of three words of 25 characters take three rows of 40 columns where
+// their length alone says two: the rows not yet laid out are estimated
+// short, and the caret must still end up in view.
+void tst_TextView::caretVisibleAcrossEstimatedRows()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, start);
+    const QString word(25, u'w');
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << word + u' ' + word + u' ' + word;
+    m_view->setPlainText(lines.join(QLatin1Char('\n')));
+    m_view->setPosition(m_view->buffer().position({start, 0}));
+    sendKeys(m_view, keys);
+    QCoreApplication::processEvents();
     QVERIFY(m_view->viewport()->rect().contains(m_view->caretRect()));
 }
 
