@@ -483,15 +483,20 @@ void tst_TextView::selectionPaintedOnlyWithFocus()
     m_view->setPlainText(QStringLiteral("ab      cd"));
     m_view->setSelection(1, 9);
     const QPoint selectedBlank = cellCenter(0, 4);
-    const QPoint unselectedLetter = cellCenter(0, 9.5);
+    const QPoint unselectedLetter = cellCenter(0, 9);
+    // The caret, on top of the row's text, at the selection's end.
+    const QPoint caret = m_view->caretRect().topLeft() + QPoint(0, 1);
+    QVERIFY(qAbs(caret.x() - (TextView::LeftMargin + 9 * charWidth())) <= 1);
     QImage image = m_view->viewport()->grab().toImage();
     QCOMPARE(QColor(image.pixel(selectedBlank)), QColor(255, 0, 0));
     QCOMPARE(QColor(image.pixel(unselectedLetter.x(), 1)), QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(caret)), QColor(Qt::black));
 
     m_other->setFocus();
     QTRY_VERIFY(!m_view->hasFocus());
     image = m_view->viewport()->grab().toImage();
     QCOMPARE(QColor(image.pixel(selectedBlank)), QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(caret)), QColor(Qt::white));
     QCOMPARE(m_view->selectedText(), QStringLiteral("b      c"));
 }
 
@@ -655,9 +660,14 @@ void tst_TextView::inputMethod()
 {
     m_view->setPlainText(QStringLiteral("ab"));
     m_view->setPosition(1);
+    const QImage before = m_view->viewport()->grab().toImage();
     QInputMethodEvent preedit(QStringLiteral("пр"), {});
     QApplication::sendEvent(m_view, &preedit);
     QCOMPARE(m_view->toPlainText(), QStringLiteral("ab"));
+    // The preedit text is shown at the caret, not in the text.
+    const QImage shown = m_view->viewport()->grab().toImage();
+    const QRect preeditArea = m_view->caretRect().adjusted(1, 0, int(charWidth()) * 2, 0);
+    QVERIFY(shown.copy(preeditArea) != before.copy(preeditArea));
 
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("привет"));
