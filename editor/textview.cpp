@@ -665,6 +665,17 @@ void TextView::timerEvent(QTimerEvent *event)
             viewport()->update(caretRect());
     } else if (event->timerId() == m_tripleClick.timerId()) {
         m_tripleClick.stop();
+    } else if (event->timerId() == m_autoScroll.timerId()) {
+        if (!m_dragging || m_loading) {
+            m_autoScroll.stop();
+            return;
+        }
+        // A row further each time, the selection following to the row at
+        // the edge the pointer went past.
+        const bool up = m_dragPoint.y() < 0;
+        scrollToRow(topRow() + (up ? -1 : 1));
+        const qreal y = up ? 0 : (visibleRows() - 0.5) * m_rowHeight;
+        selectUnit(positionAt(QPointF(m_dragPoint.x(), y)), true);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -900,14 +911,23 @@ void TextView::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_dragging || !(event->buttons() & Qt::LeftButton) || m_loading)
         return;
-    selectUnit(positionAt(event->position()), true);
+    m_dragPoint = event->position();
+    selectUnit(positionAt(m_dragPoint), true);
+    // Above or below the rows shown, the view goes on scrolling while the
+    // button is held.
+    if (m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height())
+        m_autoScroll.start(AutoScrollInterval, this);
+    else
+        m_autoScroll.stop();
     event->accept();
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_dragging = false;
+        m_autoScroll.stop();
+    }
     event->accept();
 }
 

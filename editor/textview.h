@@ -218,5 +218,8 @@ private:
     bool m_dragging = false;
     qint64 m_dragOrigin = 0; // where a word or line drag started
     QBasicTimer m_tripleClick;
+    static constexpr int AutoScrollInterval = 50; // ms
+    QBasicTimer m_autoScroll;
+    QPointF m_dragPoint; // where the pointer was last seen in a drag
     QPointF m_tripleClickPoint;
 };

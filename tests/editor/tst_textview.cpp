@@ -74,6 +74,7 @@ private slots:
     void mouse();
     void mouseDrag_data();
     void mouseDrag();
+    void dragBelowScrolls();
     void middleClickPastesPrimarySelection();
     void selectionPaintedOnlyWithFocus();
     void paintsWhatChanged_data();
@@ -463,6 +464,28 @@ void tst_TextView::mouseDrag()
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
     QTEST(m_view->selectedText(), "selected");
     QTEST(m_view->position() > m_view->anchor(), "forward");
+}
+
+void tst_TextView::dragBelowScrolls()
+{
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    m_view->setPlainText(lines.join(QLatin1Char('\n')));
+    QWidget *viewport = m_view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCenter(0, 1.7));
+    const QPoint below(cellCenter(0, 1.7).x(), viewport->height() + 10);
+    QMouseEvent move(QEvent::MouseMove, below, viewport->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    // The pointer stays there: the view scrolls on, the selection with it.
+    QTRY_VERIFY(m_view->topRow() >= 3);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
+    const qint64 top = m_view->topRow();
+    QCOMPARE(m_view->anchor(), 2);
+    QCOMPARE(m_view->buffer().cursor(m_view->position()).line, top + m_view->visibleRows() - 1);
+    QTest::qWait(150);
+    QCOMPARE(m_view->topRow(), top);
 }
 
 void tst_TextView::middleClickPastesPrimarySelection()
