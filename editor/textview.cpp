@@ -141,8 +141,8 @@ void TextView::setPlainText(QStringView text)
 void TextView::clear()
 {
     m_loading = true;
-    m_colors.clear();
     m_buffer.clear();
+    finishAppend();
 }
 
 void TextView::appendPiece(QStringView piece)
@@ -153,6 +153,8 @@ void TextView::appendPiece(QStringView piece)
 
 void TextView::finishAppend()
 {
+    // The layout is of the text before the load until it is made again.
+    m_loading = true;
     m_buffer.finishAppend();
     m_model.reset();
     m_loading = false;

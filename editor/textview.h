@@ -71,10 +71,12 @@ public:
     // Loading, undo off: the text replaces everything, the caret goes to the
     // start and the undo history is dropped.
     void setPlainText(QStringView text);
-    // The same in pieces: clear(), then appendPiece() for each, then
-    // finishAppend() (breaks may be split across pieces). Nothing is laid
-    // out or painted before finishAppend().
+    // An empty text, loaded as setPlainText would.
     void clear();
+    // Loading in pieces: clear(), then appendPiece() for each, then
+    // finishAppend() (breaks may be split across pieces). The first piece
+    // starts the load; nothing is laid out, painted or edited until
+    // finishAppend(), which then acts as setPlainText.
     void appendPiece(QStringView piece);
     void finishAppend();
     QString toPlainText() const { return m_buffer.toString(); }

@@ -751,6 +751,11 @@ void tst_TextView::loadInPieces()
     m_view->setPlainText(QStringLiteral("old"));
     sendKeys(m_view, QStringLiteral("\"x\""));
     m_view->clear();
+    QCOMPARE(m_view->toPlainText(), QString());
+    QVERIFY(!m_view->isUndoAvailable());
+    sendKeys(m_view, QStringLiteral("\"typed\""));
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("typed"));
+    m_view->clear();
     for (const char *piece : {"one\r", "\ntwo\r", "", "\nthree"})
         m_view->appendPiece(QString::fromLatin1(piece));
     m_view->finishAppend();
