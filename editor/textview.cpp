@@ -270,8 +270,8 @@ void TextView::updateScrollBar()
     }
     QScrollBar *bar = verticalScrollBar();
     m_settingScrollBar = true;
-    // The scroll bar counts in int: a document of more rows than that
-    // scrolls by the bar in steps of several rows.
+    // The scroll bar counts in int: rows past INT_MAX are reached by the
+    // caret, not by the bar.
     bar->setRange(0, int(qMin<qint64>(maxTop, INT_MAX)));
     bar->setPageStep(visibleRows());
     bar->setSingleStep(1);
@@ -402,7 +402,9 @@ void TextView::paintEvent(QPaintEvent *event)
     const int first = qMax(0, int(event->rect().top() / m_rowHeight));
     const int last = int(event->rect().bottom() / m_rowHeight);
     painter.setFont(font());
-    for (int i = first; i <= last && top + i < rows; ++i)
+    // The count is asked again at each row: laying out the rows painted
+    // makes the estimates below them exact.
+    for (int i = first; i <= last && top + i < m_layout->rowCount(); ++i)
         paintRow(painter, top + i, i * m_rowHeight, focused);
 
     const QRect caret = caretRect();
