@@ -510,12 +510,13 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
         if (selected)
             painter.fillRect(QRectF(left, y, CharWidths::toPixels(x - segmentX), m_rowHeight), pal.highlight());
         if (!tab) {
-            painter.setPen(selected      ? pal.color(QPalette::HighlightedText)
-                               : colored ? run->color
-                                         : pal.color(QPalette::Text));
-            drawText(painter, QStringView(chars + segmentStart, i - segmentStart), left, y + m_ascent);
+            const QColor color = selected ? pal.color(QPalette::HighlightedText)
+                : colored                 ? run->color
+                                          : pal.color(QPalette::Text);
+            drawText(painter, QStringView(chars + segmentStart, i - segmentStart), left, y + m_ascent, color);
         }
     }
+    flushGlyphs(painter);
     // A selected break shows as a space's width after the line's last row.
     if (end == length && length >= selFrom && length < selTo) {
         const qreal left = LeftMargin + CharWidths::toPixels(x);
@@ -533,15 +534,24 @@ void TextView::updateRows(qint64 from, qint64 to)
                            int(std::ceil(qreal(last - first) * m_rowHeight)));
 }
 
-void TextView::drawText(QPainter &painter, QStringView text, qreal x, qreal baseline)
+void TextView::drawText(QPainter &painter, QStringView text, qreal x, qreal baseline, QColor color)
 {
     // Characters the font has a glyph for, each on its own (no marks, no
-    // surrogates), go to the painter as glyphs at the x of the layout: no
-    // shaping. Anything else is drawn as text, which finds fallback fonts.
+    // surrogates), join the row's glyphs of their colour at the x of the
+    // layout: no shaping, and one call to the painter a colour a row
+    // (flushGlyphs). Anything else is drawn as text, which finds fallback
+    // fonts.
     if (m_glyphs.empty())
         m_glyphs.assign(0x10000, NoGlyph);
-    m_glyphRun.resize(0);
-    m_glyphPositions.resize(0);
+    auto batch = std::find_if(m_batches.begin(), m_batches.begin() + m_batchCount,
+                              [color](const GlyphBatch &b) { return b.color == color; });
+    if (batch == m_batches.begin() + m_batchCount) {
+        if (m_batchCount == m_batches.size())
+            m_batches.emplace_back();
+        batch = m_batches.begin() + m_batchCount++;
+        batch->color = color;
+    }
+    const qsizetype kept = batch->glyphs.size();
     qint64 advance = 0;
     for (QChar c : text) {
         quint32 &glyph = m_glyphs[c.unicode()];
@@ -552,18 +562,34 @@ void TextView::drawText(QPainter &painter, QStringView text, qreal x, qreal base
             glyph = plain && index != 0 ? index : Unmapped;
         }
         if (glyph == Unmapped) {
+            batch->glyphs.resize(kept);
+            batch->positions.resize(kept);
+            painter.setPen(color);
             painter.drawText(QPointF(x, baseline), text.toString());
             return;
         }
-        m_glyphRun.append(glyph);
-        m_glyphPositions.append(QPointF(x + CharWidths::toPixels(advance), baseline));
+        batch->glyphs.append(glyph);
+        batch->positions.append(QPointF(x + CharWidths::toPixels(advance), baseline));
         advance += m_widths->advance(c.unicode());
     }
-    QGlyphRun run;
-    run.setRawFont(m_rawFont);
-    run.setGlyphIndexes(m_glyphRun);
-    run.setPositions(m_glyphPositions);
-    painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+void TextView::flushGlyphs(QPainter &painter)
+{
+    for (size_t i = 0; i < m_batchCount; ++i) {
+        GlyphBatch &batch = m_batches[i];
+        if (!batch.glyphs.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(m_rawFont);
+            run.setGlyphIndexes(batch.glyphs);
+            run.setPositions(batch.positions);
+            painter.setPen(batch.color);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+        batch.glyphs.resize(0);
+        batch.positions.resize(0);
+    }
+    m_batchCount = 0;
 }
 
 void TextView::onTextChanged(const TextBuffer::Change &change)

@@ -168,9 +168,10 @@ private:
     // The colours of a line valid over [from, to) of it.
     const std::vector<ColorRun> &colorsOf(qsizetype line, qsizetype from, qsizetype to);
     void paintRow(QPainter &painter, qint64 row, qreal y, bool focused);
-    // Draws text (no tab) from x on the baseline, each character at the
-    // advance the layout gives it.
-    void drawText(QPainter &painter, QStringView text, qreal x, qreal baseline);
+    // Draws text (no tab) from x on the baseline in color, each character at
+    // the advance the layout gives it; glyphs wait for flushGlyphs().
+    void drawText(QPainter &painter, QStringView text, qreal x, qreal baseline, QColor color);
+    void flushGlyphs(QPainter &painter);
     // Schedules the rows [from, to) for painting, those in view.
     void updateRows(qint64 from, qint64 to);
     // A vertical move of delta rows from the caret.
@@ -192,8 +193,14 @@ private:
     static constexpr quint32 NoGlyph = 0xffffffff; // not looked up yet
     static constexpr quint32 Unmapped = 0xfffffffe; // drawn as text
     std::vector<quint32> m_glyphs;
-    QList<quint32> m_glyphRun;
-    QList<QPointF> m_glyphPositions;
+    // The glyphs of the row being painted, by colour.
+    struct GlyphBatch {
+        QColor color;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<GlyphBatch> m_batches; // [0, m_batchCount) in use
+    size_t m_batchCount = 0;
     qreal m_rowHeight = 1;
     qreal m_ascent = 0;
     bool m_loading = false;
