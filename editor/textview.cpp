@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -299,6 +300,8 @@ void TextView::scrollContentsBy(int, int)
     m_topLine = top.line;
     m_topRowInLine = top.rowInLine;
     viewport()->update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 void TextView::resizeEvent(QResizeEvent *event)
@@ -654,6 +657,8 @@ void TextView::onCaretChanged()
     const bool caretMoved = position != m_lastPosition;
     m_lastPosition = position;
     m_lastAnchor = anchor;
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     if (caretMoved)
         emit cursorPositionChanged();
     if (selectionMoved) {
@@ -1045,7 +1050,10 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImAnchorPosition:
         return int(qBound<qint64>(from, m_model.anchor() - lineStart, to) - from);
     case Qt::ImCurrentSelection:
-        return m_model.selectedText();
+        // Asked at every move of the caret: a large selection is not copied
+        // out each time.
+        return m_model.selectionEnd() - m_model.selectionStart() <= 2 * SurroundingChars ? m_model.selectedText()
+                                                                                         : QString();
     case Qt::ImAbsolutePosition:
         return position;
     default:

@@ -708,6 +708,14 @@ void tst_TextView::inputMethod()
     replace.setCommitString(QStringLiteral("ЕТ"), -2, 2);
     QApplication::sendEvent(m_view, &replace);
     QCOMPARE(m_view->toPlainText(), QStringLiteral("aпривЕТb"));
+
+    // The selection is told when it is small, not copied out when large.
+    m_view->setSelection(1, 5);
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImCurrentSelection).toString(), QStringLiteral("прив"));
+    m_view->setPlainText(QString(100000, u'x'));
+    m_view->selectAll();
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImCurrentSelection).toString(), QString());
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImSurroundingText).toString().size(), 512);
 }
 
 void tst_TextView::contextMenu()
