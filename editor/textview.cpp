@@ -171,7 +171,10 @@ void TextView::finishAppend()
 
 void TextView::setSelection(qint64 anchor, qint64 position)
 {
+    // Two moves of the model, told as one.
+    m_settingSelection = true;
     m_model.setPosition(anchor);
+    m_settingSelection = false;
     m_model.setPosition(position, true);
 }
 
@@ -633,7 +636,7 @@ void TextView::onTextChanged(const TextBuffer::Change &change)
 
 void TextView::onCaretChanged()
 {
-    if (m_loading)
+    if (m_loading || m_settingSelection)
         return;
     restartBlinking();
     const qint64 oldTop = topRow();

@@ -219,6 +219,7 @@ private:
     QString m_preedit;
     QRect m_paintedCaret; // where the last paint put the caret
 
+    bool m_settingSelection = false;
     qint64 m_lastPosition = 0;
     qint64 m_lastAnchor = 0;
     bool m_primaryPending = false;

@@ -672,6 +672,11 @@ void tst_TextView::signals_()
     QCOMPARE(text.count(), 1);
     QCOMPARE(selection.count(), 2);
 
+    // A selection set at once is one change of the caret.
+    m_view->setSelection(3, 0);
+    QCOMPARE(cursor.count(), 3);
+    QCOMPARE(selection.count(), 3);
+
     m_view->setLineColoring([](QStringView, std::vector<TextView::ColorRun> *runs) {
         runs->push_back({0, 1, Qt::red});
     });
