@@ -79,6 +79,7 @@ private slots:
     void selectionPaintedOnlyWithFocus();
     void paintsWhatChanged_data();
     void paintsWhatChanged();
+    void randomEditingPaintsWhatChanged();
     void colorRunsPainted_data();
     void colorRunsPainted();
     void coloringAfterEdit();
@@ -564,6 +565,51 @@ void tst_TextView::paintsWhatChanged()
     const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(screen.size(), fresh.size());
     QVERIFY(screen == fresh);
+}
+
+// Many edits, moves and clicks drawn at random (with a fixed seed) among
+// lines short, wrapped and empty: after each, the caret is in view and the
+// screen shows what a paint of everything shows.
+void tst_TextView::randomEditingPaintsWhatChanged()
+{
+    QApplication::setCursorFlashTime(0); // the caret never blinks between two grabs
+    const auto restoreFlash = qScopeGuard([] { QApplication::setCursorFlashTime(1000); });
+    m_view->setLineColoring(
+        [](QStringView text, std::vector<TextView::ColorRun> *runs) {
+            for (qsizetype at = 0; (at = text.indexOf(u"ab", at)) >= 0; at += 2)
+                runs->push_back({at, 2, Qt::blue});
+        },
+        2);
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << (i % 7 == 3 ? QString(130, u'x') : i % 5 == 0 ? QString() : QStringLiteral("line %1 ab").arg(i));
+    m_view->setPlainText(lines.join(QLatin1Char('\n')));
+    const QStringList actions = {
+        "Left",      "Right",          "Up",          "Down",       "Home",     "End",         "PgDown",
+        "PgUp",      "Ctrl+Home",      "Ctrl+End",    "Shift+Down", "Shift+Up", "Shift+Right", "Shift+PgDown",
+        "Backspace", "Delete",         "Return",      "\"ab\"",     "\"жz\"",   "Ctrl+Z",      "Ctrl+Y",
+        "Tab",       "Ctrl+Backspace", "Ctrl+Delete", "click"};
+    QRandomGenerator random(20240601);
+    QWidget *viewport = m_view->viewport();
+    const QPoint origin = viewport->mapTo(m_window.get(), QPoint(0, 0));
+    for (int step = 0; step < 300; ++step) {
+        const QString action = actions.at(int(random.bounded(qsizetype(actions.size()))));
+        if (action == QLatin1String("click")) {
+            const QPoint point(int(random.bounded(viewport->width())), int(random.bounded(viewport->height())));
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+        } else {
+            sendKeys(m_view, action);
+        }
+        QCoreApplication::processEvents();
+        const QString where = QStringLiteral("step %1: %2").arg(step).arg(action);
+        QVERIFY2(viewport->rect().contains(m_view->caretRect()), qPrintable(where));
+        const QImage screen =
+            m_window->screen()
+                ->grabWindow(m_window->winId(), origin.x(), origin.y(), viewport->width(), viewport->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(screen == viewport->grab().toImage().convertToFormat(QImage::Format_RGB32), qPrintable(where));
+    }
 }
 
 void tst_TextView::colorRunsPainted_data()
