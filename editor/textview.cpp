@@ -1,0 +1,1065 @@
+#include "textview.h"
+
+#include "wraplayout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Beyond what a long line shows, the part coloured reaches this many
+// characters further each way, so that scrolling a little colours nothing.
+constexpr qsizetype ColorSlack = 8192;
+// The text around the caret that input methods are told of, each way.
+constexpr qsizetype SurroundingChars = 512;
+
+// Words for double clicks: letters, digits, marks and '_' (surrogates too,
+// so that a word of a supplementary plane holds together); blanks; the rest.
+enum class CharClass { Word, Blank, Other };
+
+CharClass classOf(QChar c)
+{
+    if (c == u' ' || c == u'\t')
+        return CharClass::Blank;
+    if (c.isLetterOrNumber() || c.isMark() || c == u'_' || c.isSurrogate())
+        return CharClass::Word;
+    return CharClass::Other;
+}
+
+// A key event's text that is typed as it is: no control characters, and no
+// Ctrl or Alt held (AltGr, which some systems report as Ctrl+Alt, is let through).
+bool isTypedText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    if (ctrl != alt)
+        return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+bool isRedo(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return event->matches(QKeySequence::Redo) || (mods == Qt::ControlModifier && event->key() == Qt::Key_Y)
+        || (mods == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_Z);
+}
+
+// Whether a character may look different from its glyph on its own: joined
+// to its neighbours (Arabic, Indic and other scripts from Hebrew on, but the
+// punctuation and symbols of U+2000..U+2DFF), a mark, or half of a pair.
+bool needsShaping(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x0590 && !(u >= 0x2000 && u < 0x2e00))
+        return true;
+    return c.isSurrogate() || CharWidths::extendsCluster(u);
+}
+
+// Keys keyPressEvent acts on without Alt: moves, deletions, breaks, Tab.
+bool isEditingKey(const QKeyEvent *event)
+{
+    if (event->modifiers() & Qt::AltModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TextView::TextView(QWidget *parent) : QAbstractScrollArea(parent), m_model(m_buffer)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(false);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    fontChanged();
+
+    connect(&m_model, &EditingModel::textChanged, this, &TextView::onTextChanged);
+    connect(&m_model, &EditingModel::selectionChanged, this, &TextView::onCaretChanged);
+}
+
+TextView::~TextView() = default;
+
+void TextView::setLineColoring(LineColoring coloring, qsizetype context)
+{
+    m_coloring = std::move(coloring);
+    m_colorContext = context;
+    recolor();
+}
+
+void TextView::recolor()
+{
+    m_colors.clear();
+    viewport()->update();
+}
+
+void TextView::setPlainText(QStringView text)
+{
+    clear();
+    appendPiece(text);
+    finishAppend();
+}
+
+void TextView::clear()
+{
+    m_loading = true;
+    m_buffer.clear();
+    finishAppend();
+}
+
+void TextView::appendPiece(QStringView piece)
+{
+    m_loading = true;
+    m_buffer.append(piece);
+}
+
+void TextView::finishAppend()
+{
+    // The layout is of the text before the load until it is made again.
+    m_loading = true;
+    m_buffer.finishAppend();
+    m_model.reset();
+    m_loading = false;
+    m_topLine = 0;
+    m_topRowInLine = 0;
+    m_colors.clear();
+    resetLayout();
+    updateScrollBar();
+    viewport()->update();
+    onCaretChanged();
+    emit textChanged();
+}
+
+void TextView::setSelection(qint64 anchor, qint64 position)
+{
+    // Two moves of the model, told as one.
+    m_settingSelection = true;
+    m_model.setPosition(anchor);
+    m_settingSelection = false;
+    m_model.setPosition(position, true);
+}
+
+void TextView::selectAll()
+{
+    m_model.selectAll();
+}
+
+void TextView::insertText(QStringView text)
+{
+    m_model.insertText(text);
+}
+
+void TextView::undo()
+{
+    m_model.undo();
+    ensureCaretVisible();
+}
+
+void TextView::redo()
+{
+    m_model.redo();
+    ensureCaretVisible();
+}
+
+void TextView::copy() const
+{
+    if (m_model.hasSelection())
+        QGuiApplication::clipboard()->setText(m_model.selectedText());
+}
+
+void TextView::cut()
+{
+    if (!m_model.hasSelection())
+        return;
+    copy();
+    m_model.removeSelection();
+}
+
+void TextView::paste()
+{
+    pasteFrom(QClipboard::Clipboard);
+}
+
+void TextView::pasteFrom(int mode)
+{
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Mode(mode));
+    if (!text.isEmpty())
+        m_model.insertText(text);
+}
+
+qint64 TextView::topRow() const
+{
+    return m_layout->firstRow(m_topLine) + m_topRowInLine;
+}
+
+int TextView::visibleRows() const
+{
+    return qMax(1, int(viewport()->height() / m_rowHeight));
+}
+
+qreal TextView::wrapWidth() const
+{
+    return qMax<qreal>(1, viewport()->width() - LeftMargin - style()->pixelMetric(QStyle::PM_TextCursorWidth) - 1);
+}
+
+void TextView::fontChanged()
+{
+    const QFontMetricsF metrics(font());
+    m_rowHeight = std::ceil(metrics.lineSpacing());
+    m_ascent = metrics.ascent();
+    m_layout.reset();
+    m_widths = std::make_unique<CharWidths>(font(), 8 * metrics.horizontalAdvance(QLatin1Char(' ')));
+    m_rawFont = QRawFont::fromFont(font());
+    m_glyphs.clear();
+    resetLayout();
+    updateScrollBar();
+    viewport()->update();
+}
+
+void TextView::resetLayout()
+{
+    m_layout = std::make_unique<DocumentLayout>(m_buffer, *m_widths, wrapWidth(), m_rowHeight);
+    m_topLine = qMin(m_topLine, m_buffer.lineCount() - 1);
+    m_topRowInLine = qMin(m_topRowInLine, m_layout->rowsOfLine(m_topLine) - 1);
+}
+
+void TextView::updateScrollBar()
+{
+    if (!m_layout || m_loading)
+        return;
+    const qint64 maxTop = qMax<qint64>(0, m_layout->rowCount() - visibleRows());
+    if (topRow() > maxTop) {
+        const DocumentLayout::RowLocation top = m_layout->locate(maxTop);
+        m_topLine = top.line;
+        m_topRowInLine = top.rowInLine;
+    }
+    QScrollBar *bar = verticalScrollBar();
+    m_settingScrollBar = true;
+    // The scroll bar counts in int: rows past INT_MAX are reached by the
+    // caret, not by the bar.
+    bar->setRange(0, int(qMin<qint64>(maxTop, INT_MAX)));
+    bar->setPageStep(visibleRows());
+    bar->setSingleStep(1);
+    bar->setValue(int(qMin<qint64>(topRow(), INT_MAX)));
+    m_settingScrollBar = false;
+}
+
+void TextView::scrollToRow(qint64 row)
+{
+    row = qBound<qint64>(0, row, qMax<qint64>(0, m_layout->rowCount() - visibleRows()));
+    const DocumentLayout::RowLocation top = m_layout->locate(row);
+    if (top.line == m_topLine && top.rowInLine == m_topRowInLine)
+        return;
+    m_topLine = top.line;
+    m_topRowInLine = top.rowInLine;
+    updateScrollBar();
+    viewport()->update();
+}
+
+void TextView::scrollContentsBy(int, int)
+{
+    if (m_settingScrollBar || m_loading)
+        return;
+    const DocumentLayout::RowLocation top = m_layout->locate(verticalScrollBar()->value());
+    m_topLine = top.line;
+    m_topRowInLine = top.rowInLine;
+    viewport()->update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void TextView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_loading)
+        return;
+    if (wrapWidth() != m_layout->width()) {
+        m_layout->setWidth(wrapWidth());
+        m_topRowInLine = qMin(m_topRowInLine, m_layout->rowsOfLine(m_topLine) - 1);
+    }
+    updateScrollBar();
+}
+
+void TextView::ensureCaretVisible()
+{
+    if (m_loading)
+        return;
+    const qint64 row = m_layout->rowOf(m_model.position());
+    const qint64 top = topRow();
+    if (row < top) {
+        scrollToRow(row);
+        return;
+    }
+    if (row < top + visibleRows())
+        return;
+    // The caret's row at the bottom. The top is found by walking up from
+    // the caret's line with each line laid out, not by subtracting rows:
+    // the lines above may only be estimated, and the paint lays them out.
+    const DocumentLayout::RowLocation caret = m_layout->locate(row);
+    qsizetype line = caret.line;
+    qsizetype rowInLine = caret.rowInLine;
+    qint64 above = visibleRows() - 1;
+    while (above > rowInLine && line > 0) {
+        above -= rowInLine + 1;
+        --line;
+        rowInLine = m_layout->rowsOfLine(line) - 1;
+    }
+    m_topLine = line;
+    m_topRowInLine = above <= rowInLine ? rowInLine - qsizetype(above) : 0;
+    updateScrollBar();
+    viewport()->update();
+}
+
+QRect TextView::caretRect()
+{
+    const qint64 position = m_model.position();
+    const qint64 row = m_layout->rowOf(position);
+    const qreal x = LeftMargin + m_layout->x(position);
+    const qreal y = qreal(row - topRow()) * m_rowHeight;
+    const int width = qMax(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
+    return QRect(int(x), int(y), width, int(m_rowHeight));
+}
+
+qint64 TextView::positionAt(QPointF point)
+{
+    const qint64 rows = m_layout->rowCount();
+    const qint64 row = topRow() + qint64(std::floor(point.y() / m_rowHeight));
+    if (row < 0)
+        return 0;
+    if (row >= rows)
+        return m_buffer.size();
+    return m_layout->positionAt(row, point.x() - LeftMargin);
+}
+
+const std::vector<TextView::ColorRun> &TextView::colorsOf(qsizetype line, qsizetype from, qsizetype to)
+{
+    static const std::vector<ColorRun> none;
+    if (!m_coloring)
+        return none;
+    const QString &text = m_buffer.line(line);
+    const qsizetype length = text.size();
+    const bool partial = m_colorContext >= 0 && length >= LongLine;
+    auto found = m_colors.find(line);
+    if (found != m_colors.end()) {
+        const LineColors &colors = found->second;
+        if (!partial
+            || ((colors.from == 0 || colors.from + m_colorContext <= from)
+                && (colors.to == length || colors.to - m_colorContext >= to)))
+            return colors.runs;
+    }
+    LineColors &colors = m_colors[line];
+    colors.from = partial ? qMax<qsizetype>(0, from - m_colorContext - ColorSlack) : 0;
+    colors.to = partial ? qMin(length, to + m_colorContext + ColorSlack) : length;
+    colors.runs.clear();
+    m_coloring(QStringView(text).sliced(colors.from, colors.to - colors.from), &colors.runs);
+    for (ColorRun &run : colors.runs)
+        run.start += colors.from;
+    return colors.runs;
+}
+
+void TextView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().brush(QPalette::Base));
+    if (m_loading)
+        return;
+    const bool focused = hasFocus();
+    const qint64 rows = m_layout->rowCount();
+    const qint64 top = topRow();
+    const int first = qMax(0, int(event->rect().top() / m_rowHeight));
+    const int last = int(event->rect().bottom() / m_rowHeight);
+    painter.setFont(font());
+    // The count is asked again at each row: laying out the rows painted
+    // makes the estimates below them exact.
+    for (int i = first; i <= last && top + i < m_layout->rowCount(); ++i)
+        paintRow(painter, top + i, i * m_rowHeight, focused);
+
+    const QRect caret = caretRect();
+    if (!m_preedit.isEmpty()) {
+        const QFontMetricsF metrics(font());
+        const QRectF area(caret.left(), caret.top(), metrics.horizontalAdvance(m_preedit), m_rowHeight);
+        painter.fillRect(area, palette().brush(QPalette::Base));
+        QFont underlined = font();
+        underlined.setUnderline(true);
+        painter.setFont(underlined);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(QPointF(area.left(), area.top() + m_ascent), m_preedit);
+    }
+    m_paintedCaret = caret;
+    if (focused && m_caretShown && caret.intersects(event->rect()))
+        painter.fillRect(caret, palette().brush(QPalette::Text));
+
+    // Laying out the rows painted may have made the row count exact.
+    if (rows != m_layout->rowCount())
+        QTimer::singleShot(0, this, &TextView::updateScrollBar);
+    // Only the lines in view keep their colours.
+    const qsizetype firstLine = m_topLine;
+    const qsizetype lastLine = m_layout->lineOfRow(top + visibleRows());
+    for (auto it = m_colors.begin(); it != m_colors.end();) {
+        if (it->first < firstLine || it->first > lastLine)
+            it = m_colors.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
+{
+    const qsizetype line = m_layout->lineOfRow(row);
+    const QString &text = m_buffer.line(line);
+    const qint64 lineStart = m_buffer.position({line, 0});
+    const qsizetype start = qsizetype(m_layout->rowStart(row) - lineStart);
+    const qsizetype end = qsizetype(m_layout->rowEnd(row) - lineStart);
+    const std::vector<ColorRun> &runs = colorsOf(line, start, end);
+
+    // The selection in this line's columns; only painted with the focus.
+    qint64 selFrom = 0;
+    qint64 selTo = 0;
+    if (focused && m_model.hasSelection()) {
+        selFrom = qBound<qint64>(0, m_model.selectionStart() - lineStart, text.size() + 1);
+        selTo = qBound<qint64>(0, m_model.selectionEnd() - lineStart, text.size() + 1);
+    }
+    const QPalette &pal = palette();
+    auto run = std::lower_bound(runs.begin(), runs.end(), start,
+                                [](const ColorRun &r, qsizetype column) { return r.start + r.length <= column; });
+
+    // The runs of one colour and selection state, each drawn at the x of its
+    // first column; tabs are not drawn, they only advance.
+    const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype length = text.size();
+    qint64 x = 0;
+    qsizetype i = start;
+    while (i < end) {
+        const bool selected = i >= selFrom && i < selTo;
+        while (run != runs.end() && run->start + run->length <= i)
+            ++run;
+        const bool colored = run != runs.end() && run->start <= i;
+        qsizetype stop = end;
+        if (colored)
+            stop = qMin(stop, run->start + run->length);
+        else if (run != runs.end())
+            stop = qMin(stop, run->start);
+        if (selected)
+            stop = qMin<qsizetype>(stop, selTo);
+        else if (selFrom > i)
+            stop = qMin<qsizetype>(stop, selFrom);
+
+        const qint64 segmentX = x;
+        const qsizetype segmentStart = i;
+        bool tab = false;
+        while (i < stop || i == segmentStart) {
+            const char16_t c = chars[i];
+            if (c == u'\t') {
+                if (i > segmentStart)
+                    break;
+                tab = true;
+                x += m_widths->tabAdvance(x);
+                ++i;
+                break;
+            }
+            if (c < 0x80 && (i + 1 == length || chars[i + 1] < 0x300)) {
+                x += m_widths->advance(c);
+                ++i;
+                continue;
+            }
+            const qsizetype clusterEnd = WrapLayout::clusterEnd(text, i, *m_widths);
+            for (qsizetype k = i; k < clusterEnd;) {
+                const char32_t code =
+                    QChar::isHighSurrogate(chars[k]) && k + 1 < clusterEnd && QChar::isLowSurrogate(chars[k + 1])
+                    ? QChar::surrogateToUcs4(chars[k], chars[k + 1])
+                    : char32_t(chars[k]);
+                x += code == u'\t' ? m_widths->tabAdvance(x) : m_widths->advance(code);
+                k += code > 0xffff ? 2 : 1;
+            }
+            i = clusterEnd;
+        }
+        const qreal left = LeftMargin + CharWidths::toPixels(segmentX);
+        if (selected)
+            painter.fillRect(QRectF(left, y, CharWidths::toPixels(x - segmentX), m_rowHeight), pal.highlight());
+        if (!tab) {
+            const QColor color = selected ? pal.color(QPalette::HighlightedText)
+                : colored                 ? run->color
+                                          : pal.color(QPalette::Text);
+            drawText(painter, QStringView(chars + segmentStart, i - segmentStart), left, y + m_ascent, color);
+        }
+    }
+    flushGlyphs(painter);
+    // A selected break shows as a space's width after the line's last row.
+    if (end == length && length >= selFrom && length < selTo) {
+        const qreal left = LeftMargin + CharWidths::toPixels(x);
+        painter.fillRect(QRectF(left, y, CharWidths::toPixels(m_widths->advance(u' ')), m_rowHeight), pal.highlight());
+    }
+}
+
+void TextView::updateRows(qint64 from, qint64 to)
+{
+    const qint64 top = topRow();
+    const qint64 first = qMax<qint64>(from - top, 0);
+    const qint64 last = qMin<qint64>(to - top, visibleRows() + 1);
+    if (first < last)
+        viewport()->update(0, int(qreal(first) * m_rowHeight), viewport()->width(),
+                           int(std::ceil(qreal(last - first) * m_rowHeight)));
+}
+
+void TextView::drawText(QPainter &painter, QStringView text, qreal x, qreal baseline, QColor color)
+{
+    // Characters the font has a glyph for, each on its own (no marks, no
+    // surrogates), join the row's glyphs of their colour at the x of the
+    // layout: no shaping, and one call to the painter a colour a row
+    // (flushGlyphs). Anything else is drawn as text, which finds fallback
+    // fonts.
+    if (m_glyphs.empty())
+        m_glyphs.assign(0x10000, NoGlyph);
+    auto batch = std::find_if(m_batches.begin(), m_batches.begin() + m_batchCount,
+                              [color](const GlyphBatch &b) { return b.color == color; });
+    if (batch == m_batches.begin() + m_batchCount) {
+        if (m_batchCount == m_batches.size())
+            m_batches.emplace_back();
+        batch = m_batches.begin() + m_batchCount++;
+        batch->color = color;
+    }
+    const qsizetype kept = batch->glyphs.size();
+    qint64 advance = 0;
+    for (QChar c : text) {
+        quint32 &glyph = m_glyphs[c.unicode()];
+        if (glyph == NoGlyph) {
+            int count = 1;
+            quint32 index = 0;
+            const bool plain = !needsShaping(c) && m_rawFont.glyphIndexesForChars(&c, 1, &index, &count) && count == 1;
+            glyph = plain && index != 0 ? index : Unmapped;
+        }
+        if (glyph == Unmapped) {
+            batch->glyphs.resize(kept);
+            batch->positions.resize(kept);
+            painter.setPen(color);
+            painter.drawText(QPointF(x, baseline), text.toString());
+            return;
+        }
+        batch->glyphs.append(glyph);
+        batch->positions.append(QPointF(x + CharWidths::toPixels(advance), baseline));
+        advance += m_widths->advance(c.unicode());
+    }
+}
+
+void TextView::flushGlyphs(QPainter &painter)
+{
+    for (size_t i = 0; i < m_batchCount; ++i) {
+        GlyphBatch &batch = m_batches[i];
+        if (!batch.glyphs.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(m_rawFont);
+            run.setGlyphIndexes(batch.glyphs);
+            run.setPositions(batch.positions);
+            painter.setPen(batch.color);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+        batch.glyphs.resize(0);
+        batch.positions.resize(0);
+    }
+    m_batchCount = 0;
+}
+
+void TextView::onTextChanged(const TextBuffer::Change &change)
+{
+    const qint64 oldTop = topRow();
+    const DocumentLayout::RowChange rows = m_layout->apply(change);
+    // The colours of the lines replaced go; those of the lines after move.
+    const qsizetype removedEnd = change.firstLine + change.linesRemoved;
+    const qsizetype shift = change.linesInserted - change.linesRemoved;
+    std::unordered_map<qsizetype, LineColors> kept;
+    for (auto &[line, colors] : m_colors) {
+        if (line < change.firstLine)
+            kept.emplace(line, std::move(colors));
+        else if (line >= removedEnd)
+            kept.emplace(line + shift, std::move(colors));
+    }
+    m_colors.swap(kept);
+    if (m_topLine >= removedEnd)
+        m_topLine += shift;
+    else if (m_topLine >= change.firstLine + change.linesInserted)
+        m_topLine = qMax<qsizetype>(0, change.firstLine + change.linesInserted - 1);
+    m_topLine = qMin(m_topLine, m_buffer.lineCount() - 1);
+    m_topRowInLine = qMin(m_topRowInLine, m_layout->rowsOfLine(m_topLine) - 1);
+
+    updateScrollBar();
+    ensureCaretVisible();
+    // From the first row that changed to the end of its line, whose later
+    // rows show the text shifted, when the rows after it stay where they
+    // were; else everything from that row down, or all when the view scrolled.
+    if (topRow() != oldTop)
+        viewport()->update();
+    else if (rows.oldCount == rows.newCount && change.linesRemoved == 1 && change.linesInserted == 1)
+        updateRows(rows.firstRow, m_layout->firstRow(change.firstLine) + m_layout->rowsOfLine(change.firstLine));
+    else
+        updateRows(rows.firstRow, std::numeric_limits<qint64>::max());
+    emit textChanged();
+}
+
+void TextView::onCaretChanged()
+{
+    if (m_loading || m_settingSelection)
+        return;
+    restartBlinking();
+    const qint64 oldTop = topRow();
+    ensureCaretVisible();
+    const qint64 position = m_model.position();
+    const qint64 anchor = m_model.anchor();
+    // The caret where it was and where it is; with a selection that changed,
+    // the rows between them, or everything when the anchor moved too.
+    viewport()->update(m_paintedCaret);
+    if (topRow() != oldTop || (anchor != m_lastAnchor && (anchor != position || m_lastAnchor != m_lastPosition)))
+        viewport()->update();
+    else if (anchor != position || m_lastAnchor != m_lastPosition) {
+        const qint64 from = m_layout->rowOf(qMin(position, m_lastPosition));
+        const qint64 to = m_layout->rowOf(qMax(position, m_lastPosition));
+        updateRows(from, to + 1);
+    }
+    viewport()->update(caretRect());
+    const bool selectionMoved = (position != anchor || m_lastPosition != m_lastAnchor)
+        && (qMin(position, anchor) != qMin(m_lastPosition, m_lastAnchor)
+            || qMax(position, anchor) != qMax(m_lastPosition, m_lastAnchor));
+    const bool caretMoved = position != m_lastPosition;
+    m_lastPosition = position;
+    m_lastAnchor = anchor;
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    if (caretMoved)
+        emit cursorPositionChanged();
+    if (selectionMoved) {
+        emit selectionChanged();
+        offerPrimarySelection();
+    }
+}
+
+void TextView::offerPrimarySelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection() || !m_model.hasSelection() || m_primaryPending)
+        return;
+    // Once the selection has settled: dragging or Shift+Ctrl+End over a
+    // large text copies it once.
+    m_primaryPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_primaryPending = false;
+        if (m_model.hasSelection())
+            QGuiApplication::clipboard()->setText(m_model.selectedText(), QClipboard::Selection);
+    });
+}
+
+void TextView::restartBlinking()
+{
+    m_caretShown = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0 && hasFocus())
+        m_blink.start(flash / 2, this);
+    else
+        m_blink.stop();
+}
+
+void TextView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_blink.timerId()) {
+        m_caretShown = !m_caretShown;
+        if (!m_loading)
+            viewport()->update(caretRect());
+    } else if (event->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
+    } else if (event->timerId() == m_autoScroll.timerId()) {
+        if (!m_dragging || m_loading) {
+            m_autoScroll.stop();
+            return;
+        }
+        // A row further each time, the selection following to the row at
+        // the edge the pointer went past.
+        const bool up = m_dragPoint.y() < 0;
+        scrollToRow(topRow() + (up ? -1 : 1));
+        const qreal y = up ? 0 : (visibleRows() - 0.5) * m_rowHeight;
+        selectUnit(positionAt(QPointF(m_dragPoint.x(), y)), true);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void TextView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlinking();
+    viewport()->update();
+}
+
+void TextView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    viewport()->update();
+}
+
+void TextView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_widths && !m_loading)
+        fontChanged();
+}
+
+void TextView::moveTo(qint64 position, bool keepAnchor)
+{
+    m_model.setPosition(position, keepAnchor);
+}
+
+void TextView::moveRows(qint64 delta, bool keepAnchor)
+{
+    const qint64 position = m_model.position();
+    const qreal x = m_model.desiredX().value_or(m_layout->x(position));
+    m_model.setPosition(m_layout->nextRowPosition(position, x, delta), keepAnchor);
+    m_model.setDesiredX(x);
+}
+
+bool TextView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Keys the view handles itself are not window shortcuts while it
+        // has the focus.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) || isRedo(key) || key->matches(QKeySequence::Copy)
+            || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)
+            || key->matches(QKeySequence::SelectAll) || isEditingKey(key) || isTypedText(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // Tab is typed, not a move to the next widget.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TextView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_loading)
+        return;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    using Move = EditingModel::Move;
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (isRedo(event)) {
+        redo();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::Cut)) {
+        cut();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            m_model.move(ctrl ? Move::PreviousWord : Move::PreviousCharacter, shift);
+            break;
+        case Qt::Key_Right:
+            m_model.move(ctrl ? Move::NextWord : Move::NextCharacter, shift);
+            break;
+        case Qt::Key_Up:
+            moveRows(-1, shift);
+            break;
+        case Qt::Key_Down:
+            moveRows(1, shift);
+            break;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            const qint64 delta = event->key() == Qt::Key_PageDown ? visibleRows() : -visibleRows();
+            scrollToRow(topRow() + delta);
+            moveRows(delta, shift);
+            break;
+        }
+        case Qt::Key_Home:
+            moveTo(ctrl ? 0 : m_layout->rowStartPosition(m_model.position()), shift);
+            break;
+        case Qt::Key_End:
+            moveTo(ctrl ? m_buffer.size() : m_layout->rowEndPosition(m_model.position()), shift);
+            break;
+        case Qt::Key_Backspace:
+            if (ctrl)
+                m_model.deletePreviousWord();
+            else
+                m_model.deletePrevious();
+            break;
+        case Qt::Key_Delete:
+            if (ctrl)
+                m_model.deleteNextWord();
+            else
+                m_model.deleteNext();
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_model.insertText(u"\n");
+            break;
+        case Qt::Key_Tab:
+            m_model.insertText(u"\t");
+            break;
+        case Qt::Key_Insert:
+            break;
+        default:
+            if (!isTypedText(event)) {
+                event->ignore();
+                return;
+            }
+            m_model.insertText(event->text());
+            break;
+        }
+    }
+    event->accept();
+    ensureCaretVisible();
+}
+
+std::pair<qint64, qint64> TextView::wordAt(qint64 position) const
+{
+    const TextBuffer::Cursor cursor = m_buffer.cursor(position);
+    const QString &text = m_buffer.line(cursor.line);
+    const qint64 lineStart = position - cursor.column;
+    if (text.isEmpty())
+        return {position, position};
+    const qsizetype at = qMin(cursor.column, text.size() - 1);
+    const CharClass kind = classOf(text.at(at));
+    qsizetype from = at;
+    while (from > 0 && classOf(text.at(from - 1)) == kind)
+        --from;
+    qsizetype to = at + 1;
+    while (to < text.size() && classOf(text.at(to)) == kind)
+        ++to;
+    return {lineStart + from, lineStart + to};
+}
+
+std::pair<qint64, qint64> TextView::lineAt(qint64 position) const
+{
+    const TextBuffer::Cursor cursor = m_buffer.cursor(position);
+    const qint64 lineStart = position - cursor.column;
+    const qint64 lineEnd = lineStart + m_buffer.lineLength(cursor.line);
+    // The line with its break, as a triple click takes it.
+    return {lineStart, qMin(lineEnd + 1, m_buffer.size())};
+}
+
+void TextView::selectUnit(qint64 position, bool extend)
+{
+    if (m_dragUnit == DragUnit::Character) {
+        moveTo(position, extend);
+        return;
+    }
+    const auto unitAt = [this](qint64 p) { return m_dragUnit == DragUnit::Word ? wordAt(p) : lineAt(p); };
+    const std::pair<qint64, qint64> origin = unitAt(m_dragOrigin);
+    const std::pair<qint64, qint64> here = unitAt(position);
+    if (!extend || position >= origin.first)
+        setSelection(origin.first, qMax(origin.second, here.second));
+    else
+        setSelection(origin.second, here.first);
+}
+
+void TextView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_loading)
+        return;
+    const qint64 position = positionAt(event->position());
+    if (event->button() == Qt::MiddleButton) {
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            moveTo(position, false);
+            pasteFrom(QClipboard::Selection);
+        }
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    m_dragging = true;
+    if (m_tripleClick.isActive()
+        && (event->position() - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        m_tripleClick.stop();
+        m_dragUnit = DragUnit::Line;
+        m_dragOrigin = position;
+        selectUnit(position, false);
+    } else {
+        m_dragUnit = DragUnit::Character;
+        moveTo(position, event->modifiers() & Qt::ShiftModifier);
+    }
+    event->accept();
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_loading || event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_dragging = true;
+    m_dragUnit = DragUnit::Word;
+    m_dragOrigin = positionAt(event->position());
+    selectUnit(m_dragOrigin, false);
+    m_tripleClick.start(QApplication::doubleClickInterval(), this);
+    m_tripleClickPoint = event->position();
+    event->accept();
+}
+
+void TextView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton) || m_loading)
+        return;
+    m_dragPoint = event->position();
+    selectUnit(positionAt(m_dragPoint), true);
+    // Above or below the rows shown, the view goes on scrolling while the
+    // button is held.
+    if (m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height())
+        m_autoScroll.start(AutoScrollInterval, this);
+    else
+        m_autoScroll.stop();
+    event->accept();
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = false;
+        m_autoScroll.stop();
+    }
+    event->accept();
+}
+
+QMenu *TextView::createContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    const bool selection = m_model.hasSelection();
+    const auto add = [menu](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+        QString label = QCoreApplication::translate("QWidgetTextControl", text);
+        const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (!keys.isEmpty())
+            label += QLatin1Char('\t') + keys;
+        QAction *action = menu->addAction(label);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, menu, slot);
+        return action;
+    };
+    add("&Undo", QKeySequence::Undo, m_model.canUndo(), [this] { undo(); })->setObjectName(QStringLiteral("edit-undo"));
+    add("&Redo", QKeySequence::Redo, m_model.canRedo(), [this] { redo(); })->setObjectName(QStringLiteral("edit-redo"));
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, selection, [this] { cut(); })->setObjectName(QStringLiteral("edit-cut"));
+    add("&Copy", QKeySequence::Copy, selection, [this] { copy(); })->setObjectName(QStringLiteral("edit-copy"));
+    add("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), [this] {
+        paste();
+    })->setObjectName(QStringLiteral("edit-paste"));
+    add("Delete", QKeySequence::UnknownKey, selection, [this] {
+        m_model.removeSelection();
+    })->setObjectName(QStringLiteral("edit-delete"));
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, !m_buffer.isEmpty(), [this] {
+        selectAll();
+    })->setObjectName(QStringLiteral("select-all"));
+    return menu;
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_loading)
+        return;
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        if (event->replacementLength() > 0) {
+            const qint64 start = m_model.position() + event->replacementStart();
+            m_model.replace(start, start + event->replacementLength(), event->commitString());
+        } else {
+            m_model.insertText(event->commitString());
+        }
+    }
+    if (m_preedit != event->preeditString()) {
+        m_preedit = event->preeditString();
+        viewport()->update();
+    }
+    ensureCaretVisible();
+    event->accept();
+}
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    auto *self = const_cast<TextView *>(this);
+    const qint64 position = m_model.position();
+    const TextBuffer::Cursor cursor = m_buffer.cursor(position);
+    const QString &line = m_buffer.line(cursor.line);
+    const qsizetype from = qMax<qsizetype>(0, cursor.column - SurroundingChars);
+    const qsizetype to = qMin(line.size(), cursor.column + SurroundingChars);
+    const qint64 lineStart = position - cursor.column;
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorRectangle:
+        return m_loading ? QRect() : self->caretRect().translated(viewport()->pos());
+    case Qt::ImSurroundingText:
+        return line.mid(from, to - from);
+    case Qt::ImCursorPosition:
+        return int(cursor.column - from);
+    case Qt::ImAnchorPosition:
+        return int(qBound<qint64>(from, m_model.anchor() - lineStart, to) - from);
+    case Qt::ImCurrentSelection:
+        // Asked at every move of the caret: a large selection is not copied
+        // out each time.
+        return m_model.selectionEnd() - m_model.selectionStart() <= 2 * SurroundingChars ? m_model.selectedText()
+                                                                                         : QString();
+    case Qt::ImAbsolutePosition:
+        return position;
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}

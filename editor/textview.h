@@ -1,0 +1,235 @@
+// The view and the input of the editing engine: a scroll area that shows a
+// TextBuffer word-wrapped at its right edge and edits it through an
+// EditingModel.
+//
+// Only the rows in view are painted. Each row is drawn as runs of one colour
+// and one selection state, each at the x the layout gives its first column,
+// so the caret and the clicks land where the text is drawn. Rows are counted
+// by the DocumentLayout, which lays out lines lazily: the view keeps its top
+// as a line and a row inside it, and the vertical scroll bar follows the rows
+// as the layout knows them.
+//
+// Colouring is a callback given one line (or, for a long line, the part of
+// it around what is shown) that lists coloured runs. Its runs are kept for
+// the lines in view only: a line is coloured when it is first painted and
+// again after it changes, never because another line changed.
+
+#pragma once
+
+#include "charwidths.h"
+#include "documentlayout.h"
+#include "editingmodel.h"
+#include "textbuffer.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QColor>
+#include <QRawFont>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QMenu;
+
+class TextView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    // Characters [start, start + length) of the text given to the colouring
+    // callback are drawn in color.
+    struct ColorRun {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        QColor color;
+    };
+    // Fills *runs (empty when called) with the coloured runs of text, in
+    // order, not overlapping.
+    using LineColoring = std::function<void(QStringView text, std::vector<ColorRun> *runs)>;
+
+    // Lines at least this long are coloured a part at a time when the
+    // colouring allows it.
+    static constexpr qsizetype LongLine = 16384;
+    // The space left of the text, in pixels.
+    static constexpr int LeftMargin = 4;
+
+    explicit TextView(QWidget *parent = nullptr);
+    ~TextView() override;
+
+    // The colouring of every line; an empty function colours nothing. With
+    // context >= 0 it may be given a part of a long line, from at least
+    // context characters before what is shown to context characters after
+    // it (for a word matcher: the length of the longest word), and only
+    // the runs of the part shown are used. With context < 0 it is given
+    // whole lines only.
+    void setLineColoring(LineColoring coloring, qsizetype context = -1);
+    // Drops every line's colours: for a colouring whose rules changed.
+    void recolor();
+
+    // Loading, undo off: the text replaces everything, the caret goes to the
+    // start and the undo history is dropped.
+    void setPlainText(QStringView text);
+    // An empty text, loaded as setPlainText would.
+    void clear();
+    // Loading in pieces: clear(), then appendPiece() for each, then
+    // finishAppend() (breaks may be split across pieces). The first piece
+    // starts the load; nothing is laid out, painted or edited until
+    // finishAppend(), which then acts as setPlainText.
+    void appendPiece(QStringView piece);
+    void finishAppend();
+    QString toPlainText() const { return m_buffer.toString(); }
+    const TextBuffer &buffer() const { return m_buffer; }
+
+    // The caret and the selection, in buffer positions.
+    qint64 position() const { return m_model.position(); }
+    qint64 anchor() const { return m_model.anchor(); }
+    bool hasSelection() const { return m_model.hasSelection(); }
+    void setSelection(qint64 anchor, qint64 position);
+    void setPosition(qint64 position) { setSelection(position, position); }
+    QString selectedText() const { return m_model.selectedText(); }
+    void selectAll();
+
+    // Edits as the user makes them: insertText replaces the selection and
+    // merges with the typing before it; a group makes one undo step of all
+    // the edits between beginEditGroup() and endEditGroup().
+    void insertText(QStringView text);
+    void beginEditGroup() { m_model.beginGroup(); }
+    void endEditGroup() { m_model.endGroup(); }
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return m_model.canUndo(); }
+    bool isRedoAvailable() const { return m_model.canRedo(); }
+    void copy() const;
+    void cut();
+    void paste();
+
+    // Scrolls as little as needed for the caret's row to be in view.
+    void ensureCaretVisible();
+    // The caret's rectangle in the viewport's coordinates.
+    QRect caretRect();
+    // The buffer position nearest to a point of the viewport.
+    qint64 positionAt(QPointF point);
+    // The first row in view and the rows that fit.
+    qint64 topRow() const;
+    int visibleRows() const;
+    // The width the lines wrap at, in pixels.
+    qreal wrapWidth() const;
+
+    // The menu of the right button: Undo, Redo, Cut, Copy, Paste, Delete,
+    // Select All, named as Qt names them in the language loaded.
+    QMenu *createContextMenu(QWidget *parent);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // After every edit of the text (colouring is no edit).
+    void textChanged();
+    void cursorPositionChanged();
+    void selectionChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct LineColors {
+        qsizetype from = 0; // the runs are right in [from + context, to - context)
+        qsizetype to = 0; // (from the line's start or to its end, exactly)
+        std::vector<ColorRun> runs; // in line columns
+    };
+    // How a mouse drag extends the selection: by character, word or line.
+    enum class DragUnit { Character, Word, Line };
+
+    void onTextChanged(const TextBuffer::Change &change);
+    void onCaretChanged();
+    // A new font: widths, row height and the layout again.
+    void fontChanged();
+    // The layout for the viewport's width, every line estimated again.
+    void resetLayout();
+    void updateScrollBar();
+    // Puts the top at `row` (clamped), the scroll bar with it.
+    void scrollToRow(qint64 row);
+    void restartBlinking();
+    // The colours of a line valid over [from, to) of it.
+    const std::vector<ColorRun> &colorsOf(qsizetype line, qsizetype from, qsizetype to);
+    void paintRow(QPainter &painter, qint64 row, qreal y, bool focused);
+    // Draws text (no tab) from x on the baseline in color, each character at
+    // the advance the layout gives it; glyphs wait for flushGlyphs().
+    void drawText(QPainter &painter, QStringView text, qreal x, qreal baseline, QColor color);
+    void flushGlyphs(QPainter &painter);
+    // Schedules the rows [from, to) for painting, those in view.
+    void updateRows(qint64 from, qint64 to);
+    // A vertical move of delta rows from the caret.
+    void moveRows(qint64 delta, bool keepAnchor);
+    void moveTo(qint64 position, bool keepAnchor);
+    // The word or the line around position, for clicks.
+    std::pair<qint64, qint64> wordAt(qint64 position) const;
+    std::pair<qint64, qint64> lineAt(qint64 position) const;
+    void selectUnit(qint64 position, bool keepAnchor);
+    void offerPrimarySelection();
+    void pasteFrom(int mode);
+
+    TextBuffer m_buffer;
+    EditingModel m_model;
+    std::unique_ptr<CharWidths> m_widths;
+    std::unique_ptr<DocumentLayout> m_layout;
+    QRawFont m_rawFont;
+    // Per character of the Basic Multilingual Plane, its glyph in m_rawFont.
+    static constexpr quint32 NoGlyph = 0xffffffff; // not looked up yet
+    static constexpr quint32 Unmapped = 0xfffffffe; // drawn as text
+    std::vector<quint32> m_glyphs;
+    // The glyphs of the row being painted, by colour.
+    struct GlyphBatch {
+        QColor color;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<GlyphBatch> m_batches; // [0, m_batchCount) in use
+    size_t m_batchCount = 0;
+    qreal m_rowHeight = 1;
+    qreal m_ascent = 0;
+    bool m_loading = false;
+
+    // The top of the view: a line and a row inside it.
+    qsizetype m_topLine = 0;
+    qsizetype m_topRowInLine = 0;
+    bool m_settingScrollBar = false;
+
+    LineColoring m_coloring;
+    qsizetype m_colorContext = -1;
+    std::unordered_map<qsizetype, LineColors> m_colors;
+
+    QBasicTimer m_blink;
+    bool m_caretShown = true;
+    QString m_preedit;
+    QRect m_paintedCaret; // where the last paint put the caret
+
+    bool m_settingSelection = false;
+    qint64 m_lastPosition = 0;
+    qint64 m_lastAnchor = 0;
+    bool m_primaryPending = false;
+
+    DragUnit m_dragUnit = DragUnit::Character;
+    bool m_dragging = false;
+    qint64 m_dragOrigin = 0; // where a word or line drag started
+    QBasicTimer m_tripleClick;
+    static constexpr int AutoScrollInterval = 50; // ms
+    QBasicTimer m_autoScroll;
+    QPointF m_dragPoint; // where the pointer was last seen in a drag
+    QPointF m_tripleClickPoint;
+};

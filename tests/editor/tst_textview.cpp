@@ -1,0 +1,829 @@
+// The engine's view, shown offscreen and driven as a user drives it: keys,
+// mouse, input methods; what it paints is read back from a grab.
+
+#include "textview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The view's rows hold this many characters of a line without blanks.
+constexpr int Columns = 40;
+
+// Keys in the notation of QKeySequence separated by spaces ("Shift+End
+// Down"); a word in quotes is typed as text, one key event per character
+// ("\"привет\"").
+void sendKeys(QWidget *widget, const QString &keys)
+{
+    for (const QString &item : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (item.startsWith(QLatin1Char('"'))) {
+            for (QChar c : item.mid(1, item.size() - 2)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(widget, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(widget, &release);
+            }
+            continue;
+        }
+        const QKeySequence sequence = QKeySequence::fromString(item);
+        QVERIFY2(sequence.count() == 1, qPrintable(item));
+        QTest::keyClick(widget, sequence[0].key(), sequence[0].keyboardModifiers());
+    }
+}
+
+bool isNear(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+class tst_TextView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void keys_data();
+    void keys();
+    void keysAreNotWindowShortcuts_data();
+    void keysAreNotWindowShortcuts();
+    void pageKeys_data();
+    void pageKeys();
+    void caretVisibleAcrossEstimatedRows_data();
+    void caretVisibleAcrossEstimatedRows();
+    void resizeWrapsAgain();
+    void fontChangeWrapsAgain();
+    void scrollBarAndWheel();
+    void mouse_data();
+    void mouse();
+    void mouseDrag_data();
+    void mouseDrag();
+    void dragBelowScrolls();
+    void middleClickPastesPrimarySelection();
+    void selectionPaintedOnlyWithFocus();
+    void paintsWhatChanged_data();
+    void paintsWhatChanged();
+    void randomEditingPaintsWhatChanged();
+    void colorRunsPainted_data();
+    void colorRunsPainted();
+    void coloringAfterEdit();
+    void longLine();
+    void signals_();
+    void inputMethod();
+    void contextMenu();
+    void contextMenuInRussian();
+    void loadInPieces();
+
+private:
+    // The point of the viewport at the middle of column `column` of row `row`
+    // in view (characters of equal width).
+    QPoint cellCenter(int row, qreal column) const;
+    qreal charWidth() const { return QFontMetricsF(m_view->font()).horizontalAdvance(QLatin1Char('x')); }
+    qreal rowHeight() const { return std::ceil(QFontMetricsF(m_view->font()).lineSpacing()); }
+
+    std::unique_ptr<QWidget> m_window;
+    TextView *m_view = nullptr;
+    QLineEdit *m_other = nullptr; // takes the focus away
+};
+
+void tst_TextView::init()
+{
+    m_window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(m_window.get());
+    m_view = new TextView;
+    m_other = new QLineEdit;
+    layout->addWidget(m_view);
+    layout->addWidget(m_other);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette palette = m_view->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(255, 0, 0));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    m_view->setPalette(palette);
+    m_window->resize(400, 400);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // Exactly Columns characters of 'x' fit a row.
+    const qreal target = (Columns + 0.5) * charWidth();
+    m_window->resize(m_window->width() + int(std::ceil(target - m_view->wrapWidth())), 400);
+    QTRY_VERIFY(qAbs(m_view->wrapWidth() - target) < charWidth() / 2);
+    QApplication::setActiveWindow(m_window.get());
+    m_view->setFocus();
+    QTRY_VERIFY(m_view->hasFocus());
+}
+
+void tst_TextView::cleanup()
+{
+    m_window.reset();
+    m_view = nullptr;
+    m_other = nullptr;
+}
+
+QPoint tst_TextView::cellCenter(int row, qreal column) const
+{
+    return QPoint(int(TextView::LeftMargin + (column + 0.5) * charWidth()), int((row + 0.5) * rowHeight()));
+}
+
+void tst_TextView::keys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("anchor");
+
+    const QString wrapped = QStringLiteral("abc\n") + QString(100, u'x') + QStringLiteral("\nabcdefghij");
+    const QString words = QStringLiteral("one two three");
+    // Rows of `wrapped`: "abc" (0-3), x at 4-43, 44-83, 84-104, "abcdefghij" from 105.
+    QTest::newRow("down-through-wrapped-line") << wrapped << 2 << "Down Down Down Down" << wrapped << 107 << 107;
+    QTest::newRow("up-through-wrapped-line") << wrapped << 107 << "Up Up Up Up" << wrapped << 2 << 2;
+    QTest::newRow("down-keeps-x-past-short-row") << wrapped << 4 + 35 << "Down Down Down" << wrapped << 105 + 10 << 115;
+    QTest::newRow("down-on-last-row-goes-to-end") << wrapped << 107 << "Down" << wrapped << 115 << 115;
+    QTest::newRow("home-of-row") << wrapped << 4 + 45 << "Home" << wrapped << 44 << 44;
+    QTest::newRow("end-of-continued-row") << wrapped << 4 + 45 << "End" << wrapped << 83 << 83;
+    QTest::newRow("end-of-last-row") << wrapped << 90 << "End" << wrapped << 104 << 104;
+    QTest::newRow("shift-end") << wrapped << 45 << "Shift+End" << wrapped << 83 << 45;
+    QTest::newRow("ctrl-home") << wrapped << 90 << "Ctrl+Home" << wrapped << 0 << 0;
+    QTest::newRow("shift-ctrl-end") << wrapped << 3 << "Shift+Ctrl+End" << wrapped << 115 << 3;
+    QTest::newRow("left-right") << words << 4 << "Right Right Left" << words << 5 << 5;
+    QTest::newRow("right-over-cluster") << QStringLiteral("e\u0301x") << 0 << "Right" << QStringLiteral("e\u0301x") << 2
+                                        << 2;
+    QTest::newRow("shift-left") << words << 4 << "Shift+Left Shift+Left" << words << 2 << 4;
+    QTest::newRow("left-collapses-selection") << words << 4 << "Shift+Right Shift+Right Left" << words << 4 << 4;
+    QTest::newRow("ctrl-right") << words << 0 << "Ctrl+Right Ctrl+Right" << words << 8 << 8;
+    QTest::newRow("ctrl-left") << words << 13 << "Ctrl+Left" << words << 8 << 8;
+    QTest::newRow("shift-ctrl-left") << words << 13 << "Shift+Ctrl+Left" << words << 8 << 13;
+    QTest::newRow("backspace-joins-lines") << "ab\ncd" << 3 << "Backspace"
+                                           << "abcd" << 2 << 2;
+    QTest::newRow("delete-joins-lines") << "ab\ncd" << 2 << "Delete"
+                                        << "abcd" << 2 << 2;
+    QTest::newRow("backspace-selection") << words << 4 << "Shift+End Backspace"
+                                         << "one " << 4 << 4;
+    QTest::newRow("ctrl-backspace") << words << 13 << "Ctrl+Backspace"
+                                    << "one two " << 8 << 8;
+    QTest::newRow("ctrl-delete") << words << 0 << "Ctrl+Delete"
+                                 << "two three" << 0 << 0;
+    QTest::newRow("enter") << "abcd" << 2 << "Return"
+                           << "ab\ncd" << 3 << 3;
+    QTest::newRow("shift-enter") << "abcd" << 2 << "Shift+Return"
+                                 << "ab\ncd" << 3 << 3;
+    QTest::newRow("keypad-enter") << "abcd" << 2 << "Enter"
+                                  << "ab\ncd" << 3 << 3;
+    QTest::newRow("tab") << "ab" << 1 << "Tab"
+                         << "a\tb" << 2 << 2;
+    QTest::newRow("insert-does-nothing") << "ab" << 1 << "Ins \"c\""
+                                         << "acb" << 2 << 2;
+    QTest::newRow("typed-cyrillic") << "" << 0 << "\"привет\""
+                                    << "привет" << 6 << 6;
+    QTest::newRow("typing-replaces-selection") << words << 0 << "Shift+Ctrl+Right \"ж\""
+                                               << "жtwo three" << 1 << 1;
+    QTest::newRow("undo-typing-is-one-step") << "ab" << 1 << "\"привет\" Ctrl+Z"
+                                             << "ab" << 1 << 1;
+    QTest::newRow("undo-after-move-is-two-steps") << "ab" << 1 << "\"xy\" Left Right \"z\" Ctrl+Z"
+                                                  << "axyb" << 3 << 3;
+    QTest::newRow("redo-ctrl-y") << "ab" << 1 << "\"xy\" Ctrl+Z Ctrl+Y"
+                                 << "axyb" << 3 << 3;
+    QTest::newRow("redo-ctrl-shift-z") << "ab" << 1 << "\"xy\" Ctrl+Z Ctrl+Shift+Z"
+                                       << "axyb" << 3 << 3;
+    QTest::newRow("select-all") << words << 3 << "Ctrl+A" << words << 13 << 0;
+    QTest::newRow("cut-paste") << words << 0 << "Shift+Ctrl+Right Ctrl+X End Ctrl+V"
+                               << "two threeone " << 13 << 13;
+    QTest::newRow("copy-paste") << words << 0 << "Shift+Ctrl+Right Ctrl+C Ctrl+End Ctrl+V"
+                                << "one two threeone " << 17 << 17;
+    QTest::newRow("ctrl-letter-types-nothing") << "ab" << 1 << "Ctrl+Q"
+                                               << "ab" << 1 << 1;
+}
+
+void tst_TextView::keys()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(QString, keys);
+    m_view->setPlainText(text);
+    m_view->setPosition(start);
+    sendKeys(m_view, keys);
+    QTEST(m_view->toPlainText(), "result");
+    QTEST(int(m_view->position()), "position");
+    QTEST(int(m_view->anchor()), "anchor");
+    QVERIFY(m_view->viewport()->rect().contains(m_view->caretRect()));
+}
+
+void tst_TextView::keysAreNotWindowShortcuts_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("delete") << "Delete"
+                            << "ac" << 1;
+    QTest::newRow("backspace") << "Backspace"
+                               << "bc" << 0;
+    QTest::newRow("home") << "Home"
+                          << "abc" << 0;
+    QTest::newRow("ctrl-end") << "Ctrl+End"
+                              << "abc" << 3;
+    QTest::newRow("return") << "Return"
+                            << "a\nbc" << 2;
+    QTest::newRow("letter") << "X"
+                            << "axbc" << 2;
+    QTest::newRow("undo") << "Ctrl+Z"
+                          << "abc" << 1;
+    QTest::newRow("select-all") << "Ctrl+A"
+                                << "abc" << 3;
+}
+
+// While the view has the focus, its keys are its own, whatever shortcuts
+// the window around it has.
+void tst_TextView::keysAreNotWindowShortcuts()
+{
+    QFETCH(QString, keys);
+    QAction action(QStringLiteral("shortcut"));
+    action.setShortcut(QKeySequence::fromString(keys));
+    m_window->addAction(&action);
+    QSignalSpy triggered(&action, &QAction::triggered);
+    m_view->setPlainText(QStringLiteral("abc"));
+    m_view->setPosition(1);
+    sendKeys(m_view, keys);
+    QCOMPARE(triggered.count(), 0);
+    QTEST(m_view->toPlainText(), "result");
+    QTEST(int(m_view->position()), "position");
+}
+
+void tst_TextView::pageKeys_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("pages"); // the caret's line, in pages
+    QTest::addColumn<bool>("selected");
+
+    QTest::newRow("page-down") << "PgDown" << 1 << false;
+    QTest::newRow("page-down-twice") << "PgDown PgDown" << 2 << false;
+    QTest::newRow("page-down-up") << "PgDown PgDown PgUp" << 1 << false;
+    QTest::newRow("shift-page-down") << "Shift+PgDown" << 1 << true;
+}
+
+void tst_TextView::pageKeys()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, pages);
+    QFETCH(bool, selected);
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("line %1").arg(i, 3, 10, QLatin1Char('0'));
+    m_view->setPlainText(lines.join(QLatin1Char('\n')));
+    m_view->setPosition(2);
+    sendKeys(m_view, keys);
+    const int page = m_view->visibleRows();
+    QCOMPARE(m_view->buffer().cursor(m_view->position()).line, pages * page);
+    QCOMPARE(m_view->buffer().cursor(m_view->position()).column, 2);
+    QCOMPARE(m_view->anchor(), selected ? 2 : m_view->position());
+    QCOMPARE(m_view->topRow(), pages * page);
+    QVERIFY(m_view->viewport()->rect().contains(m_view->caretRect()));
+}
+
+void tst_TextView::caretVisibleAcrossEstimatedRows_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("start"); // line
+
+    QTest::newRow("ctrl-end") << "Ctrl+End" << 0;
+    QTest::newRow("shift-ctrl-end") << "Shift+Ctrl+End" << 0;
+    QTest::newRow("page-down") << "PgDown PgDown" << 0;
+    QTest::newRow("ctrl-home") << "Ctrl+Home" << 150;
+    QTest::newRow("typing-at-end") << "Ctrl+End \"x\"" << 0;
+}
+
+// Lines of three words of 25 characters take three rows of 40 columns where
+// their length alone says two: the rows not yet laid out are estimated
+// short, and the caret must still end up in view.
+void tst_TextView::caretVisibleAcrossEstimatedRows()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, start);
+    const QString word(25, u'w');
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << word + u' ' + word + u' ' + word;
+    m_view->setPlainText(lines.join(QLatin1Char('\n')));
+    m_view->setPosition(m_view->buffer().position({start, 0}));
+    sendKeys(m_view, keys);
+    QCoreApplication::processEvents();
+    QVERIFY(m_view->viewport()->rect().contains(m_view->caretRect()));
+}
+
+void tst_TextView::resizeWrapsAgain()
+{
+    m_view->setPlainText(QString(100, u'x'));
+    sendKeys(m_view, QStringLiteral("Down"));
+    QCOMPARE(m_view->position(), Columns);
+    m_window->resize(m_window->width() - int(Columns / 2 * charWidth()), m_window->height());
+    QTRY_VERIFY(m_view->wrapWidth() < Columns * charWidth() * 0.6);
+    sendKeys(m_view, QStringLiteral("Ctrl+Home Down"));
+    QVERIFY(m_view->position() < Columns * 0.6);
+    QVERIFY(m_view->position() > 0);
+}
+
+void tst_TextView::fontChangeWrapsAgain()
+{
+    m_view->setPlainText(QString(100, u'x'));
+    const int height = m_view->caretRect().height();
+    QFont font = m_view->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    m_view->setFont(font);
+    QVERIFY(m_view->caretRect().height() > height * 3 / 2);
+    sendKeys(m_view, QStringLiteral("Down"));
+    QVERIFY(m_view->position() < Columns * 0.6);
+    QVERIFY(m_view->position() > 0);
+}
+
+void tst_TextView::scrollBarAndWheel()
+{
+    TextView view;
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar *bar = view.verticalScrollBar();
+    view.setPlainText(QStringLiteral("short"));
+    QTRY_VERIFY(!bar->isVisible());
+
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QString::number(i);
+    view.setPlainText(lines.join(QLatin1Char('\n')));
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->maximum(), 100 - view.visibleRows());
+
+    const QPoint middle = view.viewport()->rect().center();
+    QWheelEvent wheel(middle, view.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    QVERIFY(view.topRow() > 0);
+    QCOMPARE(bar->value(), view.topRow());
+    bar->setValue(50);
+    QCOMPARE(view.topRow(), 50);
+    // The row painted on top is the one clicked there.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(TextView::LeftMargin + 1, 2));
+    QCOMPARE(view.position(), view.buffer().position({50, 0}));
+
+    view.setPlainText(QStringLiteral("short again"));
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(view.topRow(), 0);
+}
+
+void tst_TextView::mouse_data()
+{
+    QTest::addColumn<QString>("action"); // click, shift-click, double, triple, middle
+    QTest::addColumn<int>("row");
+    QTest::addColumn<qreal>("column");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("anchor");
+
+    // "one two three\n" then 100 'x' over three rows, then "last".
+    QTest::newRow("click") << "click" << 0 << 4.2 << 4 << 4;
+    QTest::newRow("click-right-half-goes-after") << "click" << 0 << 4.8 << 5 << 5;
+    QTest::newRow("click-second-row-of-wrapped-line") << "click" << 2 << 3.0 << 14 + 40 + 3 << 57;
+    QTest::newRow("click-past-line-end") << "click" << 0 << 30.0 << 13 << 13;
+    QTest::newRow("click-below-text") << "click" << 15 << 2.0 << 119 << 119;
+    QTest::newRow("shift-click-extends") << "shift-click" << 4 << 2.0 << 117 << 2;
+    QTest::newRow("double-click-word") << "double" << 0 << 5.0 << 7 << 4;
+    QTest::newRow("double-click-blank") << "double" << 0 << 3.0 << 4 << 3;
+    QTest::newRow("triple-click-line") << "triple" << 0 << 5.0 << 14 << 0;
+}
+
+void tst_TextView::mouse()
+{
+    QFETCH(QString, action);
+    QFETCH(int, row);
+    QFETCH(qreal, column);
+    m_view->setPlainText(QStringLiteral("one two three\n") + QString(100, u'x') + QStringLiteral("\nlast"));
+    m_view->setPosition(2);
+    QWidget *viewport = m_view->viewport();
+    const QPoint point = row == 15 ? QPoint(cellCenter(0, column).x(), viewport->height() - 2)
+                                   : QPoint(int(TextView::LeftMargin + column * charWidth()), cellCenter(row, 0).y());
+    if (action == QLatin1String("click")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+    } else if (action == QLatin1String("shift-click")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, point);
+    } else if (action == QLatin1String("double")) {
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
+    } else {
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+    }
+    QTEST(int(m_view->position()), "position");
+    QTEST(int(m_view->anchor()), "anchor");
+}
+
+void tst_TextView::mouseDrag_data()
+{
+    QTest::addColumn<int>("clicks"); // 1, 2 (words) or 3 (lines) before the drag
+    QTest::addColumn<QPointF>("from"); // row, column
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("forward"); // the caret at the selection's end
+
+    // "one two three\nfour five\nsix"
+    QTest::newRow("characters") << 1 << QPointF(0, 1.7) << QPointF(1, 1.7) << "e two three\nfo" << true;
+    QTest::newRow("characters-backward") << 1 << QPointF(1, 1.7) << QPointF(0, 1.7) << "e two three\nfo" << false;
+    QTest::newRow("words") << 2 << QPointF(0, 5) << QPointF(1, 1) << "two three\nfour" << true;
+    QTest::newRow("words-backward") << 2 << QPointF(1, 6) << QPointF(0, 5) << "two three\nfour five" << false;
+    QTest::newRow("lines") << 3 << QPointF(0, 5) << QPointF(1, 1) << "one two three\nfour five\n" << true;
+}
+
+void tst_TextView::mouseDrag()
+{
+    QFETCH(int, clicks);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    m_view->setPlainText(QStringLiteral("one two three\nfour five\nsix"));
+    QWidget *viewport = m_view->viewport();
+    const QPoint start = cellCenter(int(from.x()), from.y() - 0.5);
+    const QPoint end = cellCenter(int(to.x()), to.y() - 0.5);
+    if (clicks >= 2)
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, start);
+    if (clicks != 2)
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, end, viewport->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+    QTEST(m_view->selectedText(), "selected");
+    QTEST(m_view->position() > m_view->anchor(), "forward");
+}
+
+void tst_TextView::dragBelowScrolls()
+{
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    m_view->setPlainText(lines.join(QLatin1Char('\n')));
+    QWidget *viewport = m_view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCenter(0, 1.7));
+    const QPoint below(cellCenter(0, 1.7).x(), viewport->height() + 10);
+    QMouseEvent move(QEvent::MouseMove, below, viewport->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    // The pointer stays there: the view scrolls on, the selection with it.
+    QTRY_VERIFY(m_view->topRow() >= 3);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
+    const qint64 top = m_view->topRow();
+    QCOMPARE(m_view->anchor(), 2);
+    QCOMPARE(m_view->buffer().cursor(m_view->position()).line, top + m_view->visibleRows() - 1);
+    QTest::qWait(150);
+    QCOMPARE(m_view->topRow(), top);
+}
+
+void tst_TextView::middleClickPastesPrimarySelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("the platform has no primary selection");
+    m_view->setPlainText(QStringLiteral("one two"));
+    m_view->setSelection(0, 3);
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("one"));
+    QTest::mouseClick(m_view->viewport(), Qt::MiddleButton, {}, cellCenter(0, 6.8));
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("one twoone"));
+    QCOMPARE(m_view->position(), 10);
+}
+
+void tst_TextView::selectionPaintedOnlyWithFocus()
+{
+    m_view->setPlainText(QStringLiteral("ab      cd"));
+    m_view->setSelection(1, 9);
+    const QPoint selectedBlank = cellCenter(0, 4);
+    const QPoint unselectedLetter = cellCenter(0, 9);
+    // The caret, on top of the row's text, at the selection's end.
+    const QPoint caret = m_view->caretRect().topLeft() + QPoint(0, 1);
+    QVERIFY(qAbs(caret.x() - (TextView::LeftMargin + 9 * charWidth())) <= 1);
+    QImage image = m_view->viewport()->grab().toImage();
+    QCOMPARE(QColor(image.pixel(selectedBlank)), QColor(255, 0, 0));
+    QCOMPARE(QColor(image.pixel(unselectedLetter.x(), 1)), QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(caret)), QColor(Qt::black));
+
+    m_other->setFocus();
+    QTRY_VERIFY(!m_view->hasFocus());
+    image = m_view->viewport()->grab().toImage();
+    QCOMPARE(QColor(image.pixel(selectedBlank)), QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(caret)), QColor(Qt::white));
+    QCOMPARE(m_view->selectedText(), QStringLiteral("b      c"));
+}
+
+void tst_TextView::paintsWhatChanged_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("keys");
+
+    const QString wrapped = QStringLiteral("head\n") + QString(150, u'x') + QStringLiteral("\ntail\nend");
+    QTest::newRow("typed-in-wrapped-line") << wrapped << 10 << "\"ab\"";
+    QTest::newRow("backspace-in-wrapped-line") << wrapped << 10 << "Backspace";
+    QTest::newRow("enter-splits-line") << wrapped << 10 << "Return";
+    QTest::newRow("backspace-joins-lines") << wrapped << 5 << "Backspace";
+    QTest::newRow("selection-grows") << wrapped << 10 << "Shift+Down Shift+Down";
+    QTest::newRow("selection-shrinks") << wrapped << 10 << "Shift+Down Shift+Down Shift+Up";
+    QTest::newRow("selection-collapses") << wrapped << 10 << "Shift+Down Right";
+    QTest::newRow("select-all") << wrapped << 10 << "Ctrl+A";
+    QTest::newRow("undo-of-line-break") << wrapped << 10 << "Return Ctrl+Z";
+    QTest::newRow("caret-moves") << wrapped << 10 << "Down Down Down";
+}
+
+// What the view has painted on screen, after the events of the keys, is
+// what a paint of everything shows: no row that changed was left stale.
+void tst_TextView::paintsWhatChanged()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(QString, keys);
+    m_view->setPlainText(text);
+    m_view->setPosition(start);
+    QCoreApplication::processEvents();
+    sendKeys(m_view, keys);
+    QCoreApplication::processEvents();
+    QWidget *viewport = m_view->viewport();
+    const QPoint origin = viewport->mapTo(m_window.get(), QPoint(0, 0));
+    const QImage screen =
+        m_window->screen()
+            ->grabWindow(m_window->winId(), origin.x(), origin.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(screen.size(), fresh.size());
+    QVERIFY(screen == fresh);
+}
+
+// Many edits, moves and clicks drawn at random (with a fixed seed) among
+// lines short, wrapped and empty: after each, the caret is in view and the
+// screen shows what a paint of everything shows.
+void tst_TextView::randomEditingPaintsWhatChanged()
+{
+    QApplication::setCursorFlashTime(0); // the caret never blinks between two grabs
+    const auto restoreFlash = qScopeGuard([] { QApplication::setCursorFlashTime(1000); });
+    m_view->setLineColoring(
+        [](QStringView text, std::vector<TextView::ColorRun> *runs) {
+            for (qsizetype at = 0; (at = text.indexOf(u"ab", at)) >= 0; at += 2)
+                runs->push_back({at, 2, Qt::blue});
+        },
+        2);
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << (i % 7 == 3 ? QString(130, u'x') : i % 5 == 0 ? QString() : QStringLiteral("line %1 ab").arg(i));
+    m_view->setPlainText(lines.join(QLatin1Char('\n')));
+    const QStringList actions = {
+        "Left",      "Right",          "Up",          "Down",       "Home",     "End",         "PgDown",
+        "PgUp",      "Ctrl+Home",      "Ctrl+End",    "Shift+Down", "Shift+Up", "Shift+Right", "Shift+PgDown",
+        "Backspace", "Delete",         "Return",      "\"ab\"",     "\"жz\"",   "Ctrl+Z",      "Ctrl+Y",
+        "Tab",       "Ctrl+Backspace", "Ctrl+Delete", "click"};
+    QRandomGenerator random(20240601);
+    QWidget *viewport = m_view->viewport();
+    const QPoint origin = viewport->mapTo(m_window.get(), QPoint(0, 0));
+    for (int step = 0; step < 300; ++step) {
+        const QString action = actions.at(int(random.bounded(qsizetype(actions.size()))));
+        if (action == QLatin1String("click")) {
+            const QPoint point(int(random.bounded(viewport->width())), int(random.bounded(viewport->height())));
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+        } else {
+            sendKeys(m_view, action);
+        }
+        QCoreApplication::processEvents();
+        const QString where = QStringLiteral("step %1: %2").arg(step).arg(action);
+        QVERIFY2(viewport->rect().contains(m_view->caretRect()), qPrintable(where));
+        const QImage screen =
+            m_window->screen()
+                ->grabWindow(m_window->winId(), origin.x(), origin.y(), viewport->width(), viewport->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(screen == viewport->grab().toImage().convertToFormat(QImage::Format_RGB32), qPrintable(where));
+    }
+}
+
+void tst_TextView::colorRunsPainted_data()
+{
+    QTest::addColumn<qsizetype>("context");
+    QTest::addColumn<int>("prefix"); // characters before the text shown
+
+    QTest::newRow("whole-lines") << qsizetype(-1) << 0;
+    QTest::newRow("part-of-long-line") << qsizetype(10) << int(TextView::LongLine) * 2;
+}
+
+void tst_TextView::colorRunsPainted()
+{
+    QFETCH(qsizetype, context);
+    QFETCH(int, prefix);
+    const QColor blue(0, 0, 255);
+    // Every "blue" is coloured; the long line is shown from its row with
+    // "plain blue" on.
+    m_view->setLineColoring(
+        [&](QStringView text, std::vector<TextView::ColorRun> *runs) {
+            for (qsizetype at = 0; (at = text.indexOf(u"blue", at)) >= 0; at += 4)
+                runs->push_back({at, 4, blue});
+        },
+        context);
+    const QString shown = QStringLiteral("plain blue");
+    m_view->setPlainText(QString(prefix, u'.') + shown);
+    m_view->setPosition(m_view->buffer().size());
+    m_view->ensureCaretVisible();
+    const QImage image = m_view->viewport()->grab().toImage();
+    const int row = m_view->caretRect().center().y() / int(rowHeight());
+    // Columns of the row's "plain" and of its "blue".
+    const int plainColumn = int(m_view->caretRect().x() - TextView::LeftMargin) / int(charWidth()) - 10;
+    const auto hasColor = [&](int firstColumn, QColor color) {
+        for (int x = cellCenter(row, firstColumn).x() - int(charWidth() / 2); x < cellCenter(row, firstColumn + 4).x();
+             ++x) {
+            for (int y = int(row * rowHeight()); y < int((row + 1) * rowHeight()); ++y) {
+                if (isNear(image.pixel(x, y), color))
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(hasColor(plainColumn + 6, blue));
+    QVERIFY(!hasColor(plainColumn, blue));
+    QVERIFY(hasColor(plainColumn, Qt::black));
+}
+
+void tst_TextView::coloringAfterEdit()
+{
+    // Each line coloured is counted; an edit colours only the line it changed.
+    QStringList seen;
+    m_view->setLineColoring([&](QStringView text, std::vector<TextView::ColorRun> *) { seen << text.toString(); });
+    m_view->setPlainText(QStringLiteral("alpha\nbeta\ngamma"));
+    m_view->viewport()->repaint();
+    QCOMPARE(seen, QStringList({"alpha", "beta", "gamma"}));
+    seen.clear();
+    m_view->viewport()->repaint();
+    QCOMPARE(seen, QStringList());
+    m_view->setPosition(10);
+    sendKeys(m_view, QStringLiteral("\"!\""));
+    m_view->viewport()->repaint();
+    QCOMPARE(seen, QStringList({"beta!"}));
+    seen.clear();
+    sendKeys(m_view, QStringLiteral("Return"));
+    m_view->viewport()->repaint();
+    QCOMPARE(seen, QStringList({"beta!", ""}));
+}
+
+void tst_TextView::longLine()
+{
+    QString line;
+    for (int i = 0; line.size() < 200 * 1024; ++i)
+        line += QStringLiteral("<a href=\"/p/%1\">x</a>").arg(i);
+    m_view->setPlainText(line);
+    sendKeys(m_view, QStringLiteral("Ctrl+End \"Жz\""));
+    QCOMPARE(m_view->toPlainText(), line + QStringLiteral("Жz"));
+    QCOMPARE(m_view->position(), line.size() + 2);
+    QVERIFY(m_view->viewport()->rect().contains(m_view->caretRect()));
+    QVERIFY(m_view->verticalScrollBar()->value() > 0);
+    QCOMPARE(m_view->verticalScrollBar()->value(), m_view->topRow());
+
+    // Typed in the middle: the rest of the line moves along, the caret stays in view.
+    m_view->setPosition(line.size() / 2);
+    sendKeys(m_view, QStringLiteral("\"q\" Backspace Backspace"));
+    QCOMPARE(m_view->toPlainText(), line.left(line.size() / 2 - 1) + line.mid(line.size() / 2) + QStringLiteral("Жz"));
+    QVERIFY(m_view->viewport()->rect().contains(m_view->caretRect()));
+}
+
+void tst_TextView::signals_()
+{
+    m_view->setPlainText(QStringLiteral("abc"));
+    QSignalSpy text(m_view, &TextView::textChanged);
+    QSignalSpy cursor(m_view, &TextView::cursorPositionChanged);
+    QSignalSpy selection(m_view, &TextView::selectionChanged);
+
+    sendKeys(m_view, QStringLiteral("Right"));
+    QCOMPARE(text.count(), 0);
+    QCOMPARE(cursor.count(), 1);
+    QCOMPARE(selection.count(), 0);
+
+    sendKeys(m_view, QStringLiteral("Shift+Right"));
+    QCOMPARE(cursor.count(), 2);
+    QCOMPARE(selection.count(), 1);
+
+    sendKeys(m_view, QStringLiteral("\"z\""));
+    QCOMPARE(text.count(), 1);
+    QCOMPARE(selection.count(), 2);
+
+    // A selection set at once is one change of the caret.
+    m_view->setSelection(3, 0);
+    QCOMPARE(cursor.count(), 3);
+    QCOMPARE(selection.count(), 3);
+
+    m_view->setLineColoring([](QStringView, std::vector<TextView::ColorRun> *runs) {
+        runs->push_back({0, 1, Qt::red});
+    });
+    m_view->viewport()->repaint();
+    QCOMPARE(text.count(), 1);
+}
+
+void tst_TextView::inputMethod()
+{
+    m_view->setPlainText(QStringLiteral("ab"));
+    m_view->setPosition(1);
+    const QImage before = m_view->viewport()->grab().toImage();
+    QInputMethodEvent preedit(QStringLiteral("пр"), {});
+    QApplication::sendEvent(m_view, &preedit);
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("ab"));
+    // The preedit text is shown at the caret, not in the text.
+    const QImage shown = m_view->viewport()->grab().toImage();
+    const QRect preeditArea = m_view->caretRect().adjusted(1, 0, int(charWidth()) * 2, 0);
+    QVERIFY(shown.copy(preeditArea) != before.copy(preeditArea));
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("привет"));
+    QApplication::sendEvent(m_view, &commit);
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("aприветb"));
+    QCOMPARE(m_view->position(), 7);
+
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("aприветb"));
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImCursorPosition).toInt(), 7);
+    const QRect caret = m_view->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QCOMPARE(caret, m_view->caretRect().translated(m_view->viewport()->pos()));
+
+    // A replacement of the two characters before the caret.
+    QInputMethodEvent replace;
+    replace.setCommitString(QStringLiteral("ЕТ"), -2, 2);
+    QApplication::sendEvent(m_view, &replace);
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("aпривЕТb"));
+
+    // The selection is told when it is small, not copied out when large.
+    m_view->setSelection(1, 5);
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImCurrentSelection).toString(), QStringLiteral("прив"));
+    m_view->setPlainText(QString(100000, u'x'));
+    m_view->selectAll();
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImCurrentSelection).toString(), QString());
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImSurroundingText).toString().size(), 512);
+}
+
+void tst_TextView::contextMenu()
+{
+    m_view->setPlainText(QStringLiteral("abc"));
+    m_view->setSelection(0, 1);
+    std::unique_ptr<QMenu> menu(m_view->createContextMenu(nullptr));
+    QStringList texts;
+    QList<bool> enabled;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        texts << action->text().section(QLatin1Char('\t'), 0, 0);
+        enabled << action->isEnabled();
+    }
+    QCOMPARE(texts, QStringList({"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"}));
+    const bool paste = !QGuiApplication::clipboard()->text().isEmpty();
+    QCOMPARE(enabled, QList<bool>({false, false, true, true, paste, true, true}));
+
+    menu->findChild<QAction *>(QStringLiteral("edit-delete"))->trigger();
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("bc"));
+    menu.reset(m_view->createContextMenu(nullptr));
+    menu->findChild<QAction *>(QStringLiteral("edit-undo"))->trigger();
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("abc"));
+}
+
+void tst_TextView::contextMenuInRussian()
+{
+    QTranslator translator;
+    if (!translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QSKIP("qtbase_ru is not installed");
+    QCoreApplication::installTranslator(&translator);
+    std::unique_ptr<QMenu> menu(m_view->createContextMenu(nullptr));
+    QCoreApplication::removeTranslator(&translator);
+    const QString undo = menu->actions().constFirst()->text();
+    QVERIFY2(undo.contains(QRegularExpression(QStringLiteral("[а-яА-Я]"))), qPrintable(undo));
+}
+
+void tst_TextView::loadInPieces()
+{
+    m_view->setPlainText(QStringLiteral("old"));
+    sendKeys(m_view, QStringLiteral("\"x\""));
+    m_view->clear();
+    QCOMPARE(m_view->toPlainText(), QString());
+    QVERIFY(!m_view->isUndoAvailable());
+    sendKeys(m_view, QStringLiteral("\"typed\""));
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("typed"));
+    m_view->clear();
+    for (const char *piece : {"one\r", "\ntwo\r", "", "\nthree"})
+        m_view->appendPiece(QString::fromLatin1(piece));
+    m_view->finishAppend();
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("one\ntwo\nthree"));
+    QCOMPARE(m_view->position(), 0);
+    QVERIFY(!m_view->isUndoAvailable());
+    sendKeys(m_view, QStringLiteral("Down \"2\""));
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("one\n2two\nthree"));
+}
+
+QTEST_MAIN(tst_TextView)
+#include "tst_textview.moc"
