@@ -7,8 +7,8 @@
 #include "filetypes.h"
 #include "linelist.h"
 #include "outersize.h"
+#include "plaintextsurface.h"
 #include "safefile.h"
-#include "wordhighlighter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,8 +23,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 
 namespace {
@@ -77,7 +75,7 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     setUpHighlighting();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
-    connect(Editor, &QPlainTextEdit::textChanged, this, [this] {
+    m_surface->onTextChanged(this, [this] {
         m_leaveAnswered = false;
         m_document.textChanged();
     });
@@ -88,8 +86,13 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
 
 TForm1::~TForm1()
 {
-    // The highlighter watches the editor: it goes first.
-    delete m_highlighter.data();
+    // The surface's colouring watches the editor: it goes first.
+    m_surface.reset();
+}
+
+QPlainTextEdit *TForm1::editor() const
+{
+    return qobject_cast<QPlainTextEdit *>(Editor);
 }
 
 void TForm1::setOpener(Opener opener)
@@ -104,19 +107,21 @@ void TForm1::FormCreate()
 
 void TForm1::createEditor()
 {
-    Editor = new EditorControl(this);
+    auto *control = new EditorControl(this);
+    control->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    control->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    control->setTabChangesFocus(false);
+    m_surface = makePlainTextSurface(control);
+    Editor = m_surface->widget();
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setFont(editorFont());
-    Editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Editor->setTabChangesFocus(false);
     // The selection shows only while the editor has the focus.
     QPalette pal = Editor->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Inactive, QPalette::Base));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Inactive, QPalette::Text));
     Editor->setPalette(pal);
-    Editor->setPlainText(skeletonText());
+    m_surface->setText(skeletonText());
     setCentralWidget(Editor);
     Editor->setFocus();
 }
@@ -196,23 +201,18 @@ void TForm1::createDialogs()
 
 QString TForm1::documentText() const
 {
-    // Not toPlainText(), which turns no-break spaces into blanks.
-    return LineList::withLf(Editor->document()->toRawText());
+    // Line separators inside a line are breaks too.
+    QString text;
+    documentPieces()([&text](QStringView piece) {
+        text += piece;
+        return true;
+    });
+    return LineList::withLf(text);
 }
 
 TextFile::Pieces TForm1::documentPieces() const
 {
-    const QTextDocument *document = Editor->document();
-    return [document](const TextFile::PieceVisitor &visit) {
-        // Blocks end at the paragraph separators of toRawText(); a line
-        // separator inside a block stays for the encoder to break at.
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            if (block != document->begin() && !visit(u"\n"))
-                return;
-            if (!visit(block.text()))
-                return;
-        }
-    };
+    return m_surface->pieces();
 }
 
 bool TForm1::fail(const QString &message)
@@ -253,30 +253,21 @@ void TForm1::FormActivate()
 
 bool TForm1::OpenDocument(const QString &name, bool load)
 {
-    Editor->clear();
+    m_surface->clear();
     if (!load) {
         m_document.bind(name);
         applyCaptionRule();
         return true;
     }
     const bool opened = withinMemory([&] {
-        // The text goes into the editor's document a piece at a time, as
-        // one edit outside the undo history, so a large document never
-        // exists twice.
-        QTextDocument *document = Editor->document();
-        document->setUndoRedoEnabled(false);
-        QTextCursor end(document);
-        end.beginEditBlock();
-        const auto finish = qScopeGuard([&] {
-            end.endEditBlock();
-            document->setUndoRedoEnabled(true);
-            document->setModified(false);
-            Editor->moveCursor(QTextCursor::Start);
-        });
-        return report(m_document.load(name, [&end](QStringView piece) { end.insertText(piece.toString()); }));
+        // The text goes into the editor a piece at a time, outside the undo
+        // history, so a large document never exists twice.
+        m_surface->beginLoad();
+        const auto finish = qScopeGuard([this] { m_surface->finishLoad(); });
+        return report(m_document.load(name, [this](QStringView piece) { m_surface->appendPiece(piece); }));
     });
     if (!opened) {
-        Editor->clear();
+        m_surface->clear();
         return false;
     }
     applyCaptionRule();
@@ -369,7 +360,7 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     m_sdChoice.name = name;
 
     if (selectionOnly) {
-        const QString selected = LineList::withLf(Editor->textCursor().selectedText());
+        const QString selected = m_surface->selectedText();
         withinMemory([&] { return report(m_document.saveSelection(name, selected, documentPieces())); });
         return;
     }
@@ -399,25 +390,25 @@ void TForm1::N8Click()
 
 void TForm1::N16Click()
 {
-    Editor->copy();
+    m_surface->copy();
 }
 
 void TForm1::N17Click()
 {
     withinMemory([this] {
-        Editor->paste();
+        m_surface->paste();
         return true;
     });
 }
 
 void TForm1::N18Click()
 {
-    Editor->cut();
+    m_surface->cut();
 }
 
 void TForm1::N21Click()
 {
-    Editor->undo();
+    m_surface->undo();
 }
 
 bool TForm1::FormCloseQuery()

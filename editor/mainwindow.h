@@ -7,11 +7,11 @@
 
 #include <QColor>
 #include <QMainWindow>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <new>
 
 class QAction;
@@ -23,8 +23,8 @@ class QPlainTextEdit;
 class QSessionManager;
 class QTimer;
 class QToolBar;
+class EditorSurface;
 class FindBar;
-class WordHighlighter;
 
 // The editor's main window: the document in `Editor`, the menu bar
 // `MainMenu1`, the snippet toolbar `ToolBar1`, and one handler per command.
@@ -53,7 +53,11 @@ public:
 
     QString currentFileName() const { return m_document.name(); }
     QString programDir() const { return ProgramDir; }
-    QPlainTextEdit *editor() const { return Editor; }
+    // The edit control as a QPlainTextEdit, null when it is of another kind.
+    QPlainTextEdit *editor() const;
+    // The edit control, whichever kind it is, and what the window asks of it.
+    QWidget *editorWidget() const { return Editor; }
+    EditorSurface *surface() const { return m_surface.get(); }
 
     // The document as the editor holds it: line breaks as LF, every other
     // character (no-break spaces included) as typed.
@@ -142,7 +146,7 @@ private:
     QStringView searchText();
     QRegularExpression searchExpression();
     bool readyToSearch(QRegularExpression *re);
-    void followChange(int position, int removed, int added);
+    void followChange(qint64 position, qint64 removed, qint64 added);
     void showMatch(const TextSearch::Match &match, bool backward);
     void restartCount();
     void countSome();
@@ -158,7 +162,10 @@ private:
     bool m_leaveAnswered = false; // the session's end already had its answer
     Opener m_opener;
 
-    QPlainTextEdit *Editor = nullptr;
+    // The edit control, of the kind the environment chose when the window
+    // was made, and the window's way to it.
+    std::unique_ptr<EditorSurface> m_surface;
+    QWidget *Editor = nullptr;
     QMenuBar *MainMenu1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QMenu *MenuInsert = nullptr;
@@ -171,9 +178,8 @@ private:
     FileDialogMemory m_odChoice;
     FileDialogMemory m_sdChoice;
 
-    // The reserved words and their highlighter (none without words).
+    // The reserved words, coloured in the editor when there are any.
     ReserveWordTable m_reserveWords;
-    QPointer<WordHighlighter> m_highlighter;
 
     // ColorDialog1 opens on the colour picked last, ODInsAddrFile on the
     // file chosen last.

@@ -2,14 +2,12 @@
 
 #include "mainwindow.h"
 
+#include "editorsurface.h"
 #include "findbar.h"
-#include "linelist.h"
 
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLayout>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 
@@ -56,19 +54,18 @@ void TForm1::createFindBar()
     connect(recount, &QTimer::timeout, this, &TForm1::restartCount);
     // The text as last searched follows each change, so a search after
     // typing does not take the whole document again.
-    connect(Editor->document(), &QTextDocument::contentsChange, this,
-            [this, recount](int position, int removed, int added) {
-                m_countTimer->stop();
-                m_countMatches = QRegularExpressionMatchIterator();
-                m_shownMatch = {};
-                Editor->setExtraSelections({});
-                if (m_findToolBar->isVisible())
-                    recount->start();
-                followChange(position, removed, added);
-            });
+    m_surface->onContentsChange(this, [this, recount](qint64 position, qint64 removed, qint64 added) {
+        m_countTimer->stop();
+        m_countMatches = QRegularExpressionMatchIterator();
+        m_shownMatch = {};
+        m_surface->markMatch(-1, -1);
+        if (m_findToolBar->isVisible())
+            recount->start();
+        followChange(position, removed, added);
+    });
 }
 
-void TForm1::followChange(int position, int removed, int added)
+void TForm1::followChange(qint64 position, qint64 removed, qint64 added)
 {
     if (m_searchText.isNull())
         return;
@@ -76,19 +73,14 @@ void TForm1::followChange(int position, int removed, int added)
         m_searchText = QString(); // taken anew at the next search
         return;
     }
-    QTextCursor range(Editor->document());
-    range.setPosition(position);
-    range.setPosition(qMin(position + added, Editor->document()->characterCount() - 1), QTextCursor::KeepAnchor);
-    // Line breaks as documentText() gives them.
-    m_searchText.replace(position, removed, LineList::withLf(range.selectedText()));
+    m_searchText.replace(position, removed, m_surface->textBetween(position, position + added));
 }
 
 void TForm1::showFindBar(bool withReplace)
 {
     // The selection, when it lies on one line, is what the user looks for.
-    const QString selected = Editor->textCursor().selectedText();
-    const bool oneLine = !selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)
-        && !selected.contains(QChar::LineSeparator);
+    const QString selected = m_surface->selectedText();
+    const bool oneLine = !selected.isEmpty() && !selected.contains(QLatin1Char('\n'));
     m_findToolBar->show();
     m_findBar->open(oneLine ? selected : QString(), withReplace);
     restartCount();
@@ -98,21 +90,17 @@ void TForm1::closeFindBar()
 {
     m_countTimer->stop();
     m_findToolBar->hide();
-    Editor->setExtraSelections({});
-    if (const TextSearch::Match match = shownMatch(); match.found()) {
-        QTextCursor cursor = Editor->textCursor();
-        cursor.setPosition(int(match.start));
-        cursor.setPosition(int(match.start + match.length), QTextCursor::KeepAnchor);
-        Editor->setTextCursor(cursor);
-    }
+    m_surface->markMatch(-1, -1);
+    if (const TextSearch::Match match = shownMatch(); match.found())
+        m_surface->setSelection(match.start, match.start + match.length);
     m_shownMatch = {};
     Editor->setFocus();
 }
 
 TextSearch::Match TForm1::shownMatch() const
 {
-    const QTextCursor cursor = Editor->textCursor();
-    if (m_shownMatch.found() && !cursor.hasSelection() && cursor.position() == m_shownMatch.start + m_shownMatch.length)
+    if (m_shownMatch.found() && !m_surface->hasSelection()
+        && m_surface->position() == m_shownMatch.start + m_shownMatch.length)
         return m_shownMatch;
     return {};
 }
@@ -140,29 +128,21 @@ void TForm1::showMatch(const TextSearch::Match &match, bool backward)
 {
     if (!match.found()) {
         m_findBar->setMessage(QStringLiteral("Не найдено"));
-        Editor->setExtraSelections({});
+        m_surface->markMatch(-1, -1);
         return;
     }
-    QTextCursor range = Editor->textCursor();
-    range.setPosition(int(match.start));
-    range.setPosition(int(match.start + match.length), QTextCursor::KeepAnchor);
+    const qint64 end = match.start + match.length;
     if (Editor->hasFocus()) {
-        Editor->setTextCursor(range);
+        m_surface->setSelection(match.start, end);
         m_shownMatch = {};
     } else {
         // The editor shows its selection only while it has the focus: the
         // caret waits at the match's end, and the match is marked instead.
-        QTextCursor caret = range;
-        caret.clearSelection();
-        Editor->setTextCursor(caret);
+        m_surface->setPosition(end);
         m_shownMatch = match;
     }
-    Editor->ensureCursorVisible();
-    QTextEdit::ExtraSelection shown;
-    shown.cursor = range;
-    shown.format.setBackground(palette().color(QPalette::Active, QPalette::Highlight));
-    shown.format.setForeground(palette().color(QPalette::Active, QPalette::HighlightedText));
-    Editor->setExtraSelections({shown});
+    m_surface->ensureCaretVisible();
+    m_surface->markMatch(match.start, end);
     m_findBar->setMessage(match.wrapped ? (backward ? QStringLiteral("Поиск продолжен с конца")
                                                     : QStringLiteral("Поиск продолжен с начала"))
                                         : QString());
@@ -185,12 +165,11 @@ void TForm1::findNext()
     QRegularExpression re;
     if (!readyToSearch(&re))
         return;
-    const QTextCursor cursor = Editor->textCursor();
     const QStringView text = searchText();
-    TextSearch::Match match = TextSearch::findNext(text, re, cursor.selectionEnd());
+    TextSearch::Match match = TextSearch::findNext(text, re, m_surface->selectionEnd());
     // An empty match where the caret already is: look past it.
-    if (match.found() && match.length == 0 && match.start == cursor.position() && !match.wrapped)
-        match = TextSearch::findNext(text, re, cursor.position() + 1);
+    if (match.found() && match.length == 0 && match.start == m_surface->position() && !match.wrapped)
+        match = TextSearch::findNext(text, re, m_surface->position() + 1);
     showMatch(match, false);
 }
 
@@ -200,7 +179,7 @@ void TForm1::findPrevious()
     if (!readyToSearch(&re))
         return;
     const TextSearch::Match shown = shownMatch();
-    const qsizetype before = shown.found() ? shown.start : Editor->textCursor().selectionStart();
+    const qsizetype before = shown.found() ? shown.start : m_surface->selectionStart();
     showMatch(TextSearch::findPrevious(searchText(), re, before), true);
 }
 
@@ -209,22 +188,25 @@ void TForm1::replaceOne()
     const QRegularExpression re = searchExpression();
     if (!re.isValid())
         return;
-    QTextCursor cursor = Editor->textCursor();
+    qint64 start = m_surface->selectionStart();
+    qint64 end = m_surface->selectionEnd();
     if (const TextSearch::Match shown = shownMatch(); shown.found()) {
-        cursor.setPosition(int(shown.start));
-        cursor.setPosition(int(shown.start + shown.length), QTextCursor::KeepAnchor);
+        start = shown.start;
+        end = shown.start + shown.length;
     }
     // Replaces the selection or the shown match when it is a match, then
     // goes on to the next.
-    if (cursor.hasSelection()) {
+    if (start != end) {
         const QStringView text = searchText();
-        const QRegularExpressionMatch m = re.match(text, cursor.selectionStart(), QRegularExpression::NormalMatch,
-                                                   QRegularExpression::AnchorAtOffsetMatchOption);
-        if (m.hasMatch() && m.capturedEnd() == cursor.selectionEnd()) {
+        const QRegularExpressionMatch m =
+            re.match(text, start, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (m.hasMatch() && m.capturedEnd() == end) {
             const QString replacement =
                 TextSearch::replacementFor(m, m_findBar->replacement(), m_findBar->options().regularExpression);
-            cursor.insertText(replacement);
-            Editor->setTextCursor(cursor);
+            m_surface->beginEditGroup();
+            m_surface->setSelection(start, end);
+            m_surface->insertText(replacement);
+            m_surface->endEditGroup();
         }
     }
     findNext();
@@ -241,18 +223,15 @@ void TForm1::replaceAll()
         m_findBar->setMessage(QStringLiteral("Не найдено"));
         return;
     }
-    // Last to first, so the positions before each edit hold; one edit block
+    // Last to first, so the positions before each edit hold; one edit group
     // makes it one undo step.
-    QTextCursor cursor(Editor->document());
-    cursor.beginEditBlock();
+    m_surface->beginEditGroup();
     for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
-        cursor.setPosition(int(e->start));
-        cursor.setPosition(int(e->start + e->length), QTextCursor::KeepAnchor);
-        cursor.insertText(e->text);
+        m_surface->setSelection(e->start, e->start + e->length);
+        m_surface->insertText(e->text);
     }
-    cursor.endEditBlock();
-    Editor->setTextCursor(cursor);
-    Editor->ensureCursorVisible();
+    m_surface->endEditGroup();
+    m_surface->ensureCaretVisible();
     m_findBar->setMessage(QStringLiteral("Заменено: %1").arg(edits.size()));
 }
 
@@ -293,8 +272,8 @@ void TForm1::countSome()
 
 void TForm1::goToLine()
 {
-    const int lines = Editor->document()->blockCount();
-    const int current = Editor->textCursor().blockNumber() + 1;
+    const int lines = m_surface->lineCount();
+    const int current = m_surface->lineOf(m_surface->position()) + 1;
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("GoToLine"));
     dialog.setWindowTitle(QStringLiteral("Перейти к строке"));
@@ -310,7 +289,6 @@ void TForm1::goToLine()
     Editor->setFocus();
     if (!accepted)
         return;
-    QTextCursor cursor(Editor->document()->findBlockByNumber(dialog.intValue() - 1));
-    Editor->setTextCursor(cursor);
-    Editor->ensureCursorVisible();
+    m_surface->setPosition(m_surface->lineStart(dialog.intValue() - 1));
+    m_surface->ensureCaretVisible();
 }

@@ -11,7 +11,6 @@
 #include "testfiles.h"
 #include "mainwindow.h"
 
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QtTest>
 
@@ -41,7 +40,7 @@ int saveAndWaitToBeKilled(const QString &programDir, const QString &document)
     const QString line = QStringLiteral("<p>Строка с текстом для сохранения, номер %1</p>\n");
     for (int i = 0; text.size() < 50 * 1000 * 1000; ++i)
         text += line.arg(i);
-    form.editor()->setPlainText(text);
+    form.surface()->setText(text);
     SafeFile::setWriteFunctionForTesting([](int fd, const void *buf, size_t count) -> ssize_t {
         static size_t written = 0;
         if (written > 25 * 1000 * 1000) {
@@ -156,10 +155,10 @@ void TestFileIntegrity::writeFailures()
     put(dir("site/doc.html"), kOld);
     put(dir("out/target.html"), kOld);
     start(dir("site/doc.html"));
-    QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
-    m_form->editor()->selectAll();
-    QTest::keyClicks(m_form->editor(), QStringLiteral("a much longer new text than the old one"));
-    m_form->editor()->selectAll();
+    QTest::keyClicks(m_form->editorWidget(), QStringLiteral("new "));
+    m_form->surface()->selectAll();
+    QTest::keyClicks(m_form->editorWidget(), QStringLiteral("a much longer new text than the old one"));
+    m_form->surface()->selectAll();
 
     QString target = toOtherFile ? dir("out/target.html") : dir("site/doc.html");
     if (fault == QLatin1String("disk-full")) {
@@ -179,9 +178,9 @@ void TestFileIntegrity::writeFailures()
 
     const auto seen = Modal::acceptErrorBox();
     if (command == QLatin1String("save")) {
-        QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
     } else if (command == QLatin1String("check")) {
-        QTest::keyClick(m_form->editor(), Qt::Key_F9);
+        QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
     } else if (command == QLatin1String("yes")) {
         Modal::clickWhenShown(QStringLiteral("&Да"));
         m_form->close();
@@ -231,8 +230,8 @@ void TestFileIntegrity::failedBackupCopyStaysSilent()
     QFETCH(QString, fault);
     put(dir("doc.html"), kOld);
     start(dir("doc.html"));
-    QTest::keyClicks(m_form->editor(), QStringLiteral("newer "));
-    QTest::keyClick(m_form->editor(), Qt::Key_F9);
+    QTest::keyClicks(m_form->editorWidget(), QStringLiteral("newer "));
+    QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
     const QByteArray newer = contents(dir("doc.html"));
     QCOMPARE(newer, QByteArray("newer ") + kOld);
 
@@ -285,12 +284,12 @@ void TestFileIntegrity::directoryWithoutWritePermission()
     QVERIFY(QDir(m_session->dir()).mkpath(QStringLiteral("locked")));
     put(dir("locked/doc.html"), kOld);
     start(dir("locked/doc.html"));
-    QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
+    QTest::keyClicks(m_form->editorWidget(), QStringLiteral("new "));
     QVERIFY(::chmod(QFile::encodeName(dir("locked")).constData(), 0555) == 0);
 
     const auto seen = Modal::acceptErrorBox();
     if (command == QLatin1String("save")) {
-        QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
     } else {
         Modal::chooseFile(dir("locked/other.html"));
         m_form->N5Click();
@@ -361,11 +360,11 @@ void TestFileIntegrity::fullFileSystem()
     put(dir("small/doc.html"), old);
     start(dir("small/doc.html"));
     QCOMPARE(contents(dir("small/~doc.html")), old);
-    m_form->editor()->moveCursor(QTextCursor::End);
-    m_form->editor()->insertPlainText(QString(20 * 1024, QLatin1Char('n')));
+    m_form->surface()->setPosition(m_form->surface()->length());
+    m_form->surface()->insertText(QString(20 * 1024, QLatin1Char('n')));
 
     const auto seen = Modal::acceptErrorBox();
-    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("Stream write error."));
     QCOMPARE(contents(dir("small/doc.html")), old);

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -153,7 +152,7 @@ TForm1 *TestForm1Documents::start(const QString &argument)
 
 void TestForm1Documents::type(const QString &text)
 {
-    QTest::keyClicks(m_form->editor(), text);
+    QTest::keyClicks(m_form->editorWidget(), text);
 }
 
 void TestForm1Documents::createdWithSkeleton()
@@ -173,8 +172,8 @@ void TestForm1Documents::startWithoutArgumentOpensNoName()
     QCOMPARE(contents(dir("~NoName.html")), kStartBytes);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("NoName.html - Tagwright"));
     QCOMPARE(AppTitle::get(), QStringLiteral("NoName.html - Tagwright"));
-    QVERIFY(m_form->editor()->hasFocus());
-    QVERIFY(m_form->editor()->document()->isUndoAvailable() == false);
+    QVERIFY(m_form->editorWidget()->hasFocus());
+    QVERIFY(m_form->surface()->isUndoAvailable() == false);
 }
 
 void TestForm1Documents::startWithFirstArgumentOnly()
@@ -311,7 +310,7 @@ void TestForm1Documents::leavingTheDocument()
     start();
     for (const QChar step : steps) {
         if (step == u't') {
-            m_form->editor()->moveCursor(QTextCursor::Start);
+            m_form->surface()->setPosition(0);
             type("X");
         } else if (step == u's') {
             m_form->N4Click();
@@ -336,7 +335,7 @@ void TestForm1Documents::cancelKeepsProgramRunning()
     type("keep");
     const QString text = m_form->documentText();
     const auto seen = Modal::clickWhenShown(QStringLiteral("&Отмена"));
-    QTest::keyClick(m_form->editor(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(m_form->editorWidget(), Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(seen->shown);
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_form->documentText(), text);
@@ -365,7 +364,7 @@ void TestForm1Documents::newBindsNoName()
     m_form->N2Click();
     QCOMPARE(m_form->currentFileName(), dir("NoName.html"));
     QCOMPARE(m_form->documentText(), QString());
-    QVERIFY(!m_form->editor()->document()->isUndoAvailable());
+    QVERIFY(!m_form->surface()->isUndoAvailable());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("NoName.html - Tagwright"));
     QVERIFY(!QFile::exists(dir("~NoName.html")));
     type("fresh");
@@ -521,7 +520,7 @@ void TestForm1Documents::saveFormat()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     start();
-    m_form->editor()->setPlainText(text);
+    m_form->surface()->setText(text);
     m_form->N4Click();
     QCOMPARE(contents(dir("NoName.html")), bytes);
     QCOMPARE(contents(dir("~NoName.html")), bytes);
@@ -530,7 +529,7 @@ void TestForm1Documents::saveFormat()
 void TestForm1Documents::unencodableCharacterIsNeverWritten()
 {
     start();
-    m_form->editor()->setPlainText(QStringLiteral("ok\nbad \u4e2d here"));
+    m_form->surface()->setText(QStringLiteral("ok\nbad \u4e2d here"));
     const auto seen = Modal::acceptMessageBox();
     m_form->N4Click();
     QVERIFY(seen->shown);
@@ -577,7 +576,7 @@ void TestForm1Documents::saveAsOntoOwnName()
 {
     put(dir("a.html"), "old\r\n");
     start(dir("a.html"));
-    m_form->editor()->setPlainText(QStringLiteral("newer"));
+    m_form->surface()->setText(QStringLiteral("newer"));
     QTimer::singleShot(0, [this] { Modal::chooseFile(dir("a.html")); });
     m_form->N5Click();
     QCOMPARE(contents(dir("a.html")), QByteArray("newer\r\n"));
@@ -601,11 +600,8 @@ void TestForm1Documents::copySelectionToFile()
     QFETCH(int, to);
     QFETCH(QByteArray, bytes);
     start();
-    m_form->editor()->setPlainText(QStringLiteral("abcd\nxyz"));
-    QTextCursor c = m_form->editor()->textCursor();
-    c.setPosition(from);
-    c.setPosition(to, QTextCursor::KeepAnchor);
-    m_form->editor()->setTextCursor(c);
+    m_form->surface()->setText(QStringLiteral("abcd\nxyz"));
+    m_form->surface()->setSelection(from, to);
     QTimer::singleShot(0, [this] { Modal::chooseFile(dir("part.html")); });
     m_form->N20Click();
     QCOMPARE(contents(dir("part.html")), bytes);
@@ -620,9 +616,9 @@ void TestForm1Documents::checkCommandSavesThenOpens()
     QVERIFY(QDir(m_session->dir()).mkdir("site"));
     put(dir("site/p.html"), "p\r\n");
     start(dir("site/p.html"));
-    m_form->editor()->moveCursor(QTextCursor::End);
+    m_form->surface()->setPosition(m_form->surface()->length());
     type("q");
-    QTest::keyClick(m_form->editor(), Qt::Key_F9);
+    QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
     QCOMPARE(contents(dir("site/p.html")), QByteArray("p\r\nq\r\n"));
     QCOMPARE(contents(dir("site/~p.html")), QByteArray("p\r\n"));
     QCOMPARE(m_session->opened(), (QStringList{dir("site/p.html"), dir("site")}));
@@ -655,7 +651,7 @@ void TestForm1Documents::everyCodePageByteSurvivesOpenAndSave()
     start(dir("all.html"));
     QVERIFY(m_form->documentText().contains(QChar(0x00A0)));
     QVERIFY(m_form->documentText().contains(QStringLiteral("АБВ")));
-    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(contents(dir("all.html")), bytes);
 }
 
@@ -706,17 +702,17 @@ void TestForm1Documents::encodingKeptThroughEveryWrite()
     put(dir("doc.html"), bytes);
     start(dir("doc.html"));
     QCOMPARE(m_form->documentText(), shown);
-    m_form->editor()->moveCursor(QTextCursor::End);
+    m_form->surface()->setPosition(m_form->surface()->length());
     m_form->TypeText(QStringLiteral("Ж"));
 
     QString target = dir("doc.html");
     if (command == QLatin1String("save")) {
-        QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(contents(dir("~doc.html")), written);
     } else if (command == QLatin1String("f9")) {
-        QTest::keyClick(m_form->editor(), Qt::Key_F9);
+        QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
     } else if (command == QLatin1String("yes") || command == QLatin1String("no")) {
-        QTest::keyClick(m_form->editor(), Qt::Key_F9);
+        QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
         const auto seen =
             Modal::clickWhenShown(command == QLatin1String("yes") ? QStringLiteral("&Да") : QStringLiteral("&Нет"));
         m_form->close();
@@ -729,7 +725,7 @@ void TestForm1Documents::encodingKeptThroughEveryWrite()
         QCOMPARE(contents(dir("doc.html")), bytes);
     } else if (command == QLatin1String("selection")) {
         target = dir("part.html");
-        m_form->editor()->selectAll();
+        m_form->surface()->selectAll();
         QTimer::singleShot(0, [target] { Modal::chooseFile(target); });
         m_form->N20Click();
     }
@@ -768,7 +764,7 @@ void TestForm1Documents::rtfDocumentShownAsText()
     QCOMPARE(m_form->documentText(), QStringLiteral("Привет, world\nsecond line"));
     QCOMPARE(m_form->windowTitle(), QStringLiteral("letter.rtf - Tagwright"));
     // Saved back, it is the plain text.
-    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(contents(dir("letter.rtf")), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2, world\r\nsecond line\r\n"));
 }
 
@@ -792,7 +788,7 @@ void TestForm1Documents::saveFailures()
     QFETCH(QString, message);
     put(dir("doc.html"), "old text\r\n");
     start(dir("doc.html"));
-    m_form->editor()->moveCursor(QTextCursor::End);
+    m_form->surface()->setPosition(m_form->surface()->length());
     type("new text that is longer than the budget");
     if (setUp == QLatin1String("read-only")) {
         QVERIFY(QFile::setPermissions(dir("doc.html"), QFile::ReadOwner));
@@ -803,7 +799,7 @@ void TestForm1Documents::saveFailures()
         FaultyWrite::failAfter(5);
     }
     const auto seen = Modal::acceptMessageBox();
-    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
     FaultyWrite::restore();
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, message.arg(dir("doc.html")));

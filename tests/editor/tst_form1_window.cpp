@@ -5,6 +5,7 @@
 #include "editorfixture.h"
 #include "testfiles.h"
 #include "mainwindow.h"
+#include "editorsurface.h"
 
 #include <QClipboard>
 #include <QMenuBar>
@@ -148,11 +149,8 @@ void TestForm1Window::editingKeys()
     QFETCH(QString, clipboard);
     if (!clipboard.isNull())
         QApplication::clipboard()->setText(clipboard);
-    QPlainTextEdit *editor = m_form->editor();
-    QTextCursor c = editor->textCursor();
-    c.setPosition(from);
-    c.setPosition(to, QTextCursor::KeepAnchor);
-    editor->setTextCursor(c);
+    QWidget *editor = m_form->editorWidget();
+    m_form->surface()->setSelection(from, to);
     for (int i = 0; i < keys.size(); ++i) {
         const QChar k = keys.at(i);
         if (k == QLatin1Char('^')) {
@@ -177,15 +175,19 @@ void TestForm1Window::editorLooks()
 {
     // The outer size, the frame that the platform reports included.
     QTRY_COMPARE(m_form->frameGeometry().size(), QSize(696, 497));
-    QPlainTextEdit *editor = m_form->editor();
+    QWidget *editor = m_form->editorWidget();
     QVERIFY(QFontInfo(editor->font()).fixedPitch());
     QCOMPARE(editor->font().pointSize(), 10);
-    QCOMPARE(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    if (QPlainTextEdit *plain = m_form->editor())
+        QCOMPARE(plain->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     // A long line wraps instead of scrolling sideways.
-    editor->setPlainText(QString(2000, QLatin1Char('w')));
+    m_form->surface()->setText(QString(2000, QLatin1Char('w')));
     QCoreApplication::processEvents();
-    QVERIFY(!editor->horizontalScrollBar()->isVisible());
-    QVERIFY(editor->document()->firstBlock().layout()->lineCount() > 1);
+    auto *area = qobject_cast<QAbstractScrollArea *>(editor);
+    QVERIFY(area);
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    if (QPlainTextEdit *plain = m_form->editor())
+        QVERIFY(plain->document()->firstBlock().layout()->lineCount() > 1);
 }
 
 QTEST_MAIN(TestForm1Window)

@@ -12,14 +12,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTextCursor>
 #include <QtTest>
 
 #include <memory>
@@ -54,7 +52,7 @@ private:
     QTemporaryDir m_home;
     EditorFixture::Session m_session;
     TForm1 *m_form = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    EditorSurface *m_surface = nullptr;
 };
 
 void TestInsertion::initTestCase()
@@ -72,7 +70,7 @@ void TestInsertion::initTestCase()
 void TestInsertion::init()
 {
     m_form = m_session.start();
-    m_editor = m_form->editor();
+    m_surface = m_form->surface();
 }
 
 void TestInsertion::cleanup()
@@ -97,11 +95,8 @@ void TestInsertion::cleanupTestCase()
 
 void TestInsertion::setText(const QString &text, int anchor, int position)
 {
-    m_editor->setPlainText(text);
-    QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    m_editor->setTextCursor(cursor);
+    m_surface->setText(text);
+    m_surface->setSelection(anchor, position);
 }
 
 // Runs N28Click; the dialog, once shown, reports the colour it opened on,
@@ -157,11 +152,11 @@ void TestInsertion::pickPath(const QString &path, bool accept, QStringList *show
 void TestInsertion::colourReplacesSelection()
 {
     setText(QStringLiteral("color: red;"), 7, 10);
-    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    EditorFixture::ChangeCount changes(m_form);
     pickColour(QColor(171, 205, 239), true);
     QCOMPARE(m_form->documentText(), QStringLiteral("color: #ABCDEF;"));
-    QCOMPARE(m_editor->textCursor().position(), 14);
-    QVERIFY(!m_editor->textCursor().hasSelection());
+    QCOMPARE(int(m_surface->position()), 14);
+    QVERIFY(!m_surface->hasSelection());
     QCOMPARE(changes.count(), 7);
 }
 
@@ -220,11 +215,11 @@ void TestInsertion::customColoursKeptOnConfirmDroppedOnCancel()
 void TestInsertion::colourCancelChangesNothing()
 {
     setText(QStringLiteral("abcdef"), 4, 1);
-    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    EditorFixture::ChangeCount changes(m_form);
     pickColour(QColor(1, 2, 3), false);
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(m_editor->textCursor().anchor(), 4);
-    QCOMPARE(m_editor->textCursor().position(), 1);
+    QCOMPARE(int(m_surface->anchor()), 4);
+    QCOMPARE(int(m_surface->position()), 1);
 }
 
 void TestInsertion::pathDialogSettings()
@@ -275,12 +270,12 @@ void TestInsertion::pathTypedExactly()
     }
 
     setText(QStringLiteral("<a href=\"old\">"), 9, 12);
-    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    EditorFixture::ChangeCount changes(m_form);
     pickPath(path, true);
     const QString expected = QStringLiteral("<a href=\"") + path + QStringLiteral("\">");
     QCOMPARE(m_form->documentText(), expected);
-    QCOMPARE(m_editor->textCursor().position(), int(9 + path.size()));
-    QVERIFY(!m_editor->textCursor().hasSelection());
+    QCOMPARE(int(m_surface->position()), int(9 + path.size()));
+    QVERIFY(!m_surface->hasSelection());
     QCOMPARE(changes.count(), int(path.size()));
 }
 
@@ -301,12 +296,12 @@ void TestInsertion::pathDialogOpensOnLastFile()
 void TestInsertion::pathCancelChangesNothing()
 {
     setText(QStringLiteral("abcdef"), 2, 5);
-    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    EditorFixture::ChangeCount changes(m_form);
     pickPath(QString(), false);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(m_form->documentText(), QStringLiteral("abcdef"));
-    QCOMPARE(m_editor->textCursor().anchor(), 2);
-    QCOMPARE(m_editor->textCursor().position(), 5);
+    QCOMPARE(int(m_surface->anchor()), 2);
+    QCOMPARE(int(m_surface->position()), 5);
 }
 
 // The name field's completion list drops down while a name is typed; Enter
@@ -350,7 +345,7 @@ void TestInsertion::completionListGoesWithTheDialog()
     QTest::qWait(50);
     QVERIFY(!list->isVisible());
     QVERIFY(!QApplication::activePopupWidget());
-    QTRY_COMPARE(QApplication::focusWidget(), m_editor);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->editorWidget());
     QTest::keyClick(m_form->windowHandle(), Qt::Key_X);
     QCOMPARE(m_form->documentText(), folder.filePath(QStringLiteral("alpha1")) + QLatin1Char('x'));
 }

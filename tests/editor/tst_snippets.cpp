@@ -10,12 +10,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
-#include <QTextCursor>
 #include <QToolBar>
 #include <QtTest>
 
@@ -112,7 +110,8 @@ private:
 
     EditorFixture::Session m_session;
     TForm1 *m_form = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    QWidget *m_editor = nullptr;
+    EditorSurface *m_surface = nullptr;
 };
 
 void TestSnippets::initTestCase()
@@ -130,7 +129,8 @@ void TestSnippets::init()
 {
     m_form = m_session.start();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
-    m_editor = m_form->editor();
+    m_editor = m_form->editorWidget();
+    m_surface = m_form->surface();
     QTRY_COMPARE(QApplication::focusWidget(), m_editor);
 }
 
@@ -151,11 +151,8 @@ QMenuBar *TestSnippets::buttons() const
 
 void TestSnippets::setText(const QString &text, int anchor, int position)
 {
-    m_editor->setPlainText(text);
-    QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    m_editor->setTextCursor(cursor);
+    m_surface->setText(text);
+    m_surface->setSelection(anchor, position);
 }
 
 void TestSnippets::catalogueMatchesTheList()
@@ -286,12 +283,12 @@ void TestSnippets::typeSnippet()
     QFETCH(int, caret);
 
     setText(before, anchor, position);
-    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    EditorFixture::ChangeCount changes(m_form);
     m_form->TypeSnippet(snippet);
 
     QCOMPARE(m_form->documentText(), after);
-    QCOMPARE(m_editor->textCursor().position(), caret);
-    QVERIFY(!m_editor->textCursor().hasSelection());
+    QCOMPARE(int(m_surface->position()), caret);
+    QVERIFY(!m_surface->hasSelection());
     // One change of the text per typed character, the first one replacing
     // the selection.
     QCOMPARE(changes.count(), int(after.size() - (before.size() - qAbs(position - anchor))));
@@ -326,17 +323,14 @@ void TestSnippets::typeTextDeliversEveryCharacterAsIs()
     setText(QString(), 0, 0);
     m_form->TypeText(text);
     QCOMPARE(m_form->documentText(), after);
-    QCOMPARE(m_editor->textCursor().position(), int(after.size()));
+    QCOMPARE(int(m_surface->position()), int(after.size()));
 }
 
 void TestSnippets::undoTakesTheWholeSnippetBack()
 {
     setText(QStringLiteral("abcdef"), 6, 6);
     QTest::keyClicks(m_editor, QStringLiteral("gh"));
-    QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(1);
-    cursor.setPosition(3, QTextCursor::KeepAnchor);
-    m_editor->setTextCursor(cursor);
+    m_surface->setSelection(1, 3);
 
     m_form->TypeSnippet(QStringLiteral("<?php#13|?>"));
     QCOMPARE(m_form->documentText(), QStringLiteral("a<?php\n?>defgh"));
@@ -389,7 +383,7 @@ void TestSnippets::groupButtonDropsDownAndLeafTypes()
     clickEntry(font, QStringLiteral("<B></B> - жирный"));
     QTRY_VERIFY(!font->isVisible());
     QCOMPARE(m_form->documentText(), QStringLiteral("x<B></B>y"));
-    QCOMPARE(m_editor->textCursor().position(), 4);
+    QCOMPARE(int(m_surface->position()), 4);
     QTRY_COMPARE(QApplication::focusWidget(), m_editor);
 }
 
@@ -409,7 +403,7 @@ void TestSnippets::cascadingSubMenuLeafTypes()
     clickEntry(images, QStringLiteral("document.images[0].height"));
     QTRY_VERIFY(!scrips->isVisible());
     QCOMPARE(m_form->documentText(), QStringLiteral("document.images[0].height"));
-    QCOMPARE(m_editor->textCursor().position(), 25);
+    QCOMPARE(int(m_surface->position()), 25);
     QTRY_COMPARE(QApplication::focusWidget(), m_editor);
 }
 
@@ -418,7 +412,7 @@ void TestSnippets::phpTagTypesAtOnce()
     setText(QStringLiteral("ab"), 1, 1);
     QVERIFY(!openGroup(QStringLiteral("PHP-Tag")));
     QCOMPARE(m_form->documentText(), QStringLiteral("a<?php\n?>b"));
-    QCOMPARE(m_editor->textCursor().position(), 7);
+    QCOMPARE(int(m_surface->position()), 7);
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(QApplication::focusWidget(), m_editor);
 }
@@ -426,7 +420,7 @@ void TestSnippets::phpTagTypesAtOnce()
 void TestSnippets::closingTheDropDownTypesNothing()
 {
     setText(QStringLiteral("abcdef"), 1, 4);
-    QSignalSpy changes(m_editor, &QPlainTextEdit::textChanged);
+    EditorFixture::ChangeCount changes(m_form);
     QMenu *text = openGroup(QStringLiteral("Text"));
     QVERIFY(text);
     // A group entry opens its sub-menu and types nothing.
@@ -439,8 +433,8 @@ void TestSnippets::closingTheDropDownTypesNothing()
     QTest::keyClick(text, Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(m_editor->textCursor().selectionStart(), 1);
-    QCOMPARE(m_editor->textCursor().selectionEnd(), 4);
+    QCOMPARE(int(m_surface->selectionStart()), 1);
+    QCOMPARE(int(m_surface->selectionEnd()), 4);
     // The buttons do not keep the keyboard after the drop-down closes. (The
     // offscreen platform activates popups and leaves the window inactive
     // when they close; a desktop keeps the window active.)

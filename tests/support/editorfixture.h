@@ -6,6 +6,7 @@
 // open (no test ever starts a real browser).
 
 #include "apptitle.h"
+#include "editorsurface.h"
 #include "mainwindow.h"
 #include "testfiles.h"
 
@@ -67,6 +68,22 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
     QStringList m_opened;
+};
+
+// Counts the editor's changes of the text from its making on, whichever kind
+// of edit control the window has.
+class ChangeCount
+{
+public:
+    explicit ChangeCount(TForm1 *form)
+    {
+        form->surface()->onTextChanged(&m_context, [this] { ++m_count; });
+    }
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+    QObject m_context; // goes first, and the connection with it
 };
 
 } // namespace EditorFixture
