@@ -9,6 +9,8 @@
 #include "outersize.h"
 #include "plaintextsurface.h"
 #include "safefile.h"
+#include "textview.h"
+#include "viewsurface.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,12 +109,18 @@ void TForm1::FormCreate()
 
 void TForm1::createEditor()
 {
-    auto *control = new EditorControl(this);
-    control->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    control->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    control->setTabChangesFocus(false);
-    m_surface = makePlainTextSurface(control);
+    // The kind of edit control is chosen once, here: TAGWRIGHT_ENGINE=own
+    // runs the window on the editing engine of our own.
+    if (qEnvironmentVariable("TAGWRIGHT_ENGINE") == QLatin1String("own")) {
+        m_surface = makeViewSurface(new TextView(this));
+    } else {
+        auto *control = new EditorControl(this);
+        control->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        control->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        control->setTabChangesFocus(false);
+        m_surface = makePlainTextSurface(control);
+    }
     Editor = m_surface->widget();
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setFont(editorFont());

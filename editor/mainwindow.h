@@ -53,7 +53,8 @@ public:
 
     QString currentFileName() const { return m_document.name(); }
     QString programDir() const { return ProgramDir; }
-    // The edit control as a QPlainTextEdit, null when it is of another kind.
+    // The edit control: a QPlainTextEdit, or null when the window runs on
+    // the editing engine of our own (TAGWRIGHT_ENGINE=own).
     QPlainTextEdit *editor() const;
     // The edit control, whichever kind it is, and what the window asks of it.
     QWidget *editorWidget() const { return Editor; }

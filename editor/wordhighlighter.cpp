@@ -23,6 +23,8 @@ constexpr int kUncolored = -1; // the user state of a new line
 
 constexpr quint32 kWindowText = 0xFF000008u;
 
+} // namespace
+
 QStringList wordsOf(const ReserveWordTable &table)
 {
     QStringList words;
@@ -31,7 +33,28 @@ QStringList wordsOf(const ReserveWordTable &table)
     return words;
 }
 
-} // namespace
+WordColors::WordColors(const ReserveWordTable &table)
+{
+    for (int k = 0; k < table.ReserveWordCount; ++k)
+        m_values.push_back(table.ReserveWords[size_t(k)].Color);
+    for (const qint32 value : m_values)
+        m_colors.push_back(wordTextColor(value));
+}
+
+bool WordColors::refresh()
+{
+    bool changed = false;
+    for (size_t k = 0; k < m_values.size(); ++k) {
+        if (m_values[k] >= 0)
+            continue;
+        const std::optional<QColor> color = wordTextColor(m_values[k]);
+        if (color != m_colors[k]) {
+            m_colors[k] = color;
+            changed = true;
+        }
+    }
+    return changed;
+}
 
 // The editor's layout, told which part of a change is a change of the text.
 //
@@ -93,13 +116,9 @@ std::optional<QColor> wordTextColor(qint32 value)
 }
 
 WordHighlighter::WordHighlighter(QPlainTextEdit *editor, const ReserveWordTable &table)
-    : QObject(editor), m_editor(editor), m_matcher(wordsOf(table))
+    : QObject(editor), m_editor(editor), m_matcher(wordsOf(table)), m_colors(table)
 {
     setObjectName(QStringLiteral("WordHighlighter"));
-    for (int k = 0; k < table.ReserveWordCount; ++k)
-        m_values.push_back(table.ReserveWords[size_t(k)].Color);
-    for (const qint32 value : m_values)
-        m_colors.push_back(wordTextColor(value));
     buildFormats();
 
     QTextDocument *doc = editor->document();
@@ -119,19 +138,20 @@ void WordHighlighter::buildFormats()
     m_formats.clear();
     m_formatOf.assign(m_colors.size(), -1);
     for (size_t k = 0; k < m_colors.size(); ++k) {
-        if (!m_colors[k])
+        const std::optional<QColor> &color = m_colors.of(k);
+        if (!color)
             continue;
         // Words of one colour share a format, so neighbouring words of one
         // colour make one range.
         for (size_t f = 0; f < m_formats.size(); ++f) {
-            if (m_formats[f].foreground().color() == *m_colors[k]) {
+            if (m_formats[f].foreground().color() == *color) {
                 m_formatOf[k] = int(f);
                 break;
             }
         }
         if (m_formatOf[k] < 0) {
             QTextCharFormat format;
-            format.setForeground(*m_colors[k]);
+            format.setForeground(*color);
             m_formatOf[k] = int(m_formats.size());
             m_formats.push_back(format);
         }
@@ -140,17 +160,7 @@ void WordHighlighter::buildFormats()
 
 void WordHighlighter::refreshColors()
 {
-    bool changed = false;
-    for (size_t k = 0; k < m_values.size(); ++k) {
-        if (m_values[k] >= 0)
-            continue;
-        const std::optional<QColor> color = wordTextColor(m_values[k]);
-        if (color != m_colors[k]) {
-            m_colors[k] = color;
-            changed = true;
-        }
-    }
-    if (!changed)
+    if (!m_colors.refresh())
         return;
     buildFormats();
     m_generation = m_generation == INT_MAX ? 0 : m_generation + 1;

@@ -20,6 +20,28 @@ class QTextBlock;
 // are taken from the application palette now.
 std::optional<QColor> wordTextColor(qint32 value);
 
+// The words of a table, in table order.
+QStringList wordsOf(const ReserveWordTable &table);
+
+// The colours of a table's words as wordTextColor() gives them, the scheme
+// colours as they were when last taken from the palette.
+class WordColors
+{
+public:
+    explicit WordColors(const ReserveWordTable &table);
+
+    size_t size() const { return m_colors.size(); }
+    const std::optional<QColor> &of(size_t word) const { return m_colors[word]; }
+
+    // Takes the scheme colours from the palette again; true when one of
+    // them changed.
+    bool refresh();
+
+private:
+    std::vector<qint32> m_values; // per word
+    std::vector<std::optional<QColor>> m_colors; // per word, as last resolved
+};
+
 // Colours the configured words in an editor's document through the formats of
 // its lines, so colouring never changes the text, never raises its change
 // signals and is never an undo step.
@@ -62,8 +84,7 @@ private:
     QPlainTextEdit *m_editor;
     Layout *m_layout = nullptr; // owned by the document
     WordMatcher m_matcher;
-    std::vector<qint32> m_values; // per word
-    std::vector<std::optional<QColor>> m_colors; // per word, as last resolved
+    WordColors m_colors;
     std::vector<int> m_formatOf; // per word: index into m_formats, -1 for plain text
     std::vector<QTextCharFormat> m_formats;
     int m_generation = 0;

@@ -6,6 +6,7 @@
 #include "testfiles.h"
 #include "mainwindow.h"
 #include "editorsurface.h"
+#include "textview.h"
 
 #include <QClipboard>
 #include <QMenuBar>
@@ -186,8 +187,17 @@ void TestForm1Window::editorLooks()
     auto *area = qobject_cast<QAbstractScrollArea *>(editor);
     QVERIFY(area);
     QVERIFY(!area->horizontalScrollBar()->isVisible());
-    if (QPlainTextEdit *plain = m_form->editor())
+    if (QPlainTextEdit *plain = m_form->editor()) {
         QVERIFY(plain->document()->firstBlock().layout()->lineCount() > 1);
+    } else {
+        // The line's end is on a row below its start.
+        auto *view = qobject_cast<TextView *>(editor);
+        QVERIFY(view);
+        view->setPosition(0);
+        const int top = view->caretRect().top();
+        view->setPosition(2000);
+        QVERIFY(view->caretRect().top() > top);
+    }
 }
 
 QTEST_MAIN(TestForm1Window)

@@ -3,6 +3,7 @@
 #include "runonlysettings.h"
 #include "editorfixture.h"
 #include "mainwindow.h"
+#include "wordconfig.h"
 #include "wordhighlighter.h"
 
 #include <QClipboard>
@@ -17,16 +18,7 @@
 
 namespace {
 
-// Words as the sample configuration has them, plus the cases of overlap and
-// of colours that are no plain RGB.
-const QByteArray kConfig = "[Words]\n"
-                           "if=clRed\n"
-                           "body=$FF0000\n"
-                           "ab=255\n"
-                           "bc=clBlue\n"
-                           "hl=clHighlight\n"
-                           "wt=clWindowText\n"
-                           "nn=clNone\n";
+using WordConfig::kConfig;
 
 // One letter per character of a line: r red, b blue, h the palette's
 // highlight colour, ? any other colour, . plain text.
@@ -36,14 +28,7 @@ QString picture(QPlainTextEdit *editor, int line)
     const QTextBlock block = editor->document()->findBlockByNumber(line);
     QString shown(block.length() - 1, QLatin1Char('.'));
     for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        const QColor color = range.format.foreground().color();
-        QChar letter = QLatin1Char('?');
-        if (color == QColor(Qt::red))
-            letter = QLatin1Char('r');
-        else if (color == QColor(Qt::blue))
-            letter = QLatin1Char('b');
-        else if (color == QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight))
-            letter = QLatin1Char('h');
+        const QChar letter = WordConfig::letterOf(range.format.foreground().color());
         for (int i = range.start; i < range.start + range.length && i < shown.size(); ++i)
             shown[i] = letter;
     }

@@ -1,0 +1,130 @@
+#include "viewsurface.h"
+
+#include "keystrokes.h"
+#include "textview.h"
+#include "wordcoloring.h"
+
+namespace {
+
+class ViewSurface final : public EditorSurface
+{
+public:
+    explicit ViewSurface(TextView *view) : m_view(view) { }
+
+    QWidget *widget() const override { return m_view; }
+
+    TextFile::Pieces pieces() const override
+    {
+        const TextBuffer *buffer = &m_view->buffer();
+        return [buffer](const TextFile::PieceVisitor &visit) {
+            bool going = true;
+            buffer->forEachPiece(0, buffer->size(), [&](QStringView piece) {
+                if (going)
+                    going = visit(piece);
+            });
+        };
+    }
+
+    qint64 length() const override { return m_view->buffer().size(); }
+
+    QString textBetween(qint64 from, qint64 to) const override { return m_view->buffer().text(from, to - from); }
+
+    int lineCount() const override { return int(m_view->buffer().lineCount()); }
+
+    int lineOf(qint64 position) const override { return int(m_view->buffer().cursor(position).line); }
+
+    qint64 lineStart(int line) const override { return m_view->buffer().position({line, 0}); }
+
+    void clear() override { m_view->clear(); }
+
+    // The view's first piece after clear() starts its load.
+    void beginLoad() override { }
+
+    void appendPiece(QStringView piece) override { m_view->appendPiece(piece); }
+
+    void finishLoad() override { m_view->finishAppend(); }
+
+    qint64 position() const override { return m_view->position(); }
+
+    qint64 anchor() const override { return m_view->anchor(); }
+
+    void setSelection(qint64 anchor, qint64 position) override { m_view->setSelection(anchor, position); }
+
+    QString selectedText() const override { return m_view->selectedText(); }
+
+    void ensureCaretVisible() override { m_view->ensureCaretVisible(); }
+
+    void insertText(const QString &text) override { m_view->insertText(text); }
+
+    void beginEditGroup() override { m_view->beginEditGroup(); }
+
+    void endEditGroup() override { m_view->endEditGroup(); }
+
+    void typeText(const QString &text) override
+    {
+        m_view->beginEditGroup();
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype length = keystrokeLength(text, i);
+            sendKeystroke(m_view, text.mid(i, length));
+            i += length;
+        }
+        m_view->endEditGroup();
+    }
+
+    void undo() override { m_view->undo(); }
+
+    bool isUndoAvailable() const override { return m_view->isUndoAvailable(); }
+
+    void cut() override { m_view->cut(); }
+
+    void copy() override { m_view->copy(); }
+
+    void paste() override { m_view->paste(); }
+
+    void selectAll() override { m_view->selectAll(); }
+
+    void onTextChanged(QObject *context, std::function<void()> slot) override
+    {
+        QObject::connect(m_view, &TextView::textChanged, context, std::move(slot));
+    }
+
+    void onContentsChange(QObject *context, ContentsChange slot) override
+    {
+        // The view tells that the text changed, not where.
+        QObject::connect(m_view, &TextView::textChanged, context, [slot = std::move(slot)] { slot(-1, -1, -1); });
+    }
+
+    void colorWords(const ReserveWordTable &table) override
+    {
+        m_coloring = std::make_shared<WordColoring>(table);
+        m_view->setLineColoring(
+            [coloring = m_coloring](QStringView text, std::vector<TextView::ColorRun> *runs) {
+                coloring->color(text, runs);
+            },
+            m_coloring->context());
+    }
+
+    void refreshWordColors() override
+    {
+        if (m_coloring && m_coloring->refreshColors())
+            m_view->recolor();
+    }
+
+    void markMatch(qint64 from, qint64 to) override
+    {
+        // The match is shown as the selection once the view has the focus.
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+    }
+
+private:
+    TextView *m_view;
+    std::shared_ptr<WordColoring> m_coloring;
+};
+
+} // namespace
+
+std::unique_ptr<EditorSurface> makeViewSurface(TextView *view)
+{
+    return std::make_unique<ViewSurface>(view);
+}
