@@ -37,7 +37,8 @@ private:
     void open(const QByteArray &bytes);
     template<class T = QWidget> T *child(const char *name) const { return m_form->findChild<T *>(QLatin1String(name)); }
     QString message() const { return child<QLabel>("FindMessage")->text(); }
-    QPlainTextEdit *editor() const { return m_form->editor(); }
+    QWidget *editor() const { return m_form->editorWidget(); }
+    EditorSurface *surface() const { return m_form->surface(); }
     void setFlags(const QString &flags);
 
     std::unique_ptr<EditorFixture::Session> m_session;
@@ -76,10 +77,7 @@ void TestFindBar::openAndClose()
     auto *bar = child<QToolBar>("FindToolBar");
     QVERIFY(!bar->isVisible());
     // The selection on one line is what the bar opens with.
-    QTextCursor c = editor()->textCursor();
-    c.setPosition(4);
-    c.setPosition(7, QTextCursor::KeepAnchor);
-    editor()->setTextCursor(c);
+    surface()->setSelection(4, 7);
     QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(bar->isVisible());
     auto *field = child<QLineEdit>("FindText");
@@ -90,9 +88,7 @@ void TestFindBar::openAndClose()
     QVERIFY(!bar->isVisible());
     QTRY_VERIFY(editor()->hasFocus());
     // A selection over a line break is not taken; Ctrl+H shows the replace row.
-    c.setPosition(0);
-    c.setPosition(10, QTextCursor::KeepAnchor);
-    editor()->setTextCursor(c);
+    surface()->setSelection(0, 10);
     QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(field->text(), QStringLiteral("two"));
     QVERIFY(child<QLineEdit>("ReplaceText")->isVisible());
@@ -186,7 +182,9 @@ void TestFindBar::finding()
     // editor's selection.
     QVERIFY2(message.isEmpty() ? this->message().isEmpty() : this->message().startsWith(message),
              qPrintable(this->message()));
-    const QList<QTextEdit::ExtraSelection> marked = editor()->extraSelections();
+    QPlainTextEdit *plain = m_form->editor();
+    QVERIFY2(plain, "the match is marked in a QPlainTextEdit only");
+    const QList<QTextEdit::ExtraSelection> marked = plain->extraSelections();
     if (start == end) {
         QVERIFY(marked.isEmpty());
         return;
@@ -196,8 +194,8 @@ void TestFindBar::finding()
     QCOMPARE(marked.first().cursor.selectionEnd(), end);
     QVERIFY(!QApplication::activeModalWidget()); // never a message box
     QTest::keyClick(child<QLineEdit>("FindText"), Qt::Key_Escape);
-    QCOMPARE(editor()->textCursor().selectionStart(), start);
-    QCOMPARE(editor()->textCursor().selectionEnd(), end);
+    QCOMPARE(int(surface()->selectionStart()), start);
+    QCOMPARE(int(surface()->selectionEnd()), end);
 }
 
 void TestFindBar::replacing_data()
@@ -300,7 +298,7 @@ void TestFindBar::countsMatches()
     child<QLineEdit>("FindText")->setText(QStringLiteral("xx"));
     QTRY_COMPARE(child<QLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100000"));
     // A change of the text counts again.
-    editor()->moveCursor(QTextCursor::End);
+    surface()->setPosition(surface()->length());
     m_form->TypeText(QStringLiteral("xx"));
     QTRY_COMPARE(child<QLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100001"));
 }
@@ -332,23 +330,21 @@ void TestFindBar::searchFollowsEveryEdit()
         }
     };
     agree("open");
-    editor()->moveCursor(QTextCursor::End);
+    surface()->setPosition(surface()->length());
     m_form->TypeText(QStringLiteral("ab\nxy"));
     agree("typing at the end");
-    editor()->moveCursor(QTextCursor::Start);
+    surface()->setPosition(0);
     m_form->TypeText(QStringLiteral("ab"));
     agree("typing at the start");
-    QTextCursor c = editor()->textCursor();
-    c.setPosition(1);
-    c.setPosition(7, QTextCursor::KeepAnchor);
-    c.insertText(QStringLiteral("Q\nR\nS"));
+    surface()->setSelection(1, 7);
+    surface()->insertText(QStringLiteral("Q\nR\nS"));
     agree("replacing across lines");
     m_form->N21Click();
     agree("undo");
-    editor()->selectAll();
-    editor()->textCursor().removeSelectedText();
+    surface()->selectAll();
+    surface()->insertText(QString());
     agree("deleting everything");
-    editor()->setPlainText(QStringLiteral("ab ab\nab"));
+    surface()->setText(QStringLiteral("ab ab\nab"));
     agree("a new text");
     child<QLineEdit>("ReplaceText")->setText(QStringLiteral("abab"));
     field->setText(QStringLiteral("ab"));
@@ -367,8 +363,8 @@ void TestFindBar::goToLine()
         dialog->accept();
     });
     QTest::keyClick(editor(), Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(editor()->textCursor().blockNumber(), 2);
-    QCOMPARE(editor()->textCursor().positionInBlock(), 0);
+    QCOMPARE(surface()->lineOf(surface()->position()), 2);
+    QCOMPARE(surface()->position(), surface()->lineStart(2));
     QCOMPARE(m_form->focusWidget(), editor());
 }
 
