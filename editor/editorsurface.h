@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <utility>
 
 class QObject;
 class QWidget;
@@ -87,4 +88,6 @@ public:
     // Marks [from, to) as the match the find bar shows, or nothing with
     // from < 0.
     virtual void markMatch(qint64 from, qint64 to) = 0;
+    // The range marked, or (-1, -1).
+    virtual std::pair<qint64, qint64> markedMatch() const = 0;
 };

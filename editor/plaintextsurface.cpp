@@ -214,6 +214,14 @@ public:
         m_editor->setExtraSelections({shown});
     }
 
+    std::pair<qint64, qint64> markedMatch() const override
+    {
+        const QList<QTextEdit::ExtraSelection> marked = m_editor->extraSelections();
+        if (marked.isEmpty())
+            return {-1, -1};
+        return {marked.first().cursor.selectionStart(), marked.first().cursor.selectionEnd()};
+    }
+
 private:
     EditorControl *m_editor;
     QPointer<WordHighlighter> m_highlighter;

@@ -169,6 +169,17 @@ void TextView::finishAppend()
     emit textChanged();
 }
 
+void TextView::setMarkedRange(qint64 from, qint64 to)
+{
+    if (from < 0)
+        from = to = -1;
+    if (from == m_markFrom && to == m_markTo)
+        return;
+    m_markFrom = from;
+    m_markTo = to;
+    viewport()->update();
+}
+
 void TextView::setSelection(qint64 anchor, qint64 position)
 {
     // Two moves of the model, told as one.
@@ -452,13 +463,18 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
     const std::vector<ColorRun> &runs = colorsOf(line, start, end);
 
     // The selection in this line's columns; only painted with the focus.
+    // Without it, the marked range in the active colours.
     qint64 selFrom = 0;
     qint64 selTo = 0;
-    if (focused && m_model.hasSelection()) {
-        selFrom = qBound<qint64>(0, m_model.selectionStart() - lineStart, text.size() + 1);
-        selTo = qBound<qint64>(0, m_model.selectionEnd() - lineStart, text.size() + 1);
+    const bool selection = focused && m_model.hasSelection();
+    const bool marked = !selection && m_markFrom >= 0;
+    if (selection || marked) {
+        selFrom = qBound<qint64>(0, (selection ? m_model.selectionStart() : m_markFrom) - lineStart, text.size() + 1);
+        selTo = qBound<qint64>(0, (selection ? m_model.selectionEnd() : m_markTo) - lineStart, text.size() + 1);
     }
     const QPalette &pal = palette();
+    const QPalette::ColorGroup group = marked ? QPalette::Active : pal.currentColorGroup();
+    const QBrush highlight = pal.brush(group, QPalette::Highlight);
     auto run = std::lower_bound(runs.begin(), runs.end(), start,
                                 [](const ColorRun &r, qsizetype column) { return r.start + r.length <= column; });
 
@@ -514,9 +530,9 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
         }
         const qreal left = LeftMargin + CharWidths::toPixels(segmentX);
         if (selected)
-            painter.fillRect(QRectF(left, y, CharWidths::toPixels(x - segmentX), m_rowHeight), pal.highlight());
+            painter.fillRect(QRectF(left, y, CharWidths::toPixels(x - segmentX), m_rowHeight), highlight);
         if (!tab) {
-            const QColor color = selected ? pal.color(QPalette::HighlightedText)
+            const QColor color = selected ? pal.color(group, QPalette::HighlightedText)
                 : colored                 ? run->color
                                           : pal.color(QPalette::Text);
             drawText(painter, QStringView(chars + segmentStart, i - segmentStart), left, y + m_ascent, color);
@@ -526,7 +542,7 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
     // A selected break shows as a space's width after the line's last row.
     if (end == length && length >= selFrom && length < selTo) {
         const qreal left = LeftMargin + CharWidths::toPixels(x);
-        painter.fillRect(QRectF(left, y, CharWidths::toPixels(m_widths->advance(u' ')), m_rowHeight), pal.highlight());
+        painter.fillRect(QRectF(left, y, CharWidths::toPixels(m_widths->advance(u' ')), m_rowHeight), highlight);
     }
 }
 
@@ -600,6 +616,7 @@ void TextView::flushGlyphs(QPainter &painter)
 
 void TextView::onTextChanged(const TextBuffer::Change &change)
 {
+    setMarkedRange(-1, -1);
     const qint64 oldTop = topRow();
     const DocumentLayout::RowChange rows = m_layout->apply(change);
     // The colours of the lines replaced go; those of the lines after move.

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -90,6 +91,11 @@ public:
     void setPosition(qint64 position) { setSelection(position, position); }
     QString selectedText() const { return m_model.selectedText(); }
     void selectAll();
+    // A range painted as selected, in the active colours, while no selection
+    // is shown: a found match, marked whether or not the view has the focus.
+    // from < 0 marks nothing; an edit of the text drops the mark.
+    void setMarkedRange(qint64 from, qint64 to);
+    std::pair<qint64, qint64> markedRange() const { return {m_markFrom, m_markTo}; }
 
     // Edits as the user makes them: insertText replaces the selection and
     // merges with the typing before it; a group makes one undo step of all
@@ -218,6 +224,8 @@ private:
     bool m_caretShown = true;
     QString m_preedit;
     QRect m_paintedCaret; // where the last paint put the caret
+    qint64 m_markFrom = -1;
+    qint64 m_markTo = -1;
 
     bool m_settingSelection = false;
     qint64 m_lastPosition = 0;

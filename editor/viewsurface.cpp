@@ -110,12 +110,9 @@ public:
             m_view->recolor();
     }
 
-    void markMatch(qint64 from, qint64 to) override
-    {
-        // The match is shown as the selection once the view has the focus.
-        Q_UNUSED(from);
-        Q_UNUSED(to);
-    }
+    void markMatch(qint64 from, qint64 to) override { m_view->setMarkedRange(from, to); }
+
+    std::pair<qint64, qint64> markedMatch() const override { return m_view->markedRange(); }
 
 private:
     TextView *m_view;

@@ -182,16 +182,15 @@ void TestFindBar::finding()
     // editor's selection.
     QVERIFY2(message.isEmpty() ? this->message().isEmpty() : this->message().startsWith(message),
              qPrintable(this->message()));
-    QPlainTextEdit *plain = m_form->editor();
-    QVERIFY2(plain, "the match is marked in a QPlainTextEdit only");
-    const QList<QTextEdit::ExtraSelection> marked = plain->extraSelections();
+    if (QPlainTextEdit *plain = m_form->editor())
+        QVERIFY(plain->extraSelections().size() <= 1);
+    const std::pair<qint64, qint64> marked = surface()->markedMatch();
     if (start == end) {
-        QVERIFY(marked.isEmpty());
+        QCOMPARE(marked.first, qint64(-1));
         return;
     }
-    QCOMPARE(marked.size(), 1);
-    QCOMPARE(marked.first().cursor.selectionStart(), start);
-    QCOMPARE(marked.first().cursor.selectionEnd(), end);
+    QCOMPARE(int(marked.first), start);
+    QCOMPARE(int(marked.second), end);
     QVERIFY(!QApplication::activeModalWidget()); // never a message box
     QTest::keyClick(child<QLineEdit>("FindText"), Qt::Key_Escape);
     QCOMPARE(int(surface()->selectionStart()), start);

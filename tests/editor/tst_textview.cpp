@@ -77,6 +77,7 @@ private slots:
     void dragBelowScrolls();
     void middleClickPastesPrimarySelection();
     void selectionPaintedOnlyWithFocus();
+    void markedRangePaintedWithoutFocus();
     void paintsWhatChanged_data();
     void paintsWhatChanged();
     void randomEditingPaintsWhatChanged();
@@ -522,6 +523,25 @@ void tst_TextView::selectionPaintedOnlyWithFocus()
     QCOMPARE(QColor(image.pixel(selectedBlank)), QColor(Qt::white));
     QCOMPARE(QColor(image.pixel(caret)), QColor(Qt::white));
     QCOMPARE(m_view->selectedText(), QStringLiteral("b      c"));
+}
+
+void tst_TextView::markedRangePaintedWithoutFocus()
+{
+    // As the editor window has it: no highlight without the focus.
+    QPalette palette = m_view->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+    m_view->setPalette(palette);
+    m_view->setPlainText(QStringLiteral("ab      cd"));
+    m_other->setFocus();
+    QTRY_VERIFY(!m_view->hasFocus());
+    m_view->setMarkedRange(1, 9);
+    const QPoint markedBlank = cellCenter(0, 4);
+    QCOMPARE(QColor(m_view->viewport()->grab().toImage().pixel(markedBlank)), QColor(255, 0, 0));
+    // An edit drops the mark.
+    m_view->setPosition(0);
+    m_view->insertText(u"x");
+    QCOMPARE(m_view->markedRange(), std::make_pair(qint64(-1), qint64(-1)));
+    QCOMPARE(QColor(m_view->viewport()->grab().toImage().pixel(markedBlank)), QColor(Qt::white));
 }
 
 void tst_TextView::paintsWhatChanged_data()
