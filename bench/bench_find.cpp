@@ -2,6 +2,7 @@
 // (F3) from the middle, and Replace all of 100,000 matches as one step.
 // Targets: find next under 50 ms, replace all under 1 s.
 
+#include "benchtext.h"
 #include "runonlysettings.h"
 #include "benchwindow.h"
 #include "mainwindow.h"
@@ -40,11 +41,7 @@ QString document()
     return text;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using BenchText::median;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // long words overlapping all over one long line.
 // Run from a Release build: build-rel/bench/bench_highlight
 
+#include "benchtext.h"
 #include "benchwords.h"
 #include "reservewords.h"
 #include "runonlysettings.h"
@@ -75,19 +76,11 @@ QString benchDocument(qsizetype bytes)
     return text;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using BenchText::median;
 
-// CPU time of this thread, in ms: the machine is shared, and wall time
-// counts the time other programs hold the core.
 double threadCpuMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    return double(BenchText::cpuNs()) / 1e6;
 }
 
 // Times a stretch of work in CPU time of this thread.

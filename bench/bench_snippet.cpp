@@ -3,6 +3,7 @@
 // (the change handling runs inside each keystroke; pending events are
 // processed before the clock stops). Target: under 20 ms.
 
+#include "benchtext.h"
 #include "runonlysettings.h"
 #include "snippetcatalogue.h"
 #include "benchwindow.h"
@@ -46,13 +47,9 @@ QString document()
     return text;
 }
 
-// CPU time of this thread: the figure that other work on a shared machine
-// does not inflate.
 double threadCpuMs()
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    return double(BenchText::cpuNs()) / 1e6;
 }
 
 } // namespace

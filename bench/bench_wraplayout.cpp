@@ -24,18 +24,11 @@ using BenchText::minifiedMarkup;
 
 constexpr qsizetype MB = 1024 * 1024;
 
-// CPU time of this thread in µs: steadier than wall time on a shared machine.
+using BenchText::median;
+
 double cpuMicroseconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return double(BenchText::cpuNs()) / 1e3;
 }
 
 // Lines of about 66 characters of words, 20 MB in all.

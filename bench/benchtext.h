@@ -1,6 +1,6 @@
 #pragma once
 
-// What the engine's benchmarks share: the thread's CPU time, medians, the
+// What the benchmarks share: the thread's CPU time, medians, the
 // peak memory, and generated text.
 
 #include "procstatus.h"
@@ -30,7 +30,7 @@ inline qint64 cpuNs()
 inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // A new peak from the present size, after handing the heap an earlier part

@@ -1,16 +1,5 @@
 #include "linelist.h"
 
-namespace {
-
-// U+2028 (line separator) and U+2029 (paragraph separator) come from pasted
-// or committed text; no code page holds them, and they break a line as LF does.
-bool isUnicodeBreak(QChar c)
-{
-    return c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
-} // namespace
-
 QString LineList::withCrLf(QStringView text)
 {
     QString out;
@@ -19,7 +8,7 @@ QString LineList::withCrLf(QStringView text)
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c != u'\r' && c != u'\n' && !isUnicodeBreak(c))
+        if (c != u'\r' && !isBreak(c))
             continue;
         out += text.mid(lineStart, i - lineStart);
         out += u"\r\n";
@@ -48,7 +37,7 @@ QString LineList::LfStream::next(QStringView piece)
         m_afterCr = c == u'\r';
         if (lfOfCrLf)
             continue;
-        out += c == u'\r' || isUnicodeBreak(c) ? QChar(u'\n') : c;
+        out += c == u'\r' || isBreak(c) ? QChar(u'\n') : c;
     }
     return out;
 }
@@ -59,7 +48,7 @@ QString LineList::unencodableMessage(QStringView text, qsizetype index)
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < index; ++i) {
         const QChar c = text[i];
-        if (c == u'\n' || isUnicodeBreak(c) || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+        if (isBreak(c) || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
             ++line;
             lineStart = i + 1;
         }

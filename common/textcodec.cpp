@@ -61,10 +61,7 @@ bool Cp1251::append(QStringView text, QByteArray *out, qsizetype *badIndex)
         const char16_t c = text[i].unicode();
         const int b = c < 0x80 ? int(c) : byteFor(c);
         if (b < 0) {
-            if (start == 0)
-                out->clear();
-            else
-                out->truncate(start);
+            out->truncate(start);
             if (badIndex)
                 *badIndex = i;
             return false;
