@@ -5,15 +5,15 @@
 #include "benchtext.h"
 #include "runonlysettings.h"
 #include "benchwindow.h"
+#include "editorsurface.h"
 #include "mainwindow.h"
+#include "textview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextCursor>
 #include <QtTest>
 
 #include <algorithm>
@@ -54,11 +54,11 @@ int main(int argc, char *argv[])
     if (!opened)
         return 1;
     TForm1 &form = *opened;
-    QPlainTextEdit *editor = form.editor();
-    editor->setPlainText(document());
+    TextView *editor = form.editor();
+    form.surface()->setText(document());
     QCoreApplication::processEvents();
-    std::printf("document: %.1f MB, %d lines\n", double(editor->document()->characterCount()) / (1024 * 1024),
-                editor->document()->blockCount());
+    std::printf("document: %.1f MB, %d lines\n", double(editor->buffer().size()) / (1024 * 1024),
+                int(editor->buffer().lineCount()));
 
     form.showFindBar(true);
     auto *field = form.findChild<QLineEdit *>(QStringLiteral("FindText"));
@@ -69,10 +69,8 @@ int main(int argc, char *argv[])
     field->setText(QStringLiteral("needle"));
     std::vector<double> first, next;
     for (int run = 0; run < 10; ++run) {
-        QTextCursor cursor = editor->textCursor();
-        cursor.setPosition(editor->document()->characterCount() / 2);
-        editor->setTextCursor(cursor);
-        editor->insertPlainText(QStringLiteral("x")); // a change of the text
+        editor->setPosition(editor->buffer().size() / 2);
+        editor->insertText(QStringLiteral("x")); // a change of the text
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
@@ -97,7 +95,7 @@ int main(int argc, char *argv[])
     clock.restart();
     QCoreApplication::processEvents();
     const double settleMs = double(clock.nsecsElapsed()) / 1e6;
-    const int count = int(editor->document()->toPlainText().count(QStringLiteral("<strong>")));
+    const int count = int(editor->toPlainText().count(QStringLiteral("<strong>")));
     std::printf("replace all of %d matches: %.0f ms, then %.0f ms until painted (target < 1 s: %s)\n", count, replaceMs,
                 settleMs, replaceMs + settleMs < 1000 ? "met" : "missed");
     return 0;

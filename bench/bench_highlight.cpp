@@ -1,23 +1,20 @@
 // Reserved-word highlighting on generated HTML: keystroke, opening, the
-// matcher alone, the plain whole-text pass for comparison, and memory; then
-// long words overlapping all over one long line.
+// matcher alone and memory; then long words overlapping all over one long
+// line.
 // Run from a Release build: build-rel/bench/bench_highlight
 
 #include "benchtext.h"
 #include "benchwords.h"
-#include "reservewords.h"
 #include "runonlysettings.h"
+#include "editorsurface.h"
 #include "mainwindow.h"
 #include "procstatus.h"
-#include "wordhighlighter.h"
+#include "textview.h"
 #include "wordmatcher.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QtTest>
 
 #include <algorithm>
@@ -27,17 +24,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray benchConfig()
-{
-    const char *colors[] = {"clNavy",   "clTeal", "clMaroon",    "clGreen", "clBlue",
-                            "clPurple", "clRed",  "clHighlight", "$008080", "clGray"};
-    QByteArray ini("[Words]\n");
-    const QStringList words = benchWords();
-    for (int k = 0; k < words.size(); ++k)
-        ini += words.at(k).toUtf8() + '=' + colors[k % 10] + '\n';
-    return ini;
-}
 
 // Generated HTML of about `bytes` characters, lines of 40 to 110.
 QString benchDocument(qsizetype bytes)
@@ -139,28 +125,21 @@ struct Window {
             std::printf("window not active\n");
         form->FormActivate();
     }
-    QPlainTextEdit *editor() const { return form->editor(); }
-    WordHighlighter *highlighter() const
-    {
-        return editor()->findChild<WordHighlighter *>(QStringLiteral("WordHighlighter"));
-    }
+    TextView *editor() const { return form->editor(); }
     void show(const QString &text)
     {
-        editor()->setPlainText(text);
+        form->surface()->setText(text);
         editor()->viewport()->repaint();
     }
-    // The start of a comment line near the middle. Qt's plain-text layout
-    // goes over every line when the widest line it knows gets narrower, with
-    // or without highlighting; a short line keeps that cost out of the figure.
+    // Inside the first word of a comment line near the middle.
     void goToMiddle()
     {
-        QTextBlock block = editor()->document()->findBlock(editor()->document()->characterCount() / 2);
-        while (block.isValid() && !block.text().startsWith(QLatin1String("<!--")))
-            block = block.next();
-        QTextCursor cursor(block);
-        cursor.movePosition(QTextCursor::NextWord);
-        editor()->setTextCursor(cursor);
-        editor()->ensureCursorVisible();
+        const TextBuffer &buffer = editor()->buffer();
+        qsizetype line = buffer.lineCount() / 2;
+        while (line + 1 < buffer.lineCount() && !buffer.line(line).startsWith(QLatin1String("<!--")))
+            ++line;
+        editor()->setPosition(buffer.position({line, 5}));
+        editor()->ensureCaretVisible();
         editor()->viewport()->repaint();
     }
 };
@@ -184,9 +163,8 @@ struct KeystrokeTimes {
     double paintsPerKey = 0;
 };
 
-// Types a letter and takes it back, again and again; `afterChange` runs
-// between the key event and the paint.
-KeystrokeTimes keystroke(Window &w, int pairs, const std::function<void()> &afterChange = {})
+// Types a letter and takes it back, again and again.
+KeystrokeTimes keystroke(Window &w, int pairs)
 {
     w.goToMiddle();
     QCoreApplication::processEvents();
@@ -198,8 +176,6 @@ KeystrokeTimes keystroke(Window &w, int pairs, const std::function<void()> &afte
             CpuTimer timer;
             timer.start();
             QTest::keyClick(w.editor(), key);
-            if (afterChange)
-                afterChange();
             QCoreApplication::processEvents(); // the view paints what the change made dirty
             times.push_back(msSince(timer));
         }
@@ -215,31 +191,6 @@ KeystrokeTimes keystroke(Window &w, int pairs, const std::function<void()> &afte
     return {median(times), median(full), double(paints) / double(times.size())};
 }
 
-// The whole-text pass done the straightforward way: reset every format, then
-// at every position every word, each occurrence formatted through a cursor.
-void plainWholeTextPass(QPlainTextEdit *editor, const ReserveWordTable &table)
-{
-    QTextDocument *doc = editor->document();
-    const QSignalBlocker blocker(editor);
-    QTextCursor cursor(doc);
-    cursor.select(QTextCursor::Document);
-    cursor.setCharFormat(QTextCharFormat());
-    const QString text = editor->toPlainText();
-    for (qsizetype p = 0; p < text.size(); ++p) {
-        for (int k = 0; k < table.ReserveWordCount; ++k) {
-            const ReserveWord &word = table.ReserveWords[size_t(k)];
-            if (QStringView(text).mid(p).startsWith(word.Word)) {
-                QTextCharFormat format;
-                if (const std::optional<QColor> color = wordTextColor(word.Color))
-                    format.setForeground(*color);
-                cursor.setPosition(int(p));
-                cursor.setPosition(int(p + word.Word.size()), QTextCursor::KeepAnchor);
-                cursor.setCharFormat(format);
-            }
-        }
-    }
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -247,7 +198,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     RunOnlySettings::apply();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    // Arguments name the parts to run ("1 3"); none runs all six.
+    // Arguments name the parts to run ("1 3"); none runs them all.
     const QStringList parts = QCoreApplication::arguments().mid(1);
     const auto wanted = [&parts](int part) { return parts.isEmpty() || parts.contains(QString::number(part)); };
 
@@ -264,13 +215,9 @@ int main(int argc, char *argv[])
         ProcStatus::resetPeak();
         w.show(text);
         const qint64 shownKb = ProcStatus::kb("VmHWM:");
-        w.highlighter()->colorAll();
-        const qint64 allKb = ProcStatus::kb("VmHWM:");
         std::printf("5. peak memory, 20 MB document, above the empty editor:\n"
-                    "   opened and on screen coloured: %.0f MB = %.2f bytes per byte\n"
-                    "   every line coloured:           %.0f MB = %.2f bytes per byte\n\n",
-                    (shownKb - emptyKb) / 1024.0, (shownKb - emptyKb) * 1024.0 / large.size(),
-                    (allKb - emptyKb) / 1024.0, (allKb - emptyKb) * 1024.0 / large.size());
+                    "   opened and on screen coloured: %.0f MB = %.2f bytes per byte\n\n",
+                    (shownKb - emptyKb) / 1024.0, (shownKb - emptyKb) * 1024.0 / large.size());
     }
 
     // 2. Opening.
@@ -282,7 +229,7 @@ int main(int argc, char *argv[])
         Window plain(false);
         Window words(true);
         const int runs = doc == &small ? 15 : 5;
-        std::vector<double> plainTimes, shownTimes, allTimes;
+        std::vector<double> plainTimes, shownTimes;
         for (int r = 0; r < runs; ++r) {
             // Taking turns at going first evens out what one run leaves the next.
             for (const bool plainFirst : {r % 2 == 0, r % 2 != 0}) {
@@ -295,25 +242,20 @@ int main(int argc, char *argv[])
                 } else {
                     words.show(*doc);
                     shownTimes.push_back(msSince(timer));
-                    words.highlighter()->colorAll();
-                    allTimes.push_back(msSince(timer));
                     words.editor()->clear();
                 }
             }
         }
-        const double p = median(plainTimes), s = median(shownTimes), a = median(allTimes);
-        std::printf("   %-7s no highlighting %8.1f | on screen coloured %8.1f (%.2fx) | whole document "
-                    "coloured %8.1f (%.2fx)\n",
-                    doc == &small ? "100 KB" : "20 MB", p, s, s / p, a, a / p);
+        const double p = median(plainTimes), s = median(shownTimes);
+        std::printf("   %-7s no highlighting %8.1f | on screen coloured %8.1f (%.2fx)\n",
+                    doc == &small ? "100 KB" : "20 MB", p, s, s / p);
     }
 
     // 1. Keystroke.
-    if (wanted(1) || wanted(4))
+    if (wanted(1))
         std::printf("\n1. one keystroke in the middle, key event to repainted view, median ms:\n");
     double perSize[2] = {0, 0};
-    for (int i = 0; i < 2 && (wanted(1) || wanted(4)); ++i) {
-        if (i == 1 && !wanted(1))
-            break;
+    for (int i = 0; i < 2 && wanted(1); ++i) {
         const QString &doc = i == 0 ? small : large;
         Window plain(false);
         plain.show(doc);
@@ -329,20 +271,6 @@ int main(int argc, char *argv[])
     }
     if (wanted(1))
         std::printf("   20 MB / 100 KB: %.2fx\n", perSize[1] / perSize[0]);
-
-    // 4. The whole-text pass of every keystroke, for comparison.
-    if (wanted(4)) {
-        ReserveWordTable table;
-        const QStringList words = benchWords();
-        for (int k = 0; k < words.size(); ++k)
-            table.ReserveWords[size_t(k)] = ReserveWord{words.at(k), qint32(0x800000 + k)};
-        table.ReserveWordCount = int(words.size());
-        Window plain(false);
-        plain.show(small);
-        plain.editor()->document()->setUndoRedoEnabled(false);
-        const double t = keystroke(plain, 3, [&] { plainWholeTextPass(plain.editor(), table); }).keyToPainted;
-        std::printf("\n4. the same keystroke, 100 KB, whole-text pass: %.1f ms (%.0fx ours)\n", t, t / perSize[0]);
-    }
 
     // 3. The matcher alone.
     if (wanted(3)) {
@@ -381,9 +309,8 @@ int main(int argc, char *argv[])
                 timer.start();
                 w.show(line);
                 opens.push_back(msSince(timer));
-                QTextCursor cursor(w.editor()->document());
-                cursor.setPosition(15000);
-                w.editor()->setTextCursor(cursor);
+                w.editor()->setPosition(15000);
+                w.editor()->ensureCaretVisible();
                 w.editor()->viewport()->repaint();
                 QCoreApplication::processEvents();
                 for (const Qt::Key key : {Qt::Key_A, Qt::Key_Backspace}) {

@@ -7,14 +7,14 @@
 #include "runonlysettings.h"
 #include "snippetcatalogue.h"
 #include "benchwindow.h"
+#include "editorsurface.h"
 #include "mainwindow.h"
+#include "textview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextCursor>
 #include <QtTest>
 
 #include <algorithm>
@@ -64,11 +64,11 @@ int main(int argc, char *argv[])
     if (!opened)
         return 1;
     TForm1 &form = *opened;
-    QPlainTextEdit *editor = form.editor();
+    TextView *editor = form.editor();
 
     const QString snippet = longestSnippet();
     const QString text = document();
-    editor->setPlainText(text);
+    form.surface()->setText(text);
     QCoreApplication::processEvents();
 
     const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 30;
@@ -76,9 +76,8 @@ int main(int argc, char *argv[])
         std::vector<double> ms;
         std::vector<double> cpu;
         for (int i = 0; i < runs; ++i) {
-            QTextCursor cursor = editor->textCursor();
-            cursor.setPosition(editor->document()->characterCount() / 2);
-            editor->setTextCursor(cursor);
+            editor->setPosition(editor->buffer().size() / 2);
+            editor->ensureCaretVisible();
             QCoreApplication::processEvents();
 
             QElapsedTimer clock;
@@ -102,14 +101,7 @@ int main(int argc, char *argv[])
     };
 
     std::printf("document: %.1f MB, %d lines; snippet: %d characters\n", double(text.size()) / (1024 * 1024),
-                editor->document()->blockCount(), int(snippet.size()));
+                int(editor->buffer().lineCount()), int(snippet.size()));
     measure("typing the snippet");
-
-    // For comparison only: the same without line wrapping, which spares the
-    // editor's layout its search for the widest line whenever the line being
-    // typed into wraps.
-    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QCoreApplication::processEvents();
-    measure("without line wrapping (comparison)");
     return 0;
 }

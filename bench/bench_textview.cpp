@@ -22,20 +22,6 @@ namespace {
 
 constexpr qsizetype MB = 1024 * 1024;
 
-// A data URI of `length` characters: base64 with no blank anywhere.
-QString dataUri(qsizetype length)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    QString text = QStringLiteral("data:image/png;base64,");
-    text.reserve(length);
-    quint32 state = 12345;
-    while (text.size() < length) {
-        state = state * 1103515245 + 12345;
-        text += QLatin1Char(digits[(state >> 16) % 64]);
-    }
-    return text;
-}
-
 // The colouring of the editor's window: a run per word, in ten colours.
 class Coloring
 {
@@ -130,7 +116,7 @@ void longLines(TextView *view, Coloring &coloring)
                 "middle, whole");
     const std::pair<const char *, std::function<QString(qsizetype)>> kinds[] = {
         {"minified markup", BenchText::minifiedMarkup},
-        {"data URI", dataUri},
+        {"data URI", BenchText::dataUri},
     };
     std::vector<std::pair<QString, QString>> lines;
     for (const auto &[name, make] : kinds) {

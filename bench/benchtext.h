@@ -90,4 +90,18 @@ inline QString minifiedMarkup(qsizetype length)
     return text;
 }
 
+// A data URI of `length` characters: base64 with no blank anywhere.
+inline QString dataUri(qsizetype length)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QString text = QStringLiteral("data:image/png;base64,");
+    text.reserve(length);
+    quint32 state = 12345;
+    while (text.size() < length) {
+        state = state * 1103515245 + 12345;
+        text += QLatin1Char(digits[(state >> 16) % 64]);
+    }
+    return text;
+}
+
 } // namespace BenchText

@@ -1,8 +1,8 @@
 #pragma once
 
-// The words the benchmarks colour, shared by those of the old editor window
-// and of the new view.
+// The words the benchmarks colour, and a config.ini that lists them.
 
+#include <QByteArray>
 #include <QStringList>
 
 // 100 words: tags, attributes, script and PHP words, short and long ones,
@@ -111,4 +111,16 @@ inline QStringList benchWords()
                                "document.getElementById"};
     Q_ASSERT(words.size() == 100);
     return words;
+}
+
+// A config.ini of the 100 words in ten colours, scheme colours among them.
+inline QByteArray benchConfig()
+{
+    const char *colors[] = {"clNavy",   "clTeal", "clMaroon",    "clGreen", "clBlue",
+                            "clPurple", "clRed",  "clHighlight", "$008080", "clGray"};
+    QByteArray ini("[Words]\n");
+    const QStringList words = benchWords();
+    for (int k = 0; k < words.size(); ++k)
+        ini += words.at(k).toUtf8() + '=' + colors[k % 10] + '\n';
+    return ini;
 }

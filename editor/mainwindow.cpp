@@ -2,12 +2,10 @@
 
 #include "apptitle.h"
 #include "document.h"
-#include "editorcontrol.h"
 #include "errorbox.h"
 #include "filetypes.h"
 #include "linelist.h"
 #include "outersize.h"
-#include "plaintextsurface.h"
 #include "safefile.h"
 #include "textview.h"
 #include "viewsurface.h"
@@ -19,7 +17,6 @@
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -92,11 +89,6 @@ TForm1::~TForm1()
     m_surface.reset();
 }
 
-QPlainTextEdit *TForm1::editor() const
-{
-    return qobject_cast<QPlainTextEdit *>(Editor);
-}
-
 void TForm1::setOpener(Opener opener)
 {
     m_opener = std::move(opener);
@@ -109,19 +101,8 @@ void TForm1::FormCreate()
 
 void TForm1::createEditor()
 {
-    // The kind of edit control is chosen once, here: TAGWRIGHT_ENGINE=own
-    // runs the window on the editing engine of our own.
-    if (qEnvironmentVariable("TAGWRIGHT_ENGINE") == QLatin1String("own")) {
-        m_surface = makeViewSurface(new TextView(this));
-    } else {
-        auto *control = new EditorControl(this);
-        control->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        control->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        control->setTabChangesFocus(false);
-        m_surface = makePlainTextSurface(control);
-    }
-    Editor = m_surface->widget();
+    Editor = new TextView(this);
+    m_surface = makeViewSurface(Editor);
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setFont(editorFont());
     // The selection shows only while the editor has the focus.

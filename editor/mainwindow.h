@@ -19,7 +19,7 @@ class QColorDialog;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
+class TextView;
 class QSessionManager;
 class QTimer;
 class QToolBar;
@@ -53,11 +53,8 @@ public:
 
     QString currentFileName() const { return m_document.name(); }
     QString programDir() const { return ProgramDir; }
-    // The edit control: a QPlainTextEdit, or null when the window runs on
-    // the editing engine of our own (TAGWRIGHT_ENGINE=own).
-    QPlainTextEdit *editor() const;
-    // The edit control, whichever kind it is, and what the window asks of it.
-    QWidget *editorWidget() const { return Editor; }
+    // The edit control, and what the window asks of it.
+    TextView *editor() const { return Editor; }
     EditorSurface *surface() const { return m_surface.get(); }
 
     // The document as the editor holds it: line breaks as LF, every other
@@ -166,7 +163,7 @@ private:
     // The edit control, of the kind the environment chose when the window
     // was made, and the window's way to it.
     std::unique_ptr<EditorSurface> m_surface;
-    QWidget *Editor = nullptr;
+    TextView *Editor = nullptr;
     QMenuBar *MainMenu1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QMenu *MenuInsert = nullptr;

@@ -4,6 +4,7 @@
 
 #include "editorsurface.h"
 #include "findbar.h"
+#include "textview.h"
 
 #include <QElapsedTimer>
 #include <QInputDialog>

@@ -5,6 +5,7 @@
 #include "editorsurface.h"
 #include "errorbox.h"
 #include "reservewords.h"
+#include "textview.h"
 
 void TForm1::setUpHighlighting()
 {

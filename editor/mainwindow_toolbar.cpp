@@ -4,13 +4,13 @@
 #include "mainwindow.h"
 
 #include "snippetcatalogue.h"
+#include "textview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScopedValueRollback>

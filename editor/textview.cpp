@@ -383,9 +383,6 @@ qint64 TextView::positionAt(QPointF point)
 
 const std::vector<TextView::ColorRun> &TextView::colorsOf(qsizetype line, qsizetype from, qsizetype to)
 {
-    static const std::vector<ColorRun> none;
-    if (!m_coloring)
-        return none;
     const QString &text = m_buffer.line(line);
     const qsizetype length = text.size();
     const bool partial = m_colorContext >= 0 && length >= LongLine;
@@ -401,10 +398,17 @@ const std::vector<TextView::ColorRun> &TextView::colorsOf(qsizetype line, qsizet
     colors.from = partial ? qMax<qsizetype>(0, from - m_colorContext - ColorSlack) : 0;
     colors.to = partial ? qMin(length, to + m_colorContext + ColorSlack) : length;
     colors.runs.clear();
-    m_coloring(QStringView(text).sliced(colors.from, colors.to - colors.from), &colors.runs);
+    if (m_coloring)
+        m_coloring(QStringView(text).sliced(colors.from, colors.to - colors.from), &colors.runs);
     for (ColorRun &run : colors.runs)
         run.start += colors.from;
     return colors.runs;
+}
+
+const std::vector<TextView::ColorRun> *TextView::paintedColors(qsizetype line) const
+{
+    const auto found = m_colors.find(line);
+    return found != m_colors.end() ? &found->second.runs : nullptr;
 }
 
 void TextView::paintEvent(QPaintEvent *event)

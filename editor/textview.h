@@ -68,6 +68,10 @@ public:
     void setLineColoring(LineColoring coloring, qsizetype context = -1);
     // Drops every line's colours: for a colouring whose rules changed.
     void recolor();
+    // The runs a line was last painted in (of a long line, those of the part
+    // around what was shown), or null for a line not painted since it
+    // changed or since it left the view.
+    const std::vector<ColorRun> *paintedColors(qsizetype line) const;
 
     // Loading, undo off: the text replaces everything, the caret goes to the
     // start and the undo history is dropped.

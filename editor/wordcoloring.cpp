@@ -1,5 +1,53 @@
 #include "wordcoloring.h"
 
+#include "systemcolors.h"
+
+namespace {
+
+constexpr quint32 kWindowText = 0xFF000008u;
+
+} // namespace
+
+std::optional<QColor> wordTextColor(qint32 value)
+{
+    if (quint32(value) == kWindowText)
+        return std::nullopt;
+    if (value > 0x00FFFFFF) // clNone, clDefault and other values that are no colour
+        return std::nullopt;
+    return SystemColors::resolve(value);
+}
+
+QStringList wordsOf(const ReserveWordTable &table)
+{
+    QStringList words;
+    for (int k = 0; k < table.ReserveWordCount; ++k)
+        words.append(table.ReserveWords[size_t(k)].Word);
+    return words;
+}
+
+WordColors::WordColors(const ReserveWordTable &table)
+{
+    for (int k = 0; k < table.ReserveWordCount; ++k)
+        m_values.push_back(table.ReserveWords[size_t(k)].Color);
+    for (const qint32 value : m_values)
+        m_colors.push_back(wordTextColor(value));
+}
+
+bool WordColors::refresh()
+{
+    bool changed = false;
+    for (size_t k = 0; k < m_values.size(); ++k) {
+        if (m_values[k] >= 0)
+            continue;
+        const std::optional<QColor> color = wordTextColor(m_values[k]);
+        if (color != m_colors[k]) {
+            m_colors[k] = color;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 WordColoring::WordColoring(const ReserveWordTable &table) : m_matcher(wordsOf(table)), m_colors(table)
 {
     for (int k = 0; k < table.ReserveWordCount; ++k)

@@ -10,6 +10,7 @@
 #include "smallfs.h"
 #include "testfiles.h"
 #include "mainwindow.h"
+#include "textview.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -155,9 +156,9 @@ void TestFileIntegrity::writeFailures()
     put(dir("site/doc.html"), kOld);
     put(dir("out/target.html"), kOld);
     start(dir("site/doc.html"));
-    QTest::keyClicks(m_form->editorWidget(), QStringLiteral("new "));
+    QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
     m_form->surface()->selectAll();
-    QTest::keyClicks(m_form->editorWidget(), QStringLiteral("a much longer new text than the old one"));
+    QTest::keyClicks(m_form->editor(), QStringLiteral("a much longer new text than the old one"));
     m_form->surface()->selectAll();
 
     QString target = toOtherFile ? dir("out/target.html") : dir("site/doc.html");
@@ -178,9 +179,9 @@ void TestFileIntegrity::writeFailures()
 
     const auto seen = Modal::acceptErrorBox();
     if (command == QLatin1String("save")) {
-        QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     } else if (command == QLatin1String("check")) {
-        QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
+        QTest::keyClick(m_form->editor(), Qt::Key_F9);
     } else if (command == QLatin1String("yes")) {
         Modal::clickWhenShown(QStringLiteral("&Да"));
         m_form->close();
@@ -230,8 +231,8 @@ void TestFileIntegrity::failedBackupCopyStaysSilent()
     QFETCH(QString, fault);
     put(dir("doc.html"), kOld);
     start(dir("doc.html"));
-    QTest::keyClicks(m_form->editorWidget(), QStringLiteral("newer "));
-    QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
+    QTest::keyClicks(m_form->editor(), QStringLiteral("newer "));
+    QTest::keyClick(m_form->editor(), Qt::Key_F9);
     const QByteArray newer = contents(dir("doc.html"));
     QCOMPARE(newer, QByteArray("newer ") + kOld);
 
@@ -284,12 +285,12 @@ void TestFileIntegrity::directoryWithoutWritePermission()
     QVERIFY(QDir(m_session->dir()).mkpath(QStringLiteral("locked")));
     put(dir("locked/doc.html"), kOld);
     start(dir("locked/doc.html"));
-    QTest::keyClicks(m_form->editorWidget(), QStringLiteral("new "));
+    QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
     QVERIFY(::chmod(QFile::encodeName(dir("locked")).constData(), 0555) == 0);
 
     const auto seen = Modal::acceptErrorBox();
     if (command == QLatin1String("save")) {
-        QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     } else {
         Modal::chooseFile(dir("locked/other.html"));
         m_form->N5Click();
@@ -364,7 +365,7 @@ void TestFileIntegrity::fullFileSystem()
     m_form->surface()->insertText(QString(20 * 1024, QLatin1Char('n')));
 
     const auto seen = Modal::acceptErrorBox();
-    QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("Stream write error."));
     QCOMPARE(contents(dir("small/doc.html")), old);

@@ -2,15 +2,14 @@
 
 #include "editorfixture.h"
 #include "modal.h"
+#include "textview.h"
 
 #include <QCheckBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTextBlock>
 #include <QToolBar>
 #include <QtTest>
 
@@ -37,7 +36,7 @@ private:
     void open(const QByteArray &bytes);
     template<class T = QWidget> T *child(const char *name) const { return m_form->findChild<T *>(QLatin1String(name)); }
     QString message() const { return child<QLabel>("FindMessage")->text(); }
-    QWidget *editor() const { return m_form->editorWidget(); }
+    QWidget *editor() const { return m_form->editor(); }
     EditorSurface *surface() const { return m_form->surface(); }
     void setFlags(const QString &flags);
 
@@ -182,8 +181,6 @@ void TestFindBar::finding()
     // editor's selection.
     QVERIFY2(message.isEmpty() ? this->message().isEmpty() : this->message().startsWith(message),
              qPrintable(this->message()));
-    if (QPlainTextEdit *plain = m_form->editor())
-        QVERIFY(plain->extraSelections().size() <= 1);
     const std::pair<qint64, qint64> marked = surface()->markedMatch();
     if (start == end) {
         QCOMPARE(marked.first, qint64(-1));

@@ -8,6 +8,7 @@
 #include "modal.h"
 #include "testfiles.h"
 #include "mainwindow.h"
+#include "textview.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -152,7 +153,7 @@ TForm1 *TestForm1Documents::start(const QString &argument)
 
 void TestForm1Documents::type(const QString &text)
 {
-    QTest::keyClicks(m_form->editorWidget(), text);
+    QTest::keyClicks(m_form->editor(), text);
 }
 
 void TestForm1Documents::createdWithSkeleton()
@@ -172,7 +173,7 @@ void TestForm1Documents::startWithoutArgumentOpensNoName()
     QCOMPARE(contents(dir("~NoName.html")), kStartBytes);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("NoName.html - Tagwright"));
     QCOMPARE(AppTitle::get(), QStringLiteral("NoName.html - Tagwright"));
-    QVERIFY(m_form->editorWidget()->hasFocus());
+    QVERIFY(m_form->editor()->hasFocus());
     QVERIFY(m_form->surface()->isUndoAvailable() == false);
 }
 
@@ -335,7 +336,7 @@ void TestForm1Documents::cancelKeepsProgramRunning()
     type("keep");
     const QString text = m_form->documentText();
     const auto seen = Modal::clickWhenShown(QStringLiteral("&Отмена"));
-    QTest::keyClick(m_form->editorWidget(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(m_form->editor(), Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(seen->shown);
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_form->documentText(), text);
@@ -618,7 +619,7 @@ void TestForm1Documents::checkCommandSavesThenOpens()
     start(dir("site/p.html"));
     m_form->surface()->setPosition(m_form->surface()->length());
     type("q");
-    QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
+    QTest::keyClick(m_form->editor(), Qt::Key_F9);
     QCOMPARE(contents(dir("site/p.html")), QByteArray("p\r\nq\r\n"));
     QCOMPARE(contents(dir("site/~p.html")), QByteArray("p\r\n"));
     QCOMPARE(m_session->opened(), (QStringList{dir("site/p.html"), dir("site")}));
@@ -651,7 +652,7 @@ void TestForm1Documents::everyCodePageByteSurvivesOpenAndSave()
     start(dir("all.html"));
     QVERIFY(m_form->documentText().contains(QChar(0x00A0)));
     QVERIFY(m_form->documentText().contains(QStringLiteral("АБВ")));
-    QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(contents(dir("all.html")), bytes);
 }
 
@@ -707,12 +708,12 @@ void TestForm1Documents::encodingKeptThroughEveryWrite()
 
     QString target = dir("doc.html");
     if (command == QLatin1String("save")) {
-        QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(contents(dir("~doc.html")), written);
     } else if (command == QLatin1String("f9")) {
-        QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
+        QTest::keyClick(m_form->editor(), Qt::Key_F9);
     } else if (command == QLatin1String("yes") || command == QLatin1String("no")) {
-        QTest::keyClick(m_form->editorWidget(), Qt::Key_F9);
+        QTest::keyClick(m_form->editor(), Qt::Key_F9);
         const auto seen =
             Modal::clickWhenShown(command == QLatin1String("yes") ? QStringLiteral("&Да") : QStringLiteral("&Нет"));
         m_form->close();
@@ -764,7 +765,7 @@ void TestForm1Documents::rtfDocumentShownAsText()
     QCOMPARE(m_form->documentText(), QStringLiteral("Привет, world\nsecond line"));
     QCOMPARE(m_form->windowTitle(), QStringLiteral("letter.rtf - Tagwright"));
     // Saved back, it is the plain text.
-    QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(contents(dir("letter.rtf")), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2, world\r\nsecond line\r\n"));
 }
 
@@ -799,7 +800,7 @@ void TestForm1Documents::saveFailures()
         FaultyWrite::failAfter(5);
     }
     const auto seen = Modal::acceptMessageBox();
-    QTest::keyClick(m_form->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
     FaultyWrite::restore();
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, message.arg(dir("doc.html")));

@@ -10,9 +10,7 @@
 
 #include <QClipboard>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -150,7 +148,7 @@ void TestForm1Window::editingKeys()
     QFETCH(QString, clipboard);
     if (!clipboard.isNull())
         QApplication::clipboard()->setText(clipboard);
-    QWidget *editor = m_form->editorWidget();
+    QWidget *editor = m_form->editor();
     m_form->surface()->setSelection(from, to);
     for (int i = 0; i < keys.size(); ++i) {
         const QChar k = keys.at(i);
@@ -176,28 +174,18 @@ void TestForm1Window::editorLooks()
 {
     // The outer size, the frame that the platform reports included.
     QTRY_COMPARE(m_form->frameGeometry().size(), QSize(696, 497));
-    QWidget *editor = m_form->editorWidget();
-    QVERIFY(QFontInfo(editor->font()).fixedPitch());
-    QCOMPARE(editor->font().pointSize(), 10);
-    if (QPlainTextEdit *plain = m_form->editor())
-        QCOMPARE(plain->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    // A long line wraps instead of scrolling sideways.
+    TextView *view = m_form->editor();
+    QVERIFY(QFontInfo(view->font()).fixedPitch());
+    QCOMPARE(view->font().pointSize(), 10);
+    // A long line wraps instead of scrolling sideways: its end is on a row
+    // below its start.
     m_form->surface()->setText(QString(2000, QLatin1Char('w')));
     QCoreApplication::processEvents();
-    auto *area = qobject_cast<QAbstractScrollArea *>(editor);
-    QVERIFY(area);
-    QVERIFY(!area->horizontalScrollBar()->isVisible());
-    if (QPlainTextEdit *plain = m_form->editor()) {
-        QVERIFY(plain->document()->firstBlock().layout()->lineCount() > 1);
-    } else {
-        // The line's end is on a row below its start.
-        auto *view = qobject_cast<TextView *>(editor);
-        QVERIFY(view);
-        view->setPosition(0);
-        const int top = view->caretRect().top();
-        view->setPosition(2000);
-        QVERIFY(view->caretRect().top() > top);
-    }
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    view->setPosition(0);
+    const int top = view->caretRect().top();
+    view->setPosition(2000);
+    QVERIFY(view->caretRect().top() > top);
 }
 
 QTEST_MAIN(TestForm1Window)

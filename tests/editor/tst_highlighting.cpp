@@ -2,16 +2,15 @@
 #include "modal.h"
 #include "runonlysettings.h"
 #include "editorfixture.h"
+#include "editorsurface.h"
 #include "mainwindow.h"
+#include "textview.h"
 #include "wordconfig.h"
-#include "wordhighlighter.h"
 
 #include <QClipboard>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QtTest>
 
 #include <memory>
@@ -20,19 +19,27 @@ namespace {
 
 using WordConfig::kConfig;
 
-// One letter per character of a line: r red, b blue, h the palette's
-// highlight colour, ? any other colour, . plain text.
-QString picture(QPlainTextEdit *editor, int line)
+// One letter per character of a line as it was painted: r red, b blue, h
+// the palette's highlight colour, ? any other colour, . plain text.
+QString picture(TextView *view, int line)
 {
-    editor->viewport()->repaint(); // lines are coloured by the time they are painted
-    const QTextBlock block = editor->document()->findBlockByNumber(line);
-    QString shown(block.length() - 1, QLatin1Char('.'));
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        const QChar letter = WordConfig::letterOf(range.format.foreground().color());
-        for (int i = range.start; i < range.start + range.length && i < shown.size(); ++i)
+    view->viewport()->repaint(); // lines are coloured by the time they are painted
+    const std::vector<TextView::ColorRun> *runs = view->paintedColors(line);
+    if (!runs)
+        return QStringLiteral("(not painted)");
+    QString shown(view->buffer().line(line).size(), QLatin1Char('.'));
+    for (const TextView::ColorRun &run : *runs) {
+        const QChar letter = WordConfig::letterOf(run.color);
+        for (qsizetype i = run.start; i < run.start + run.length && i < shown.size(); ++i)
             shown[i] = letter;
     }
     return shown;
+}
+
+void moveTo(TextView *view, qint64 position)
+{
+    view->setPosition(position);
+    view->ensureCaretVisible();
 }
 
 // Types text as keystrokes, a line break as Return.
@@ -61,8 +68,7 @@ private slots:
     void pasting();
     void undoAndRedo();
     void coloringIsNoChangeOfTheText();
-    void selectionAfterAChange_data();
-    void selectionAfterAChange();
+    void changeWithoutTheFocus();
     void emptyDocument();
     void schemeColourFollowsThePalette();
     void loadFailures_data();
@@ -73,7 +79,7 @@ private slots:
 private:
     TForm1 *open(const QByteArray &config, const QByteArray &document = QByteArray(),
                  Modal::BoxCatcher *boxes = nullptr);
-    QPlainTextEdit *editor() const { return m_form->editor(); }
+    TextView *editor() const { return m_form->editor(); }
 
     std::unique_ptr<EditorFixture::Session> m_session;
     TForm1 *m_form = nullptr;
@@ -144,7 +150,7 @@ void TestHighlighting::typing()
     QVERIFY(open(kConfig));
     type(editor(), typed);
     QCOMPARE(m_form->documentText(), typed);
-    const int lastLine = editor()->document()->blockCount() - 1;
+    const int lastLine = int(editor()->buffer().lineCount()) - 1;
     QCOMPARE(picture(editor(), lastLine), shown);
 }
 
@@ -152,9 +158,7 @@ void TestHighlighting::deletingInsideAWord()
 {
     QVERIFY(open(kConfig, "a body b"));
     QCOMPARE(picture(editor(), 0), QStringLiteral("..bbbb.."));
-    QTextCursor cursor = editor()->textCursor();
-    cursor.setPosition(4);
-    editor()->setTextCursor(cursor);
+    editor()->setPosition(4);
     QTest::keyClick(editor(), Qt::Key_Backspace);
     QCOMPARE(m_form->documentText(), QStringLiteral("a bdy b"));
     QCOMPARE(picture(editor(), 0), QStringLiteral("......."));
@@ -166,30 +170,26 @@ void TestHighlighting::pasting()
 {
     QVERIFY(open(kConfig, "<>\nend"));
     QGuiApplication::clipboard()->setText(QStringLiteral("body\nif ab\nx"));
-    QTextCursor cursor = editor()->textCursor();
-    cursor.setPosition(1);
-    editor()->setTextCursor(cursor);
+    editor()->setPosition(1);
     QTest::keySequence(editor(), QKeySequence::Paste);
     QCOMPARE(m_form->documentText(), QStringLiteral("<body\nif ab\nx>\nend"));
     QCOMPARE(picture(editor(), 0), QStringLiteral(".bbbb"));
     QCOMPARE(picture(editor(), 1), QStringLiteral("rr.rr"));
     QCOMPARE(picture(editor(), 2), QStringLiteral(".."));
-    QCOMPARE(editor()->textCursor().position(), 13);
+    QCOMPARE(editor()->position(), 13);
 }
 
 void TestHighlighting::undoAndRedo()
 {
     QVERIFY(open(kConfig, "body"));
-    QTextCursor cursor = editor()->textCursor();
-    cursor.setPosition(2);
-    editor()->setTextCursor(cursor);
+    editor()->setPosition(2);
     QTest::keyClicks(editor(), QStringLiteral("x"));
     QCOMPARE(picture(editor(), 0), QStringLiteral("....."));
     editor()->undo();
     QCOMPARE(m_form->documentText(), QStringLiteral("body"));
     QCOMPARE(picture(editor(), 0), QStringLiteral("bbbb"));
     // Colouring added nothing to undo: one step back was all there was.
-    QVERIFY(!editor()->document()->isUndoAvailable());
+    QVERIFY(!editor()->isUndoAvailable());
     editor()->redo();
     QCOMPARE(m_form->documentText(), QStringLiteral("boxdy"));
     QCOMPARE(picture(editor(), 0), QStringLiteral("....."));
@@ -199,57 +199,42 @@ void TestHighlighting::coloringIsNoChangeOfTheText()
 {
     QVERIFY(open(kConfig, "x"));
     int changes = 0;
-    connect(editor(), &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
-    editor()->document()->setModified(false);
-    editor()->moveCursor(QTextCursor::End);
+    connect(editor(), &TextView::textChanged, this, [&changes] { ++changes; });
+    editor()->setPosition(1);
     QTest::keyClicks(editor(), QStringLiteral("b"));
     QTest::keyClicks(editor(), QStringLiteral("ody"));
     QCOMPARE(picture(editor(), 0), QStringLiteral(".bbbb"));
     QCOMPARE(changes, 4);
-    // Showing lines colours them without touching the text.
-    editor()->document()->setModified(false);
+    // Showing lines colours them without touching the text or its undo.
+    editor()->recolor();
     editor()->viewport()->repaint();
     QCOMPARE(changes, 4);
-    QVERIFY(!editor()->document()->isModified());
+    editor()->undo();
+    QCOMPARE(m_form->documentText(), QStringLiteral("x"));
+    QVERIFY(!editor()->isUndoAvailable());
 }
 
-void TestHighlighting::selectionAfterAChange_data()
+void TestHighlighting::changeWithoutTheFocus()
 {
-    QTest::addColumn<int>("anchor");
-    QTest::addColumn<int>("position");
-
-    QTest::newRow("forwards") << 2 << 6;
-    QTest::newRow("backwards") << 6 << 2;
-    QTest::newRow("none") << 4 << 4;
-}
-
-void TestHighlighting::selectionAfterAChange()
-{
-    QFETCH(int, anchor);
-    QFETCH(int, position);
     QVERIFY(open(kConfig, "0123456789"));
-    QTextCursor cursor = editor()->textCursor();
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    editor()->setTextCursor(cursor);
-    editor()->clearFocus(); // the pass gives the focus back to the editor
+    editor()->setSelection(8, 2);
+    editor()->clearFocus();
     QVERIFY(!editor()->hasFocus());
 
-    // A change made elsewhere in the text, while the selection stands.
-    QTextCursor elsewhere(editor()->document());
-    elsewhere.movePosition(QTextCursor::End);
-    elsewhere.insertText(QStringLiteral("body"));
+    // A change made while the focus is elsewhere (an insertion from a dialog).
+    m_form->surface()->insertText(QStringLiteral("body"));
 
-    QVERIFY(!editor()->textCursor().hasSelection());
-    QCOMPARE(editor()->textCursor().position(), qMin(anchor, position));
+    QCOMPARE(m_form->documentText(), QStringLiteral("01body89"));
+    QVERIFY(!editor()->hasSelection());
+    QCOMPARE(editor()->position(), 6);
     QTRY_VERIFY(editor()->hasFocus());
-    QCOMPARE(picture(editor(), 0), QStringLiteral("..........bbbb"));
+    QCOMPARE(picture(editor(), 0), QStringLiteral("..bbbb.."));
 }
 
 void TestHighlighting::emptyDocument()
 {
     QVERIFY(open(kConfig, ""));
-    QCOMPARE(editor()->textCursor().position(), 0);
+    QCOMPARE(editor()->position(), 0);
     QCOMPARE(picture(editor(), 0), QString());
     QVERIFY(editor()->hasFocus());
 }
@@ -265,11 +250,10 @@ void TestHighlighting::schemeColourFollowsThePalette()
     palette.setColor(QPalette::Highlight, after);
     QGuiApplication::setPalette(palette);
 
-    editor()->moveCursor(QTextCursor::End);
+    editor()->setPosition(2);
     QTest::keyClicks(editor(), QStringLiteral(" "));
     QCOMPARE(picture(editor(), 0), QStringLiteral("hh."));
-    const QTextBlock block = editor()->document()->firstBlock();
-    QCOMPARE(block.layout()->formats().constFirst().format.foreground().color(), after);
+    QCOMPARE(editor()->paintedColors(0)->front().color, after);
 }
 
 void TestHighlighting::loadFailures_data()
@@ -319,19 +303,19 @@ void TestHighlighting::hugeDocumentColouredAsShown()
     for (int line = 0; line < 20000; ++line)
         document += "<p>body " + QByteArray::number(line) + "</p>\n";
     QVERIFY(open(kConfig, document));
-    auto *highlighter = editor()->findChild<WordHighlighter *>(QStringLiteral("WordHighlighter"));
-    QVERIFY(highlighter);
-    const QTextDocument *doc = editor()->document();
     QCOMPARE(picture(editor(), 0), QStringLiteral("...bbbb......")); // the top is shown
-    QVERIFY(!highlighter->isColored(doc->findBlockByNumber(19999)));
+    QVERIFY(!editor()->paintedColors(19999));
 
     editor()->verticalScrollBar()->setValue(editor()->verticalScrollBar()->maximum());
     QCOMPARE(picture(editor(), 19999), QStringLiteral("...bbbb.........."));
+    QVERIFY(!editor()->paintedColors(0)); // only the lines in view keep colours
 
-    // A change at the end does not colour the unseen middle.
+    // A change at the top colours nothing of the unseen middle.
+    moveTo(editor(), 0);
     QTest::keyClicks(editor(), QStringLiteral("if"));
-    QVERIFY(!highlighter->isColored(doc->findBlockByNumber(10000)));
-    highlighter->colorAll();
+    QCOMPARE(picture(editor(), 0), QStringLiteral("rr...bbbb......"));
+    QVERIFY(!editor()->paintedColors(10000));
+    moveTo(editor(), editor()->buffer().position({10000, 0}));
     QCOMPARE(picture(editor(), 10000), QStringLiteral("...bbbb.........."));
 }
 
@@ -339,15 +323,14 @@ void TestHighlighting::hugePasteIntoAColouredLine()
 {
     QVERIFY(open(kConfig, "x body y"));
     QCOMPARE(picture(editor(), 0), QStringLiteral("..bbbb.."));
-    // Too large to colour at once: its lines wait until they are shown.
+    // Its lines are coloured as they are shown.
     QGuiApplication::clipboard()->setText(QStringLiteral("if\n").repeated(30000));
-    QTextCursor cursor = editor()->textCursor();
-    cursor.setPosition(2);
-    editor()->setTextCursor(cursor);
+    editor()->setPosition(2);
     QTest::keySequence(editor(), QKeySequence::Paste);
-    QCOMPARE(editor()->document()->blockCount(), 30001);
+    QCOMPARE(editor()->buffer().lineCount(), 30001);
     QCOMPARE(picture(editor(), 30000), QStringLiteral("bbbb..")); // where the caret is
-    editor()->moveCursor(QTextCursor::Start);
+    QVERIFY(!editor()->paintedColors(15000));
+    moveTo(editor(), 0);
     QCOMPARE(picture(editor(), 0), QStringLiteral("..rr")); // "x if", its old colours gone
     QCOMPARE(picture(editor(), 1), QStringLiteral("rr"));
 }

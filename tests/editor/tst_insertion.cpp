@@ -4,6 +4,7 @@
 #include "runonlysettings.h"
 #include "editorfixture.h"
 #include "mainwindow.h"
+#include "textview.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -345,7 +346,7 @@ void TestInsertion::completionListGoesWithTheDialog()
     QTest::qWait(50);
     QVERIFY(!list->isVisible());
     QVERIFY(!QApplication::activePopupWidget());
-    QTRY_COMPARE(QApplication::focusWidget(), m_form->editorWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->editor());
     QTest::keyClick(m_form->windowHandle(), Qt::Key_X);
     QCOMPARE(m_form->documentText(), folder.filePath(QStringLiteral("alpha1")) + QLatin1Char('x'));
 }

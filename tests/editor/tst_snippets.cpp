@@ -6,6 +6,7 @@
 #include "snippetnotation.h"
 #include "editorfixture.h"
 #include "mainwindow.h"
+#include "textview.h"
 
 #include <QFile>
 #include <QMenu>
@@ -129,7 +130,7 @@ void TestSnippets::init()
 {
     m_form = m_session.start();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
-    m_editor = m_form->editorWidget();
+    m_editor = m_form->editor();
     m_surface = m_form->surface();
     QTRY_COMPARE(QApplication::focusWidget(), m_editor);
 }

@@ -1,5 +1,5 @@
-// The configured words' colours as a TextView line colouring: the same
-// runs and colours the highlighter of the QPlainTextEdit editor shows.
+// The configured words' colours as a TextView line colouring: the runs of
+// a line and their colours, the scheme colours following the palette.
 
 #include "reservewords.h"
 #include "wordcoloring.h"
