@@ -133,18 +133,19 @@ int main(int argc, char *argv[])
     if (!writeLines(lines, megabytes * MB))
         return 1;
     const double size = double(QFile(lines).size());
+    // The peak of the first round, from the empty window; the later rounds
+    // replace a document as large.
     std::vector<double> opens;
     double peakBytesPerByte = 0;
     for (int round = 0; round < rounds; ++round) {
-        form->N2Click(); // an empty document again
-        QCoreApplication::processEvents();
         BenchText::resetPeak();
-        const qint64 emptyKb = ProcStatus::kb("VmRSS:");
+        const qint64 beforeKb = ProcStatus::kb("VmRSS:");
         const double ms = openAndPaint(form, lines);
         if (ms < 0)
             return 1;
         opens.push_back(ms);
-        peakBytesPerByte = qMax(peakBytesPerByte, (ProcStatus::kb("VmHWM:") - emptyKb) * 1024.0 / size);
+        if (round == 0)
+            peakBytesPerByte = (ProcStatus::kb("VmHWM:") - beforeKb) * 1024.0 / size;
     }
     std::printf("1. open %lld MB of lines (%lld lines) until painted and coloured: first %.0f ms, median %.0f ms "
                 "of %d; peak memory above the empty window %.2f bytes per byte\n",
@@ -157,16 +158,16 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     std::printf("2. one keystroke in the middle, until painted: median %.3f ms\n", keystrokeMs(view, 100));
 
-    // 3. A line of 10 MB: a keystroke at its end, then Save.
+    // 3. A line of 10 MB after a declaration of UTF-8: a keystroke at its
+    // end, then Save.
     const std::pair<const char *, QString> shapes[] = {
         {"minified markup", BenchText::minifiedMarkup(10 * MB)},
         {"data URI, no blank", BenchText::dataUri(10 * MB)},
     };
     for (const auto &[name, text] : shapes) {
         const QString path = window.path("line.html");
-        if (!writeFile(path, text.toUtf8()))
+        if (!writeFile(path, "<meta charset=\"utf-8\">" + text.toUtf8()))
             return 1;
-        form->N2Click();
         const double open = openAndPaint(form, path);
         if (open < 0)
             return 1;

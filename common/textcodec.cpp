@@ -57,8 +57,22 @@ bool Cp1251::append(QStringView text, QByteArray *out, qsizetype *badIndex)
     const qsizetype start = out->size();
     out->resize(start + text.size());
     char *dst = out->data() + start;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    const char16_t *src = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // ASCII eight characters at a time: one test, then a plain copy.
+        if (i + 8 <= n) {
+            char16_t any = 0;
+            for (int k = 0; k < 8; ++k)
+                any |= src[i + k];
+            if (any < 0x80) {
+                for (int k = 0; k < 8; ++k)
+                    dst[i + k] = static_cast<char>(src[i + k]);
+                i += 7;
+                continue;
+            }
+        }
+        const char16_t c = src[i];
         const int b = c < 0x80 ? int(c) : byteFor(c);
         if (b < 0) {
             out->truncate(start);

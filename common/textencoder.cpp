@@ -16,6 +16,16 @@ bool TextEncoder::refuse(QStringView character, qsizetype column)
     return false;
 }
 
+namespace {
+
+// A line break, or a CR, which ends its line whether or not an LF follows.
+inline bool endsLine(char16_t c)
+{
+    return c == u'\r' || LineList::isBreak(QChar(c));
+}
+
+} // namespace
+
 // A run holds no line break, or is one character, and no surrogate pair is
 // split at its ends.
 bool TextEncoder::encodeRun(QStringView run)
@@ -30,7 +40,18 @@ bool TextEncoder::encodeRun(QStringView run)
         }
     } else {
         // UTF-8 holds every character; a lone surrogate is not one.
+        const char16_t *chars = run.utf16();
         for (qsizetype i = 0; i < run.size(); ++i) {
+            // Eight characters at a time while none is a surrogate.
+            if (i + 8 <= run.size()) {
+                bool surrogate = false;
+                for (int k = 0; k < 8; ++k)
+                    surrogate |= (chars[i + k] & 0xF800) == 0xD800;
+                if (!surrogate) {
+                    i += 7;
+                    continue;
+                }
+            }
             if (run[i].isHighSurrogate() && i + 1 < run.size() && run[i + 1].isLowSurrogate())
                 ++i;
             else if (run[i].isSurrogate())
@@ -70,7 +91,25 @@ bool TextEncoder::add(QStringView piece)
     }
     qsizetype runStart = 0;
     const qsizetype n = piece.size();
+    const char16_t *chars = piece.utf16();
     for (qsizetype i = 0; i < n; ++i) {
+        if (!endsLine(chars[i])) {
+            // The line goes on: a stretch of such characters at once, eight
+            // at a time while none of them ends a line.
+            while (i + 9 <= n) {
+                bool ends = false;
+                for (int k = 1; k <= 8; ++k)
+                    ends |= endsLine(chars[i + k]);
+                if (ends)
+                    break;
+                i += 8;
+            }
+            while (i + 1 < n && !endsLine(chars[i + 1]))
+                ++i;
+            m_afterCr = false;
+            m_lineOpen = true;
+            continue;
+        }
         const QChar c = piece[i];
         if (c == u'\n' && m_afterCr) {
             // The LF of a CR LF: the CR ended the line.
@@ -84,10 +123,6 @@ bool TextEncoder::add(QStringView piece)
             continue;
         }
         m_afterCr = false;
-        if (c != u'\r' && !LineList::isBreak(c)) {
-            m_lineOpen = true;
-            continue;
-        }
         if (m_lines == TextFile::Lines::AsGiven) {
             if (!encodeRun(piece.sliced(runStart, i + 1 - runStart)))
                 return false;

@@ -173,8 +173,19 @@ bool DocumentEncoding::isUtf8(QByteArrayView bytes, bool *multiByte)
 
 bool DocumentEncoding::isAscii(QByteArrayView bytes)
 {
-    for (const char b : bytes) {
-        if (static_cast<unsigned char>(b) >= 0x80)
+    // The high bits of a block of bytes at once, then those of the rest.
+    const char *data = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 64 <= n; i += 64) {
+        unsigned char high = 0;
+        for (int k = 0; k < 64; ++k)
+            high |= static_cast<unsigned char>(data[i + k]);
+        if (high >= 0x80)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
             return false;
     }
     return true;

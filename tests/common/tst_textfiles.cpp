@@ -190,6 +190,23 @@ void TestTextFiles::piecesEncodeAsTheWhole_data()
     QTest::newRow("cjk-after-cr-1251") << QStringLiteral("a\r\r\nb\u4e2d") << crlf << TextEncoding::Windows1251;
     QTest::newRow("separator-as-given-1251") << QStringLiteral("a\r\nb\u2028") << asGiven << TextEncoding::Windows1251;
     QTest::newRow("empty") << QString() << crlf << TextEncoding::Utf8Bom;
+    // Long runs of ordinary characters, each ended by a special one at a
+    // different offset: encoded whole, they go through the fast paths.
+    const auto longRuns = [](const QStringList &specials) {
+        QString text;
+        for (int k = 0; k < 20; ++k)
+            text += QString(k, QLatin1Char('o')) + specials.at(k % specials.size());
+        return text + QString(19, QLatin1Char('z'));
+    };
+    const QStringList encodable = {"\r", "\n", "\r\n", QStringLiteral("\u2028"), "Ё", "я", QStringLiteral("\u00a0")};
+    QTest::newRow("long-runs-1251") << longRuns(encodable) << crlf << TextEncoding::Windows1251;
+    QTest::newRow("long-runs-as-given-1251") << longRuns(encodable) << asGiven << TextEncoding::Windows1251;
+    QTest::newRow("long-runs-utf8") << longRuns(encodable + QStringList{QStringLiteral("\U0001F600")}) << crlf
+                                    << TextEncoding::Utf8;
+    QTest::newRow("long-run-unencodable-1251")
+        << QString(21, QLatin1Char('o')) + QStringLiteral("\u4e2d") << crlf << TextEncoding::Windows1251;
+    QTest::newRow("long-run-lone-low-utf8")
+        << QString(13, QLatin1Char('o')) + QChar(0xDE00) + QString(9, u'o') << crlf << TextEncoding::Utf8;
 }
 
 void TestTextFiles::piecesEncodeAsTheWhole()

@@ -19,6 +19,8 @@ private slots:
     void nameFiltersForQt();
     void read_data();
     void read();
+    void isAscii_data();
+    void isAscii();
 };
 
 void TestDocument::backupCopyPath_data()
@@ -244,6 +246,27 @@ void TestDocument::read()
             bytes, contents.encoding.encoding, [&](QStringView piece) { pieces += lines.next(piece); }, pieceBytes);
         QCOMPARE(pieces, text);
     }
+}
+
+void TestDocument::isAscii_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("high"); // where a byte of 0x80 or more is, or -1
+    QTest::newRow("empty") << 0 << -1;
+    QTest::newRow("long-ascii") << 200 << -1;
+    for (const int at : {0, 63, 64, 127, 128, 199})
+        QTest::addRow("high-at-%d", at) << 200 << at;
+    QTest::newRow("high-in-short") << 5 << 4;
+}
+
+void TestDocument::isAscii()
+{
+    QFETCH(int, size);
+    QFETCH(int, high);
+    QByteArray bytes(size, '\x7f');
+    if (high >= 0)
+        bytes[high] = '\xd0';
+    QCOMPARE(DocumentEncoding::isAscii(bytes), high < 0);
 }
 
 QTEST_GUILESS_MAIN(TestDocument)
