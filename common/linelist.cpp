@@ -30,15 +30,20 @@ QString LineList::withLf(QStringView text)
 
 QString LineList::LfStream::next(QStringView piece)
 {
-    QString out;
-    out.reserve(piece.size());
-    for (const QChar c : piece) {
-        const bool lfOfCrLf = m_afterCr && c == u'\n';
-        m_afterCr = c == u'\r';
-        if (lfOfCrLf)
-            continue;
-        out += c == u'\r' || isBreak(c) ? QChar(u'\n') : c;
+    QString out(piece.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *dst = begin;
+    bool afterCr = m_afterCr;
+    const char16_t *src = piece.utf16();
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const char16_t c = src[i];
+        const bool lfOfCrLf = afterCr && c == u'\n';
+        afterCr = c == u'\r';
+        if (!lfOfCrLf)
+            *dst++ = c == u'\r' || isBreak(QChar(c)) ? u'\n' : c;
     }
+    m_afterCr = afterCr;
+    out.truncate(dst - begin);
     return out;
 }
 

@@ -32,8 +32,23 @@ QString Cp1251::decode(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // ASCII eight bytes at a time: one test, then a plain widening.
+        if (i + 8 <= n) {
+            unsigned char any = 0;
+            for (int k = 0; k < 8; ++k)
+                any |= p[i + k];
+            if (any < 0x80) {
+                for (int k = 0; k < 8; ++k)
+                    out[k] = QChar(char16_t(p[i + k]));
+                out += 8;
+                i += 7;
+                continue;
+            }
+        }
+        const unsigned char u = p[i];
         char16_t c;
         if (u < 0x80)
             c = u;

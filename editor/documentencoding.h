@@ -46,8 +46,10 @@ QString decode(QByteArrayView bytes, TextEncoding encoding);
 
 // The same text handed to `sink` in pieces of about `pieceBytes` bytes each
 // (a character split between two pieces goes whole into one of them), so
-// that a large document never exists as one decoded string.
+// that a large document never exists as one decoded string. Pieces well
+// under malloc's threshold for a mapping of their own reuse the same heap
+// memory instead of new pages each time.
 void decode(QByteArrayView bytes, TextEncoding encoding, const std::function<void(QStringView)> &sink,
-            qsizetype pieceBytes = qsizetype(1) << 20);
+            qsizetype pieceBytes = qsizetype(32) << 10);
 
 } // namespace DocumentEncoding

@@ -36,6 +36,17 @@ void TestTextFiles::decodeThenEncodeGivesBackEveryByte()
     QByteArray back;
     QVERIFY(Cp1251::encode(text, &back));
     QCOMPARE(back, all);
+    // Each byte at every offset of a run of ASCII, which is decoded eight
+    // bytes at a time.
+    for (int b = 0x7f; b < 256; b += 7) {
+        for (int at = 0; at < 20; ++at) {
+            QByteArray bytes(20, 'a');
+            bytes[at] = char(b);
+            QString expected(20, u'a');
+            expected[at] = text[b];
+            QCOMPARE(Cp1251::decode(bytes), expected);
+        }
+    }
 }
 
 void TestTextFiles::cyrillicAndPunctuation()

@@ -19,8 +19,8 @@ private slots:
     void nameFiltersForQt();
     void read_data();
     void read();
-    void isAscii_data();
-    void isAscii();
+    void asciiAndUtf8AtEveryOffset_data();
+    void asciiAndUtf8AtEveryOffset();
 };
 
 void TestDocument::backupCopyPath_data()
@@ -248,25 +248,35 @@ void TestDocument::read()
     }
 }
 
-void TestDocument::isAscii_data()
+// Bytes put at every offset of a run of ASCII, where the checks go eight
+// or more bytes at a time.
+void TestDocument::asciiAndUtf8AtEveryOffset_data()
 {
-    QTest::addColumn<int>("size");
-    QTest::addColumn<int>("high"); // where a byte of 0x80 or more is, or -1
-    QTest::newRow("empty") << 0 << -1;
-    QTest::newRow("long-ascii") << 200 << -1;
-    for (const int at : {0, 63, 64, 127, 128, 199})
-        QTest::addRow("high-at-%d", at) << 200 << at;
-    QTest::newRow("high-in-short") << 5 << 4;
+    QTest::addColumn<QByteArray>("inserted");
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("nothing") << QByteArray() << true << true;
+    QTest::newRow("utf8-letter") << QByteArray("\xd0\xaf") << false << true;
+    QTest::newRow("utf8-emoji") << QByteArray("\xf0\x9f\x98\x80") << false << true;
+    QTest::newRow("lone-lead-byte") << QByteArray("\xd0") << false << false;
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << false << false;
+    QTest::newRow("windows-1251") << QByteArray("\xcf\xf0\xe8") << false << false;
 }
 
-void TestDocument::isAscii()
+void TestDocument::asciiAndUtf8AtEveryOffset()
 {
-    QFETCH(int, size);
-    QFETCH(int, high);
-    QByteArray bytes(size, '\x7f');
-    if (high >= 0)
-        bytes[high] = '\xd0';
-    QCOMPARE(DocumentEncoding::isAscii(bytes), high < 0);
+    QFETCH(QByteArray, inserted);
+    QFETCH(bool, ascii);
+    QFETCH(bool, utf8);
+    for (const int size : {0, 5, 70, 140}) {
+        for (int at = 0; at <= size; ++at) {
+            QByteArray bytes(size, 'a');
+            bytes.insert(at, inserted);
+            const QByteArray where = QByteArray::number(size) + " at " + QByteArray::number(at);
+            QVERIFY2(DocumentEncoding::isAscii(bytes) == ascii, where);
+            QVERIFY2(DocumentEncoding::isUtf8(bytes) == utf8, where);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDocument)
