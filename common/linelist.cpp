@@ -1,5 +1,7 @@
 #include "linelist.h"
 
+#include <cstring>
+
 QString LineList::withCrLf(QStringView text)
 {
     QString out;
@@ -31,18 +33,24 @@ QString LineList::withLf(QStringView text)
 QString LineList::LfStream::next(QStringView piece)
 {
     QString out(piece.size(), Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
-    char16_t *dst = begin;
-    bool afterCr = m_afterCr;
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *const begin = dst;
     const char16_t *src = piece.utf16();
-    for (qsizetype i = 0; i < piece.size(); ++i) {
-        const char16_t c = src[i];
-        const bool lfOfCrLf = afterCr && c == u'\n';
-        afterCr = c == u'\r';
-        if (!lfOfCrLf)
-            *dst++ = c == u'\r' || isBreak(QChar(c)) ? u'\n' : c;
+    const qsizetype n = piece.size();
+    for (qsizetype i = 0; i < n;) {
+        // A stretch that ends no line is copied as it is.
+        if (const qsizetype end = nextLineEnd(src, i, n); end > i) {
+            std::memcpy(dst, src + i, size_t(end - i) * sizeof(char16_t));
+            dst += end - i;
+            i = end;
+            m_afterCr = false;
+            continue;
+        }
+        const char16_t c = src[i++];
+        if (!(m_afterCr && c == u'\n'))
+            *dst++ = u'\n';
+        m_afterCr = c == u'\r';
     }
-    m_afterCr = afterCr;
     out.truncate(dst - begin);
     return out;
 }

@@ -41,4 +41,28 @@ inline bool isBreak(QChar c)
     return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
+// Whether the character is a break or a CR: one that may end a line.
+inline bool endsLine(char16_t c)
+{
+    return c == u'\r' || isBreak(QChar(c));
+}
+
+// The index of the first character from `from` on that may end a line, or
+// the end: eight characters at a time while none of them does.
+inline qsizetype nextLineEnd(const char16_t *chars, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+    while (i + 8 <= size) {
+        bool ends = false;
+        for (int k = 0; k < 8; ++k)
+            ends |= endsLine(chars[i + k]);
+        if (ends)
+            break;
+        i += 8;
+    }
+    while (i < size && !endsLine(chars[i]))
+        ++i;
+    return i;
+}
+
 } // namespace LineList

@@ -16,16 +16,6 @@ bool TextEncoder::refuse(QStringView character, qsizetype column)
     return false;
 }
 
-namespace {
-
-// A line break, or a CR, which ends its line whether or not an LF follows.
-inline bool endsLine(char16_t c)
-{
-    return c == u'\r' || LineList::isBreak(QChar(c));
-}
-
-} // namespace
-
 // A run holds no line break, or is one character, and no surrogate pair is
 // split at its ends.
 bool TextEncoder::encodeRun(QStringView run)
@@ -93,19 +83,9 @@ bool TextEncoder::add(QStringView piece)
     const qsizetype n = piece.size();
     const char16_t *chars = piece.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        if (!endsLine(chars[i])) {
-            // The line goes on: a stretch of such characters at once, eight
-            // at a time while none of them ends a line.
-            while (i + 9 <= n) {
-                bool ends = false;
-                for (int k = 1; k <= 8; ++k)
-                    ends |= endsLine(chars[i + k]);
-                if (ends)
-                    break;
-                i += 8;
-            }
-            while (i + 1 < n && !endsLine(chars[i + 1]))
-                ++i;
+        if (!LineList::endsLine(chars[i])) {
+            // The line goes on: a stretch of such characters at once.
+            i = LineList::nextLineEnd(chars, i, n) - 1;
             m_afterCr = false;
             m_lineOpen = true;
             continue;

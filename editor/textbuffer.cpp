@@ -1,5 +1,7 @@
 #include "textbuffer.h"
 
+#include "linelist.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -15,11 +17,10 @@ template<class F> bool splitLines(QStringView text, F &&f)
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        i = LineList::nextLineEnd(data, i, n);
+        if (i == n)
+            break;
         const char16_t c = data[i];
-        if (c > u'\r' && c < u'\x2028') // nearly every character
-            continue;
-        if (c != u'\n' && c != u'\r' && c != u'\x2028' && c != u'\x2029')
-            continue;
         f(text.sliced(start, i - start), true);
         if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n')
             ++i;

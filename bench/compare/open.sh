@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Opens big files in Tagwright (TAGWRIGHT_ENGINE=own) and in KWrite, each in
+# Opens big files in Tagwright and in KWrite, each in
 # a process of its own on an X display of its own (Xvfb + openbox), and
 # prints the medians of "open until painted" and peak memory per program and
 # file as a Markdown table.
@@ -95,7 +95,7 @@ run() {
         sed -i "s/^Line Length Limit=.*/Line Length Limit=$KWRITE_LINE_LIMIT/" "$h/.config/kwriterc"
     fi
     if [ "$prog" = ours ]; then
-        env "${envs[@]}" TAGWRIGHT_ENGINE=own python3 "$here/open_until_painted.py" "${args[@]}" -- "$progdir/tagwright" "$file" 2>>"$OUT/ours.log"
+        env "${envs[@]}" python3 "$here/open_until_painted.py" "${args[@]}" -- "$progdir/tagwright" "$file" 2>>"$OUT/ours.log"
     else
         env "${envs[@]}" python3 "$here/open_until_painted.py" "${args[@]}" -- "$KWRITE" "$file" 2>>"$OUT/kwrite.log"
     fi
@@ -129,7 +129,7 @@ python3 - "$raw" "$ROUNDS" "${files[@]}" <<'PY'
 import os, statistics, sys
 raw, rounds, files = sys.argv[1], sys.argv[2], sys.argv[3:]
 rows = [l.rstrip("\n").split("\t") for l in open(raw)][1:]
-names = {"ours": "Tagwright (own engine)", "kwrite": "KWrite"}
+names = {"ours": "Tagwright", "kwrite": "KWrite"}
 print("\n| file | program | open until painted, s | CPU, s | peak memory, MB | bytes per byte | failed |")
 print("|---|---|---|---|---|---|---|")
 for path in files:

@@ -103,6 +103,19 @@ void TestTextFiles::withLf_data()
     QTest::newRow("cr-cr-lf") << "\r\r\n"
                               << "\n\n";
     QTest::newRow("unicode-separators") << QStringLiteral("a\u2028b\u2029c") << "a\nb\nc";
+    // Breaks at every offset of long runs, which are copied eight or more
+    // characters at a time.
+    const QStringList breaks = {"\r\n", "\r", "\n", QStringLiteral("\u2028"), QStringLiteral("\u2029"), "\r\r\n"};
+    QString text;
+    for (int k = 0; k < 24; ++k)
+        text += QString(k, QLatin1Char('o')) + breaks.at(k % breaks.size());
+    text += QString(11, QLatin1Char('z'));
+    QString expected = text;
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'))
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QTest::newRow("long-runs") << text << expected;
 }
 
 void TestTextFiles::withLf()
