@@ -138,6 +138,7 @@ public:
     void setUndoEnabled(bool enabled);
     void beginGroup();
     void endGroup();
+    bool inGroup() const { return m_groupDepth > 0; }
 
     // Whether the text differs from when setModified(false) was last called,
     // as far as undo can tell: undoing back to that point clears it.

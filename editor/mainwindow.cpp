@@ -4,7 +4,6 @@
 #include "document.h"
 #include "errorbox.h"
 #include "filetypes.h"
-#include "linelist.h"
 #include "outersize.h"
 #include "safefile.h"
 #include "textview.h"
@@ -190,13 +189,14 @@ void TForm1::createDialogs()
 
 QString TForm1::documentText() const
 {
-    // Line separators inside a line are breaks too.
+    // The editor's lines hold no break: its pieces are the text.
     QString text;
+    text.reserve(qsizetype(m_surface->length()));
     documentPieces()([&text](QStringView piece) {
         text += piece;
         return true;
     });
-    return LineList::withLf(text);
+    return text;
 }
 
 TextFile::Pieces TForm1::documentPieces() const

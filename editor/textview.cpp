@@ -141,6 +141,7 @@ void TextView::setPlainText(QStringView text)
 
 void TextView::clear()
 {
+    m_sizeBeforeLoad = m_buffer.size();
     m_loading = true;
     m_buffer.clear();
     finishAppend();
@@ -148,6 +149,8 @@ void TextView::clear()
 
 void TextView::appendPiece(QStringView piece)
 {
+    if (!m_loading)
+        m_sizeBeforeLoad = m_buffer.size();
     m_loading = true;
     m_buffer.append(piece);
 }
@@ -166,6 +169,7 @@ void TextView::finishAppend()
     updateScrollBar();
     viewport()->update();
     onCaretChanged();
+    emit contentsChange(0, std::exchange(m_sizeBeforeLoad, 0), m_buffer.size());
     emit textChanged();
 }
 
@@ -626,14 +630,19 @@ void TextView::onTextChanged(const TextBuffer::Change &change)
     // The colours of the lines replaced go; those of the lines after move.
     const qsizetype removedEnd = change.firstLine + change.linesRemoved;
     const qsizetype shift = change.linesInserted - change.linesRemoved;
-    std::unordered_map<qsizetype, LineColors> kept;
-    for (auto &[line, colors] : m_colors) {
-        if (line < change.firstLine)
-            kept.emplace(line, std::move(colors));
-        else if (line >= removedEnd)
-            kept.emplace(line + shift, std::move(colors));
+    if (shift == 0) {
+        for (qsizetype line = change.firstLine; line < removedEnd; ++line)
+            m_colors.erase(line);
+    } else {
+        std::unordered_map<qsizetype, LineColors> kept;
+        for (auto &[line, colors] : m_colors) {
+            if (line < change.firstLine)
+                kept.emplace(line, std::move(colors));
+            else if (line >= removedEnd)
+                kept.emplace(line + shift, std::move(colors));
+        }
+        m_colors.swap(kept);
     }
-    m_colors.swap(kept);
     if (m_topLine >= removedEnd)
         m_topLine += shift;
     else if (m_topLine >= change.firstLine + change.linesInserted)
@@ -641,6 +650,12 @@ void TextView::onTextChanged(const TextBuffer::Change &change)
     m_topLine = qMin(m_topLine, m_buffer.lineCount() - 1);
     m_topRowInLine = qMin(m_topRowInLine, m_layout->rowsOfLine(m_topLine) - 1);
 
+    // The edits of a group are shown once, when it ends.
+    if (m_model.inGroup()) {
+        joinGroupChange(change);
+        emit textChanged();
+        return;
+    }
     updateScrollBar();
     ensureCaretVisible();
     // From the first row that changed to the end of its line, whose later
@@ -652,36 +667,80 @@ void TextView::onTextChanged(const TextBuffer::Change &change)
         updateRows(rows.firstRow, m_layout->firstRow(change.firstLine) + m_layout->rowsOfLine(change.firstLine));
     else
         updateRows(rows.firstRow, std::numeric_limits<qint64>::max());
+    emit contentsChange(change.position, change.removedLength, change.insertedLength);
     emit textChanged();
+}
+
+void TextView::joinGroupChange(const TextBuffer::Change &change)
+{
+    GroupChange &group = m_groupChange;
+    const qint64 removedEnd = change.position + change.removedLength;
+    const qint64 insertedEnd = change.position + change.insertedLength;
+    if (group.start < 0) {
+        group = {change.position, insertedEnd, change.insertedLength - change.removedLength};
+        return;
+    }
+    // Where the span's end is now: moved with the text after the edit, or
+    // to the end of what the edit inserted when the edit took it away.
+    qint64 end = group.end;
+    if (end >= removedEnd)
+        end += change.insertedLength - change.removedLength;
+    else if (end > change.position)
+        end = insertedEnd;
+    group.start = qMin(group.start, change.position);
+    group.end = qMax(end, insertedEnd);
+    group.growth += change.insertedLength - change.removedLength;
+}
+
+void TextView::endEditGroup()
+{
+    m_model.endGroup();
+    if (m_model.inGroup())
+        return;
+    // What the edits and moves of the group left undone.
+    restartBlinking();
+    updateScrollBar();
+    ensureCaretVisible();
+    viewport()->update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    if (m_groupChange.start < 0)
+        return;
+    const GroupChange group = std::exchange(m_groupChange, GroupChange());
+    emit contentsChange(group.start, group.end - group.start - group.growth, group.end - group.start);
 }
 
 void TextView::onCaretChanged()
 {
     if (m_loading || m_settingSelection)
         return;
-    restartBlinking();
-    const qint64 oldTop = topRow();
-    ensureCaretVisible();
     const qint64 position = m_model.position();
     const qint64 anchor = m_model.anchor();
-    // The caret where it was and where it is; with a selection that changed,
-    // the rows between them, or everything when the anchor moved too.
-    viewport()->update(m_paintedCaret);
-    if (topRow() != oldTop || (anchor != m_lastAnchor && (anchor != position || m_lastAnchor != m_lastPosition)))
-        viewport()->update();
-    else if (anchor != position || m_lastAnchor != m_lastPosition) {
-        const qint64 from = m_layout->rowOf(qMin(position, m_lastPosition));
-        const qint64 to = m_layout->rowOf(qMax(position, m_lastPosition));
-        updateRows(from, to + 1);
+    // Inside an edit group the view is brought up to date when it ends.
+    if (!m_model.inGroup()) {
+        restartBlinking();
+        const qint64 oldTop = topRow();
+        ensureCaretVisible();
+        // The caret where it was and where it is; with a selection that
+        // changed, the rows between them, or everything when the anchor
+        // moved too.
+        viewport()->update(m_paintedCaret);
+        if (topRow() != oldTop || (anchor != m_lastAnchor && (anchor != position || m_lastAnchor != m_lastPosition)))
+            viewport()->update();
+        else if (anchor != position || m_lastAnchor != m_lastPosition) {
+            const qint64 from = m_layout->rowOf(qMin(position, m_lastPosition));
+            const qint64 to = m_layout->rowOf(qMax(position, m_lastPosition));
+            updateRows(from, to + 1);
+        }
+        viewport()->update(caretRect());
     }
-    viewport()->update(caretRect());
     const bool selectionMoved = (position != anchor || m_lastPosition != m_lastAnchor)
         && (qMin(position, anchor) != qMin(m_lastPosition, m_lastAnchor)
             || qMax(position, anchor) != qMax(m_lastPosition, m_lastAnchor));
     const bool caretMoved = position != m_lastPosition;
     m_lastPosition = position;
     m_lastAnchor = anchor;
-    if (hasFocus())
+    if (hasFocus() && !m_model.inGroup())
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     if (caretMoved)
         emit cursorPositionChanged();

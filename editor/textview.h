@@ -106,7 +106,7 @@ public:
     // the edits between beginEditGroup() and endEditGroup().
     void insertText(QStringView text);
     void beginEditGroup() { m_model.beginGroup(); }
-    void endEditGroup() { m_model.endGroup(); }
+    void endEditGroup();
     void undo();
     void redo();
     bool isUndoAvailable() const { return m_model.canUndo(); }
@@ -136,6 +136,11 @@ public:
 signals:
     // After every edit of the text (colouring is no edit).
     void textChanged();
+    // What an edit replaced: [position, position + removed) of the text
+    // before it became [position, position + added). The edits of a group
+    // come as one change that covers them all, when the group ends; a load
+    // is a change of the whole text.
+    void contentsChange(qint64 position, qint64 removed, qint64 added);
     void cursorPositionChanged();
     void selectionChanged();
 
@@ -166,6 +171,8 @@ private:
     enum class DragUnit { Character, Word, Line };
 
     void onTextChanged(const TextBuffer::Change &change);
+    // Adds an edit of the open group to m_groupChange.
+    void joinGroupChange(const TextBuffer::Change &change);
     void onCaretChanged();
     // A new font: widths, row height and the layout again.
     void fontChanged();
@@ -214,6 +221,7 @@ private:
     qreal m_rowHeight = 1;
     qreal m_ascent = 0;
     bool m_loading = false;
+    qint64 m_sizeBeforeLoad = 0; // the text a load replaces
 
     // The top of the view: a line and a row inside it.
     qsizetype m_topLine = 0;
@@ -228,6 +236,14 @@ private:
     bool m_caretShown = true;
     QString m_preedit;
     QRect m_paintedCaret; // where the last paint put the caret
+    // The span the edits of the open group changed, in the text as it is
+    // now, and how much longer they made it; start < 0 while none.
+    struct GroupChange {
+        qint64 start = -1;
+        qint64 end = 0;
+        qint64 growth = 0;
+    };
+    GroupChange m_groupChange;
     qint64 m_markFrom = -1;
     qint64 m_markTo = -1;
 

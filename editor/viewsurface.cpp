@@ -90,8 +90,7 @@ public:
 
     void onContentsChange(QObject *context, ContentsChange slot) override
     {
-        // The view tells that the text changed, not where.
-        QObject::connect(m_view, &TextView::textChanged, context, [slot = std::move(slot)] { slot(-1, -1, -1); });
+        QObject::connect(m_view, &TextView::contentsChange, context, std::move(slot));
     }
 
     void colorWords(const ReserveWordTable &table) override

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -87,6 +88,8 @@ private slots:
     void longLine();
     void signals_();
     void inputMethod();
+    void groupIsOneContentsChange_data();
+    void groupIsOneContentsChange();
     void contextMenu();
     void contextMenuInRussian();
     void loadInPieces();
@@ -787,6 +790,53 @@ void tst_TextView::inputMethod()
     m_view->selectAll();
     QCOMPARE(m_view->inputMethodQuery(Qt::ImCurrentSelection).toString(), QString());
     QCOMPARE(m_view->inputMethodQuery(Qt::ImSurroundingText).toString().size(), 512);
+}
+
+// Edits as (start, end, text): the selection [start, end) replaced by text.
+using Edits = QList<std::tuple<int, int, QString>>;
+
+void tst_TextView::groupIsOneContentsChange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Edits>("edits");
+    const QString text = QStringLiteral("one <b>two</b>\nthree <b>four</b>\nfive");
+    QTest::newRow("last-to-first") << text << Edits{{26, 29, "<strong>"}, {7, 10, "<strong>"}};
+    QTest::newRow("first-to-last") << text << Edits{{4, 7, "<i>"}, {11, 15, ""}, {27, 30, "x\ny"}};
+    QTest::newRow("inside-what-was-inserted") << text << Edits{{5, 5, "abcdef"}, {7, 9, "Z"}};
+    QTest::newRow("over-what-was-inserted") << text << Edits{{5, 5, "abc"}, {2, 12, ""}};
+    QTest::newRow("typed-then-taken-back") << text << Edits{{3, 3, "xy"}, {3, 5, ""}};
+    QTest::newRow("lines-joined") << text << Edits{{14, 15, " "}, {31, 32, " "}, {0, 0, "\n"}};
+}
+
+// The one change a group reports, applied to the text before it, gives the
+// text after it.
+void tst_TextView::groupIsOneContentsChange()
+{
+    QFETCH(QString, text);
+    QFETCH(Edits, edits);
+    m_view->setPlainText(text);
+    QList<std::tuple<qint64, qint64, qint64>> changes;
+    connect(m_view, &TextView::contentsChange, this, [&changes](qint64 position, qint64 removed, qint64 added) {
+        changes.append({position, removed, added});
+    });
+    m_view->beginEditGroup();
+    for (const auto &[start, end, inserted] : edits) {
+        m_view->setSelection(start, end);
+        m_view->insertText(inserted);
+    }
+    QVERIFY(changes.isEmpty());
+    m_view->endEditGroup();
+    QCOMPARE(changes.size(), 1);
+    const auto [position, removed, added] = changes.constFirst();
+    const QString after = m_view->toPlainText();
+    QString followed = text;
+    followed.replace(position, removed, after.mid(position, added));
+    QCOMPARE(followed, after);
+    // Outside a group every edit is told at once.
+    m_view->setSelection(0, 1);
+    m_view->insertText(QStringLiteral("Q"));
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes.constLast(), std::make_tuple(qint64(0), qint64(1), qint64(1)));
 }
 
 void tst_TextView::contextMenu()
