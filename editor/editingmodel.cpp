@@ -225,6 +225,7 @@ void EditingModel::replace(qint64 start, qint64 end, QStringView text)
 
 TextBuffer::Change EditingModel::applyToBuffer(qint64 start, qint64 length, QStringView text)
 {
+    emit aboutToChange(start, length);
     const TextBuffer::Change removed = m_buffer.remove(start, length);
     const TextBuffer::Change inserted = m_buffer.insert(start, text);
     TextBuffer::Change change = removed;

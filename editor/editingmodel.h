@@ -146,6 +146,8 @@ public:
     void setModified(bool modified);
 
 signals:
+    // Before a change of the buffer: [start, start + length) is replaced.
+    void aboutToChange(qint64 start, qint64 length);
     void textChanged(const TextBuffer::Change &change);
     void selectionChanged();
     // canUndo, canRedo or isModified may have changed.

@@ -1,7 +1,9 @@
 #include "textview.h"
 
+#include "textviewaccessible.h"
 #include "wraplayout.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -113,6 +115,11 @@ TextView::TextView(QWidget *parent) : QAbstractScrollArea(parent), m_model(m_buf
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     fontChanged();
 
+    TextViewAccessible::installFactory();
+    // Assistive technologies are told the text an edit removes.
+    connect(&m_model, &EditingModel::aboutToChange, this, [this](qint64 start, qint64 length) {
+        m_removedText = QAccessible::isActive() ? m_buffer.text(start, length) : QString();
+    });
     connect(&m_model, &EditingModel::textChanged, this, &TextView::onTextChanged);
     connect(&m_model, &EditingModel::selectionChanged, this, &TextView::onCaretChanged);
 }
@@ -336,9 +343,14 @@ void TextView::resizeEvent(QResizeEvent *event)
 
 void TextView::ensureCaretVisible()
 {
+    showPosition(m_model.position());
+}
+
+void TextView::showPosition(qint64 position)
+{
     if (m_loading)
         return;
-    const qint64 row = m_layout->rowOf(m_model.position());
+    const qint64 row = m_layout->rowOf(qBound<qint64>(0, position, m_buffer.size()));
     const qint64 top = topRow();
     if (row < top) {
         scrollToRow(row);
@@ -372,6 +384,21 @@ QRect TextView::caretRect()
     const qreal y = qreal(row - topRow()) * m_rowHeight;
     const int width = qMax(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
     return QRect(int(x), int(y), width, int(m_rowHeight));
+}
+
+QRect TextView::characterRect(qint64 position)
+{
+    if (m_loading || position < 0 || position >= m_buffer.size())
+        return QRect();
+    const qint64 row = m_layout->rowOf(position);
+    if (row < topRow() || row >= topRow() + visibleRows())
+        return QRect();
+    const qreal x = LeftMargin + m_layout->x(position);
+    // Up to the next character on the row, else an average width.
+    const qreal next = position + 1 < m_layout->rowEnd(row) ? LeftMargin + m_layout->x(position + 1)
+                                                            : x + QFontMetricsF(font()).averageCharWidth();
+    const qreal y = qreal(row - topRow()) * m_rowHeight;
+    return QRectF(x, y, qMax<qreal>(1, next - x), m_rowHeight).toAlignedRect();
 }
 
 qint64 TextView::positionAt(QPointF point)
@@ -625,6 +652,8 @@ void TextView::flushGlyphs(QPainter &painter)
 void TextView::onTextChanged(const TextBuffer::Change &change)
 {
     setMarkedRange(-1, -1);
+    if (QAccessible::isActive())
+        tellAccessibility(change);
     const qint64 oldTop = topRow();
     const DocumentLayout::RowChange rows = m_layout->apply(change);
     // The colours of the lines replaced go; those of the lines after move.
@@ -669,6 +698,23 @@ void TextView::onTextChanged(const TextBuffer::Change &change)
         updateRows(rows.firstRow, std::numeric_limits<qint64>::max());
     emit contentsChange(change.position, change.removedLength, change.insertedLength);
     emit textChanged();
+}
+
+void TextView::tellAccessibility(const TextBuffer::Change &change)
+{
+    const int position = int(change.position);
+    const QString removed = std::exchange(m_removedText, QString());
+    const QString inserted = m_buffer.text(change.position, change.insertedLength);
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, position, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, position, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, position, removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TextView::joinGroupChange(const TextBuffer::Change &change)
@@ -742,6 +788,16 @@ void TextView::onCaretChanged()
     m_lastAnchor = anchor;
     if (hasFocus() && !m_model.inGroup())
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    if (QAccessible::isActive()) {
+        if (caretMoved) {
+            QAccessibleTextCursorEvent event(this, int(position));
+            QAccessible::updateAccessibility(&event);
+        }
+        if (selectionMoved) {
+            QAccessibleTextSelectionEvent event(this, int(qMin(position, anchor)), int(qMax(position, anchor)));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
     if (caretMoved)
         emit cursorPositionChanged();
     if (selectionMoved) {

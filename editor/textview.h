@@ -117,8 +117,13 @@ public:
 
     // Scrolls as little as needed for the caret's row to be in view.
     void ensureCaretVisible();
+    // The same for the row of any position.
+    void showPosition(qint64 position);
     // The caret's rectangle in the viewport's coordinates.
     QRect caretRect();
+    // The rectangle of the character at position in the viewport's
+    // coordinates, or a null one when it is not in view.
+    QRect characterRect(qint64 position);
     // The buffer position nearest to a point of the viewport.
     qint64 positionAt(QPointF point);
     // The first row in view and the rows that fit.
@@ -171,6 +176,8 @@ private:
     enum class DragUnit { Character, Word, Line };
 
     void onTextChanged(const TextBuffer::Change &change);
+    // Tells assistive technologies what an edit removed and inserted.
+    void tellAccessibility(const TextBuffer::Change &change);
     // Adds an edit of the open group to m_groupChange.
     void joinGroupChange(const TextBuffer::Change &change);
     void onCaretChanged();
@@ -222,6 +229,7 @@ private:
     qreal m_ascent = 0;
     bool m_loading = false;
     qint64 m_sizeBeforeLoad = 0; // the text a load replaces
+    QString m_removedText; // what the edit under way removes, for accessibility
 
     // The top of the view: a line and a row inside it.
     qsizetype m_topLine = 0;

@@ -3,6 +3,7 @@
 
 #include "textview.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -90,6 +91,7 @@ private slots:
     void inputMethod();
     void groupIsOneContentsChange_data();
     void groupIsOneContentsChange();
+    void accessibleText();
     void contextMenu();
     void contextMenuInRussian();
     void loadInPieces();
@@ -837,6 +839,39 @@ void tst_TextView::groupIsOneContentsChange()
     m_view->insertText(QStringLiteral("Q"));
     QCOMPARE(changes.size(), 2);
     QCOMPARE(changes.constLast(), std::make_tuple(qint64(0), qint64(1), qint64(1)));
+}
+
+void tst_TextView::accessibleText()
+{
+    m_view->setPlainText(QStringLiteral("one two\nthree"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_view);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QAccessibleTextInterface *text = iface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 13);
+    QCOMPARE(text->text(4, 11), QStringLiteral("two\nthr"));
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->textAtOffset(5, QAccessible::WordBoundary, &start, &end), QStringLiteral("two"));
+
+    text->setCursorPosition(9);
+    QCOMPARE(m_view->position(), 9);
+    QCOMPARE(text->cursorPosition(), 9);
+    text->setSelection(0, 4, 7);
+    QCOMPARE(m_view->selectedText(), QStringLiteral("two"));
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 4);
+    QCOMPARE(end, 7);
+    text->removeSelection(0);
+    QCOMPARE(text->selectionCount(), 0);
+
+    // Where a character is on the screen, and back.
+    const QRect rect = text->characterRect(9);
+    QVERIFY(!rect.isEmpty());
+    QCOMPARE(text->offsetAtPoint(rect.center()), 9);
+    QVERIFY(text->characterRect(4).left() < text->characterRect(5).left());
 }
 
 void tst_TextView::contextMenu()
