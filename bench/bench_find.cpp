@@ -98,5 +98,14 @@ int main(int argc, char *argv[])
     const int count = int(editor->toPlainText().count(QStringLiteral("<strong>")));
     std::printf("replace all of %d matches: %.0f ms, then %.0f ms until painted (target < 1 s: %s)\n", count, replaceMs,
                 settleMs, replaceMs + settleMs < 1000 ? "met" : "missed");
+
+    // Its undo, one step, after a search has taken the text.
+    form.findNext();
+    clock.restart();
+    form.N21Click();
+    QCoreApplication::processEvents();
+    const double undoMs = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("undo of that replace all, until painted: %.0f ms (%s)\n", undoMs,
+                editor->toPlainText().contains(QStringLiteral("<strong>")) ? "not undone" : "undone");
     return 0;
 }

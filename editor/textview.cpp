@@ -212,14 +212,19 @@ void TextView::insertText(QStringView text)
 
 void TextView::undo()
 {
+    // A step of many edits (a Replace all) is shown and told once.
+    m_replaying = true;
     m_model.undo();
-    ensureCaretVisible();
+    m_replaying = false;
+    finishBatch();
 }
 
 void TextView::redo()
 {
+    m_replaying = true;
     m_model.redo();
-    ensureCaretVisible();
+    m_replaying = false;
+    finishBatch();
 }
 
 void TextView::copy() const
@@ -680,7 +685,7 @@ void TextView::onTextChanged(const TextBuffer::Change &change)
     m_topRowInLine = qMin(m_topRowInLine, m_layout->rowsOfLine(m_topLine) - 1);
 
     // The edits of a group are shown once, when it ends.
-    if (m_model.inGroup()) {
+    if (batching()) {
         joinGroupChange(change);
         emit textChanged();
         return;
@@ -741,9 +746,13 @@ void TextView::joinGroupChange(const TextBuffer::Change &change)
 void TextView::endEditGroup()
 {
     m_model.endGroup();
-    if (m_model.inGroup())
-        return;
-    // What the edits and moves of the group left undone.
+    if (!m_model.inGroup())
+        finishBatch();
+}
+
+void TextView::finishBatch()
+{
+    // What the edits and moves of the batch left undone.
     restartBlinking();
     updateScrollBar();
     ensureCaretVisible();
@@ -762,8 +771,8 @@ void TextView::onCaretChanged()
         return;
     const qint64 position = m_model.position();
     const qint64 anchor = m_model.anchor();
-    // Inside an edit group the view is brought up to date when it ends.
-    if (!m_model.inGroup()) {
+    // Inside a batch the view is brought up to date when it ends.
+    if (!batching()) {
         restartBlinking();
         const qint64 oldTop = topRow();
         ensureCaretVisible();
@@ -786,7 +795,7 @@ void TextView::onCaretChanged()
     const bool caretMoved = position != m_lastPosition;
     m_lastPosition = position;
     m_lastAnchor = anchor;
-    if (hasFocus() && !m_model.inGroup())
+    if (hasFocus() && !batching())
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     if (QAccessible::isActive()) {
         if (caretMoved) {

@@ -142,9 +142,9 @@ signals:
     // After every edit of the text (colouring is no edit).
     void textChanged();
     // What an edit replaced: [position, position + removed) of the text
-    // before it became [position, position + added). The edits of a group
-    // come as one change that covers them all, when the group ends; a load
-    // is a change of the whole text.
+    // before it became [position, position + added). The edits of a group,
+    // or of an undo or redo step, come as one change that covers them all
+    // once they are made; a load is a change of the whole text.
     void contentsChange(qint64 position, qint64 removed, qint64 added);
     void cursorPositionChanged();
     void selectionChanged();
@@ -178,8 +178,13 @@ private:
     void onTextChanged(const TextBuffer::Change &change);
     // Tells assistive technologies what an edit removed and inserted.
     void tellAccessibility(const TextBuffer::Change &change);
-    // Adds an edit of the open group to m_groupChange.
+    // Edits shown and told once, when they are all made: those of an edit
+    // group, or those of an undo or redo step.
+    bool batching() const { return m_model.inGroup() || m_replaying; }
+    // Adds an edit of the batch to m_groupChange.
     void joinGroupChange(const TextBuffer::Change &change);
+    // Scrolls, repaints and tells the batch's change.
+    void finishBatch();
     void onCaretChanged();
     // A new font: widths, row height and the layout again.
     void fontChanged();
@@ -244,8 +249,9 @@ private:
     bool m_caretShown = true;
     QString m_preedit;
     QRect m_paintedCaret; // where the last paint put the caret
-    // The span the edits of the open group changed, in the text as it is
-    // now, and how much longer they made it; start < 0 while none.
+    bool m_replaying = false; // an undo or redo step is being applied
+    // The span the edits of the batch changed, in the text as it is now, and
+    // how much longer they made it; start < 0 while none.
     struct GroupChange {
         qint64 start = -1;
         qint64 end = 0;

@@ -810,8 +810,8 @@ void tst_TextView::groupIsOneContentsChange_data()
     QTest::newRow("lines-joined") << text << Edits{{14, 15, " "}, {31, 32, " "}, {0, 0, "\n"}};
 }
 
-// The one change a group reports, applied to the text before it, gives the
-// text after it.
+// The one change a group (and its undo and redo) reports, applied to the
+// text before it, gives the text after it.
 void tst_TextView::groupIsOneContentsChange()
 {
     QFETCH(QString, text);
@@ -834,10 +834,26 @@ void tst_TextView::groupIsOneContentsChange()
     QString followed = text;
     followed.replace(position, removed, after.mid(position, added));
     QCOMPARE(followed, after);
+    // Its undo and redo are one change each too.
+    for (const bool undo : {true, false}) {
+        const QString before = m_view->toPlainText();
+        changes.clear();
+        if (undo)
+            m_view->undo();
+        else
+            m_view->redo();
+        QCOMPARE(m_view->toPlainText(), undo ? text : after);
+        QCOMPARE(changes.size(), 1);
+        const auto [at, gone, come] = changes.constFirst();
+        QString replayed = before;
+        replayed.replace(at, gone, m_view->toPlainText().mid(at, come));
+        QCOMPARE(replayed, m_view->toPlainText());
+    }
+    changes.clear();
     // Outside a group every edit is told at once.
     m_view->setSelection(0, 1);
     m_view->insertText(QStringLiteral("Q"));
-    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.constLast(), std::make_tuple(qint64(0), qint64(1), qint64(1)));
 }
 
