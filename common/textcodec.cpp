@@ -35,28 +35,13 @@ QString Cp1251::decode(QByteArrayView bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
-        // ASCII eight bytes at a time: one test, then a plain widening.
-        if (i + 8 <= n) {
-            unsigned char any = 0;
-            for (int k = 0; k < 8; ++k)
-                any |= p[i + k];
-            if (any < 0x80) {
-                for (int k = 0; k < 8; ++k)
-                    out[k] = QChar(char16_t(p[i + k]));
-                out += 8;
-                i += 7;
-                continue;
-            }
-        }
+        // A stretch of ASCII is widened as it is.
+        for (const qsizetype end = firstNonAscii(bytes, i); i < end; ++i)
+            *out++ = QChar(char16_t(p[i]));
+        if (i == n)
+            break;
         const unsigned char u = p[i];
-        char16_t c;
-        if (u < 0x80)
-            c = u;
-        else if (u >= 0xC0)
-            c = char16_t(0x0410 + (u - 0xC0));
-        else
-            c = kHigh[size_t(u - 0x80)];
-        *out++ = QChar(c);
+        *out++ = QChar(u >= 0xC0 ? char16_t(0x0410 + (u - 0xC0)) : kHigh[size_t(u - 0x80)]);
     }
     return text;
 }

@@ -4,8 +4,6 @@
 
 #include <QStringDecoder>
 
-#include <cstring>
-
 namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
@@ -132,21 +130,8 @@ bool DocumentEncoding::isUtf8(QByteArrayView bytes, bool *multiByte)
     bool multi = false;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        // ASCII eight bytes at a time.
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+    for (qsizetype i = firstNonAscii(bytes, 0); i < n; i = firstNonAscii(bytes, i)) {
         const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
         int length;
         unsigned char low = 0x80, high = 0xBF; // range of the second byte
         if (b >= 0xC2 && b <= 0xDF) {
@@ -184,22 +169,7 @@ bool DocumentEncoding::isUtf8(QByteArrayView bytes, bool *multiByte)
 
 bool DocumentEncoding::isAscii(QByteArrayView bytes)
 {
-    // The high bits of a block of bytes at once, then those of the rest.
-    const char *data = bytes.data();
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    for (; i + 64 <= n; i += 64) {
-        unsigned char high = 0;
-        for (int k = 0; k < 64; ++k)
-            high |= static_cast<unsigned char>(data[i + k]);
-        if (high >= 0x80)
-            return false;
-    }
-    for (; i < n; ++i) {
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return false;
-    }
-    return true;
+    return firstNonAscii(bytes, 0) == bytes.size();
 }
 
 bool DocumentEncoding::declaresUtf8(QStringView text)

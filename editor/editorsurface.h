@@ -12,7 +12,7 @@ class QObject;
 class QWidget;
 struct ReserveWordTable;
 
-// What the window asks of its edit control, whichever widget that is.
+// What the window asks of its edit control.
 // Positions count UTF-16 units with one per line break; text handed out has
 // LF breaks. The widget is the window's `Editor`: focus, font, palette and
 // key events go to it directly.
@@ -76,8 +76,8 @@ public:
 
     // Calls slot after every change of the text, while context lives.
     virtual void onTextChanged(QObject *context, std::function<void()> slot) = 0;
-    // Calls slot for every change of the text with what it replaced; a
-    // position of -1 means the change is not told in detail.
+    // Calls slot for every change of the text with what it replaced (the
+    // edits of a group, or of an undo step, as one change).
     using ContentsChange = std::function<void(qint64 position, qint64 removed, qint64 added)>;
     virtual void onContentsChange(QObject *context, ContentsChange slot) = 0;
 

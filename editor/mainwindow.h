@@ -160,8 +160,7 @@ private:
     bool m_leaveAnswered = false; // the session's end already had its answer
     Opener m_opener;
 
-    // The edit control, of the kind the environment chose when the window
-    // was made, and the window's way to it.
+    // The window's way to its edit control, and the control.
     std::unique_ptr<EditorSurface> m_surface;
     TextView *Editor = nullptr;
     QMenuBar *MainMenu1 = nullptr;

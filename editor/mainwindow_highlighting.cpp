@@ -22,9 +22,9 @@ void TForm1::loadReserveWords()
         showErrorBox(this, message);
 }
 
-// The words are coloured line by line as the text changes and as lines are
-// first shown (by the surface's colouring); what is left here is the end state of a pass:
-// scheme colours as they are now, no selection, the focus in the editor.
+// The words are coloured line by line as lines are shown (the surface's
+// colouring); what is left here is the end state of a pass: scheme colours as
+// they are now, no selection, the focus in the editor.
 void TForm1::EditorChange(QObject *sender)
 {
     Q_UNUSED(sender);

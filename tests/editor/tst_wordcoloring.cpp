@@ -77,8 +77,7 @@ void TestWordColoring::lines_data()
                                      << ".." << 0;
     QTest::newRow("scheme-colour") << "hl"
                                    << "hh" << 1;
-    // Neighbouring words of one colour are one run, as they share one
-    // format in the highlighter.
+    // Neighbouring words of one colour are one run.
     QTest::newRow("one-colour-neighbours") << "ifab"
                                            << "rrrr" << 1;
     QTest::newRow("gap-between") << "if ab"
