@@ -35,11 +35,9 @@ void hideCompletionLists(QFileDialog *dialog)
 
 } // namespace
 
-void FileDialogMemory::restore(QFileDialog *dialog)
+void FileDialogMemory::restore(QFileDialog *dialog, const QString &startDirectory)
 {
-    if (m_directory.isEmpty())
-        m_directory = dialog->directory().absolutePath();
-    dialog->setDirectory(m_directory);
+    dialog->setDirectory(m_directory.isEmpty() ? startDirectory : m_directory);
     const QStringList filters = dialog->nameFilters();
     if (!filters.isEmpty())
         dialog->selectNameFilter(filters.contains(filter) ? filter : filters.constFirst());
@@ -48,9 +46,9 @@ void FileDialogMemory::restore(QFileDialog *dialog)
         dialog->selectFile(name);
 }
 
-bool FileDialogMemory::exec(QFileDialog *dialog)
+bool FileDialogMemory::exec(QFileDialog *dialog, const QString &startDirectory)
 {
-    restore(dialog);
+    restore(dialog, startDirectory);
     const int result = dialog->exec();
     hideCompletionLists(dialog);
     // The keys go back to the window below, to the control that had them.

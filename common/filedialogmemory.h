@@ -6,15 +6,16 @@ class QFileDialog;
 
 // What a file dialog shows each time it opens: the directory, the full name
 // and the filter item chosen when it was last accepted; before the first
-// accepted choice, the directory it started in, no name and its first filter
-// item. Whatever the user typed or picked in a cancelled dialog is gone the
+// accepted choice, the start directory its caller gives, no name and its
+// first filter item. Whatever the user typed or picked in a cancelled dialog is gone the
 // next time.
 class FileDialogMemory
 {
 public:
-    // Shows the dialog, modal, as remembered. When it is accepted with a file,
-    // remembers its choice and returns true; `name` is then the chosen file.
-    bool exec(QFileDialog *dialog);
+    // Shows the dialog, modal, as remembered, in startDirectory while nothing
+    // has been chosen in it. When it is accepted with a file, remembers its
+    // choice and returns true; `name` is then the chosen file.
+    bool exec(QFileDialog *dialog, const QString &startDirectory);
 
     // The full name last chosen. A caller that completes the name stores the
     // completed one here, and the dialog offers that next time.
@@ -23,7 +24,7 @@ public:
     QString filter;
 
 private:
-    void restore(QFileDialog *dialog);
+    void restore(QFileDialog *dialog, const QString &startDirectory);
 
     QString m_directory;
 };

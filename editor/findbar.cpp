@@ -1,10 +1,11 @@
 #include "findbar.h"
 
+#include "elidedlabel.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -30,10 +31,8 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_words = static_cast<QCheckBox *>(named(new QCheckBox(QStringLiteral("Целые слова"), this), "FindWholeWords"));
     m_regex = static_cast<QCheckBox *>(
         named(new QCheckBox(QStringLiteral("Регулярное выражение"), this), "FindRegularExpression"));
-    m_count = static_cast<QLabel *>(named(new QLabel(this), "FindCount"));
-    m_message = static_cast<QLabel *>(named(new QLabel(this), "FindMessage"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_count->setTextFormat(Qt::PlainText);
+    m_count = static_cast<ElidedLabel *>(named(new ElidedLabel(this), "FindCount"));
+    m_message = static_cast<ElidedLabel *>(named(new ElidedLabel(this), "FindMessage"));
     auto *close = static_cast<QToolButton *>(named(new QToolButton(this), "FindClose"));
     close->setText(QStringLiteral("×"));
     close->setToolTip(QStringLiteral("Закрыть (Escape)"));

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
-class QLabel;
+class ElidedLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -28,6 +28,8 @@ public:
     // field, with or without the replace row, and puts the focus there.
     void open(const QString &text, bool withReplace);
 
+    // The status texts; too long for the bar, they are cut short with "…"
+    // and shown whole in their tooltips.
     void setCount(const QString &text);
     void setMessage(const QString &text);
 
@@ -50,8 +52,8 @@ private:
     QCheckBox *m_regex = nullptr;
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;
-    QLabel *m_count = nullptr;
-    QLabel *m_message = nullptr;
+    ElidedLabel *m_count = nullptr;
+    ElidedLabel *m_message = nullptr;
     QWidget *m_replaceRow = nullptr;
     QLineEdit *m_replace = nullptr;
     QPushButton *m_replaceOne = nullptr;

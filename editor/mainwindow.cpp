@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -32,18 +33,23 @@ QString skeletonText()
     return QStringLiteral("<html>\n<head>\n<title>\nName page\n</title>\n</head>\n\n<body>\n\n</body>\n</html>");
 }
 
-// "Courier New" where it is installed, else the system's fixed-pitch font.
+// "Courier New", 10 points, or the font the system's font configuration puts
+// in its place (Liberation Mono on most Linux desktops) when that is a
+// fixed-pitch font; else the system's fixed-pitch font.
 QFont editorFont()
 {
-    QFont font(QStringLiteral("Courier New"), 10);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    if (!QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        fixed.setPointSize(10);
-        return fixed;
+    QFont asked(QStringLiteral("Courier New"), 10);
+    asked.setStyleHint(QFont::TypeWriter);
+    const QFontInfo given(asked);
+    if (given.fixedPitch()) {
+        QFont font(given.family(), 10);
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFixedPitch(true);
+        return font;
     }
-    return font;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(10);
+    return fixed;
 }
 
 void startWithXdgOpen(const QString &file, const QString &workingDirectory)
@@ -309,6 +315,12 @@ bool TForm1::AskSaveCurrent()
     return false;
 }
 
+QString TForm1::documentDirectory() const
+{
+    const QString name = m_document.name();
+    return name.isEmpty() ? ProgramDir : QFileInfo(name).absolutePath();
+}
+
 void TForm1::N2Click()
 {
     if (!AskSaveCurrent())
@@ -320,7 +332,7 @@ void TForm1::N3Click()
 {
     if (!AskSaveCurrent())
         return;
-    if (!m_odChoice.exec(ODFile))
+    if (!m_odChoice.exec(ODFile, documentDirectory()))
         return;
     OpenDocument(m_odChoice.name, true);
 }
@@ -342,7 +354,7 @@ void TForm1::N20Click()
 
 void TForm1::saveAsRoutine(bool selectionOnly)
 {
-    if (!m_sdChoice.exec(SDFile))
+    if (!m_sdChoice.exec(SDFile, documentDirectory()))
         return;
     const int item = int(SDFile->nameFilters().indexOf(m_sdChoice.filter)) + 1;
     const QString name = Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item, m_sdChoice.name);

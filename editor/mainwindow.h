@@ -106,6 +106,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -128,6 +129,9 @@ private:
         }
     }
     void saveAsRoutine(bool selectionOnly);
+    // Where the file dialogs start before a choice: the document's folder,
+    // or the program directory while there is no document.
+    QString documentDirectory() const;
     void commitData(QSessionManager &manager);
 
     // The reserved-word highlighting (mainwindow_highlighting.cpp).

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QTimer>
 #include <QToolBar>
@@ -96,6 +97,18 @@ void TForm1::closeFindBar()
         m_surface->setSelection(match.start, match.start + match.length);
     m_shownMatch = {};
     Editor->setFocus();
+}
+
+// Escape that the editor leaves alone closes the find bar, as it does in
+// the bar itself.
+void TForm1::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && m_findToolBar->isVisible()) {
+        closeFindBar();
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 TextSearch::Match TForm1::shownMatch() const

@@ -36,7 +36,7 @@ void TForm1::N28Click()
 
 void TForm1::N29Click()
 {
-    if (!m_pathChoice.exec(ODInsAddrFile))
+    if (!m_pathChoice.exec(ODInsAddrFile, documentDirectory()))
         return;
     // Typed as it stands: TypeText reads no snippet notation.
     TypeText(m_pathChoice.name);

@@ -157,7 +157,10 @@ void TForm1::createToolBar()
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setAllowedAreas(Qt::TopToolBarArea);
-    ToolBar1->setFixedHeight(29);
+    // 29 pixels high, or as high as its buttons need in the desktop's font:
+    // a menu bar squeezed below its buttons' height moves every one of them
+    // into its "more" pop-up.
+    ToolBar1->setMinimumHeight(29);
     ToolBar1->setFocusPolicy(Qt::NoFocus);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     ToolBar1->toggleViewAction()->setVisible(false);

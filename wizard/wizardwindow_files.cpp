@@ -12,7 +12,9 @@
 
 void TFormSheetsmith::RefOpenFileClick()
 {
-    if (!m_saveChoice.exec(SaveDialog))
+    // Before the first choice the dialog shows the program directory, where
+    // the wizard keeps its own files.
+    if (!m_saveChoice.exec(SaveDialog, ProgramDir))
         return;
     m_saveChoice.name = withCssExtension(m_saveChoice.name);
     ui->LEFileName->setText(m_saveChoice.name);

@@ -7,15 +7,15 @@ sheetsmith_scenarios=(sheetsmith_save)
 
 SS_PID=""     # the running wizard
 SS_WIN=""     # its window
-SS_PAGE_X=0   # where the showing page of a notebook begins, window coordinates
-SS_PAGE_Y=0
+SS_PAGE_X=0   # where the showing page of a notebook begins: x at scale 1,
+SS_PAGE_Y=0   # y on the screen (found from the tabs' captions)
 
 # Chromium refuses to run as root inside its sandbox; no GPU under Xvfb.
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 
-# at X Y: clicks the point X, Y of the showing page.
+# at X Y: clicks the point X, Y (at scale 1) of the showing page.
 at() {
-    click "$SS_WIN" $((SS_PAGE_X + $1)) $((SS_PAGE_Y + $2))
+    click "$SS_WIN" "$(scaled $((SS_PAGE_X + $1)))" $((SS_PAGE_Y + $(scaled "$2")))
 }
 
 # tab ROW N: clicks the N-th caption (from 1) of the ROW-th row of captions
@@ -30,7 +30,7 @@ tab() {
     mapfile -t xs < <(caption_centres "$SS_WIN" "$y" "$h")
     [ "${#xs[@]}" -ge "$n" ] || fail "tab row $row shows ${#xs[@]} captions, expected at least $n"
     click "$SS_WIN" "${xs[n - 1]}" $((y + h / 2))
-    SS_PAGE_Y=$((y + h + 6))
+    SS_PAGE_Y=$((y + h + $(scaled 6)))
 }
 
 # fill X Y TEXT: clicks the field at X, Y of the page and types TEXT over
@@ -110,7 +110,7 @@ sheetsmith_save() {
     expect_file "$dir/styles/site.css" "$dir/expected-saved.css"
 
     # "Просмотр", below the notebook: style.css beside the program.
-    click "$SS_WIN" 125 268
+    click "$SS_WIN" "$(scaled 125)" "$(scaled 268)"
     css_text "$dir/expected-style.css" '\r' "" "${lines[@]}"
     expect_file "$prog/style.css" "$dir/expected-style.css"
     sleep 2 # the preview pane reloads the page by itself

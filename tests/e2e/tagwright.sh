@@ -4,7 +4,7 @@
 # beside it), what the stand-in xdg-open was asked and the window titles.
 
 # shellcheck disable=SC2034 # read by run.sh
-tagwright_scenarios=(tagwright_yes tagwright_no tagwright_enter tagwright_snippets)
+tagwright_scenarios=(tagwright_looks tagwright_yes tagwright_no tagwright_enter tagwright_snippets)
 
 TW_PID=""   # the running editor
 TW_WIN=""   # its main window
@@ -122,7 +122,64 @@ answer_and_exit() {
     [ "$rc" -eq 0 ] || fail "tagwright ended with exit code $rc"
 }
 
+# captions_in_row ROW: the number of captions a person sees in the ROW-th
+# row of captions at the top of the window.
+captions_in_row() {
+    local row=$1 rows y h
+    mapfile -t rows < <(text_rows "$TW_WIN" 80)
+    [ "${#rows[@]}" -ge "$row" ] || { echo 0; return; }
+    read -r y h <<<"${rows[row - 1]}"
+    caption_centres "$TW_WIN" "$y" "$h" | wc -l
+}
+
+# rows_at_bottom: the rows of text in the lowest 100 pixels (at scale 1) of
+# the window, where the find bar opens.
+rows_at_bottom() {
+    local x0 y0 width height strip
+    strip=$(scaled 100)
+    read -r x0 y0 width height < <(window_geometry "$TW_WIN") || fail "no window"
+    import -window root -crop "${width}x${strip}+${x0}+$((y0 + height - strip))" +repage png:- 2>/dev/null |
+        dark_profile "1x${strip}!" 1 | runs "$(scaled 3)" | wc -l
+}
+
 # --- scenarios -------------------------------------------------------------
+
+# What the window shows, found on the screen: the four menus and all nine
+# buttons of the snippet toolbar (none hidden in a "more" pop-up), the find
+# bar opening at the bottom without widening the window, and Escape from the
+# editor closing it.
+tagwright_looks() {
+    local dir=$1 doc="$1/look.html" n
+    cp1251_lines "$doc" "<p>альфа бета</p>"
+    start_tagwright "$dir" "$doc" "look.html - Tagwright"
+    expect_outer_size "$TW_WIN" 696 497
+    n=$(captions_in_row 1)
+    [ "$n" -eq 4 ] || fail "the menu bar shows $n captions, expected 4"
+    n=$(captions_in_row 2)
+    [ "$n" -eq 9 ] || fail "the snippet toolbar shows $n captions, expected 9"
+
+    local before after
+    before=$(rows_at_bottom)
+    keys ctrl+h
+    type_text "nowhere in the text"
+    keys Return
+    settle
+    after=$(rows_at_bottom)
+    screenshot_window "$TW_WIN" "$E2E_OUT/tagwright-findbar.png"
+    [ "$after" -ge $((before + 3)) ] || fail "the find bar shows $after rows of text at the bottom, expected $before + 3"
+    expect_outer_size "$TW_WIN" 696 497
+
+    # Back in the editor (a click in the text), Escape closes the bar and
+    # types nothing.
+    cp "$doc" "$dir/opened"
+    click "$TW_WIN" "$(scaled 300)" "$(scaled 200)"
+    keys Escape
+    settle
+    after=$(rows_at_bottom)
+    [ "$after" -eq "$before" ] || fail "the find bar is still shown after Escape in the editor"
+    answer_and_exit alt+Cyrillic_de
+    expect_file "$doc" "$dir/opened"
+}
 
 # Open by full name, type, Ctrl+S, type, F9, then the save question three
 # times: ESC and "&Отмена" keep everything, "&Да" commits the text.

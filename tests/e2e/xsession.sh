@@ -75,7 +75,7 @@ start_display() {
     : >"$fdfile"
     # -displayfd: the server takes the first free display number and writes
     # it to that descriptor once it accepts connections.
-    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    Xvfb -displayfd 9 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
         9>"$fdfile" >"$work/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
     wait_until "$E2E_STEP_TIMEOUT" test -s "$fdfile" || fail "Xvfb did not start (see $work/xvfb.log)"
@@ -263,33 +263,56 @@ outer_size() {
     printf '%s %s\n' $((width + left + right)) $((height + top + bottom))
 }
 
-# expect_outer_size WINDOW WIDTH HEIGHT: WINDOW comes to measure WIDTH by
-# HEIGHT on the screen, frame included.
-expect_outer_size() {
-    wait_until "$E2E_STEP_TIMEOUT" eval "[ \"\$(outer_size '$1')\" = '$2 $3' ]" ||
-        fail "the window measures $(outer_size "$1") with its frame, expected $2 $3"
+# near A B: A and B differ by no more than what scaling rounds away: a frame
+# of an odd number of screen pixels is half a pixel of the window's own.
+near() {
+    local d=$(($1 - $2)) tolerance=$((2 * (${E2E_SCALE:-1} - 1)))
+    [ "${d#-}" -le "$tolerance" ]
 }
 
-# text_rows WINDOW HEIGHT: the rows of text in the top HEIGHT pixels of
-# WINDOW, top to bottom, as "y height" (the menu bar's captions first, then
-# a toolbar's).
+outer_size_is() {
+    local width height
+    read -r width height < <(outer_size "$1") || return 1
+    near "$width" "$2" && near "$height" "$3"
+}
+
+# expect_outer_size WINDOW WIDTH HEIGHT: WINDOW comes to measure WIDTH by
+# HEIGHT (at scale 1) on the screen, frame included.
+expect_outer_size() {
+    local width height
+    width=$(scaled "$2")
+    height=$(scaled "$3")
+    wait_until "$E2E_STEP_TIMEOUT" outer_size_is "$1" "$width" "$height" ||
+        fail "the window measures $(outer_size "$1") with its frame, expected $width $height"
+}
+
+# scaled N: N pixels of a window at scale 1, on the screen of this set-up.
+scaled() {
+    echo $(($1 * ${E2E_SCALE:-1}))
+}
+
+# text_rows WINDOW HEIGHT: the rows of text in the top HEIGHT pixels (at
+# scale 1) of WINDOW, top to bottom, as "y height" (the menu bar's captions
+# first, then a toolbar's).
 text_rows() {
-    local x0 y0 width _
+    local x0 y0 width _ height
+    height=$(scaled "$2")
     read -r x0 y0 width _ < <(window_geometry "$1") || fail "no window $1"
-    import -window root -crop "${width}x${2}+${x0}+${y0}" +repage png:- 2>/dev/null |
-        dark_profile "1x${2}!" 1 | runs 3 | awk '{ print $1, $2 - $1 + 1 }'
+    import -window root -crop "${width}x${height}+${x0}+${y0}" +repage png:- 2>/dev/null |
+        dark_profile "1x${height}!" 1 | runs "$(scaled 3)" | awk '{ print $1, $2 - $1 + 1 }'
 }
 
 # caption_centres WINDOW Y HEIGHT: the captions of a row of buttons (a menu
 # bar, a toolbar) that lies in the strip Y..Y+HEIGHT of WINDOW, as a person
 # finds them by eye: prints the x of each caption's middle, left to right,
-# in window coordinates. Letters closer than 10 pixels make one caption.
+# in window coordinates. Letters closer than 10 pixels (at scale 1) make
+# one caption.
 # Dark text on a light bar: a column holds text when any pixel of it is dark.
 caption_centres() {
     local x0 y0 width _
     read -r x0 y0 width _ < <(window_geometry "$1") || fail "no window $1"
     import -window root -crop "${width}x${3}+${x0}+$((y0 + $2))" +repage png:- 2>/dev/null |
-        dark_profile "${width}x1!" 0 | runs 10 | awk '{ print int(($1 + $2) / 2) }'
+        dark_profile "${width}x1!" 0 | runs "$(scaled 10)" | awk '{ print int(($1 + $2) / 2) }'
 }
 
 # click WINDOW X Y: a left click at X, Y of WINDOW.

@@ -1,12 +1,12 @@
 // The find bar and Go to line through the real window.
 
 #include "editorfixture.h"
+#include "elidedlabel.h"
 #include "modal.h"
 #include "textview.h"
 
 #include <QCheckBox>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -26,6 +26,9 @@ private slots:
     void replacing_data();
     void replacing();
     void replaceAllIsOneUndoStep();
+    void replaceKeepsTheFocusInTheBar_data();
+    void replaceKeepsTheFocusInTheBar();
+    void longStatusTextsKeepTheWindowsWidth();
     void replaceKeepsDocumentEncoding_data();
     void replaceKeepsDocumentEncoding();
     void countsMatches();
@@ -35,7 +38,7 @@ private slots:
 private:
     void open(const QByteArray &bytes);
     template<class T = QWidget> T *child(const char *name) const { return m_form->findChild<T *>(QLatin1String(name)); }
-    QString message() const { return child<QLabel>("FindMessage")->text(); }
+    QString message() const { return child<ElidedLabel>("FindMessage")->text(); }
     QWidget *editor() const { return m_form->editor(); }
     EditorSurface *surface() const { return m_form->surface(); }
     void setFlags(const QString &flags);
@@ -86,6 +89,14 @@ void TestFindBar::openAndClose()
     QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
     QTRY_VERIFY(editor()->hasFocus());
+    // Escape from the editor closes the bar too, and types nothing.
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    editor()->setFocus();
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QTRY_VERIFY(editor()->hasFocus());
+    QCOMPARE(m_form->documentText(), QStringLiteral("one two\nthree\n"));
     // A selection over a line break is not taken; Ctrl+H shows the replace row.
     surface()->setSelection(0, 10);
     QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
@@ -260,9 +271,69 @@ void TestFindBar::replaceAllIsOneUndoStep()
     child<QPushButton>("ReplaceAll")->click();
     QCOMPARE(m_form->documentText(), QStringLiteral("a+b+c+d\n"));
     QCOMPARE(message(), QStringLiteral("Заменено: 3"));
-    QTRY_VERIFY(editor()->hasFocus()); // as after every change of the text
+    // The bar's own change leaves the focus in the bar.
+    QVERIFY(child<QLineEdit>("FindText")->hasFocus());
     QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_form->documentText(), QStringLiteral("a-b-c-d\n"));
+}
+
+// Replacing one match after another, with Enter in the replace field or with
+// the button, keeps the focus in the bar: the next key is never typed over
+// the match shown next.
+void TestFindBar::replaceKeepsTheFocusInTheBar_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("enter") << false;
+    QTest::newRow("mouse") << true;
+}
+
+void TestFindBar::replaceKeepsTheFocusInTheBar()
+{
+    QFETCH(bool, byMouse);
+    open(QStringLiteral("бета Бета БЕТА бета\r\n").toUtf8());
+    QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
+    child<QLineEdit>("FindText")->setText(QStringLiteral("бета"));
+    auto *replace = child<QLineEdit>("ReplaceText");
+    QTest::mouseClick(replace, Qt::LeftButton);
+    QTRY_VERIFY(replace->hasFocus());
+    QTest::keyClicks(replace, QStringLiteral("X"));
+    auto *button = child<QPushButton>("Replace");
+    for (int i = 0; i < 3; ++i) {
+        QWidget *before = QApplication::focusWidget();
+        if (byMouse)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            QTest::keyClick(replace, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(child<QToolBar>("FindToolBar")->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget(), byMouse ? button : before);
+    }
+    // The first press finds, the next two replace.
+    QCOMPARE(m_form->documentText(), QStringLiteral("X X БЕТА бета\n"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
+    QCOMPARE(m_form->documentText(), QStringLiteral("X X БЕТА бета\n"));
+}
+
+// A status text longer than the bar is cut short with its whole text in the
+// tooltip; the window keeps the width the user gave it.
+void TestFindBar::longStatusTextsKeepTheWindowsWidth()
+{
+    open(QByteArray("abc abc\r\n").repeated(2000));
+    m_form->resize(600, 400);
+    QTRY_COMPARE(m_form->width(), 600);
+    QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
+    setFlags(QStringLiteral("r"));
+    auto *field = child<QLineEdit>("FindText");
+    const QString invalid = QStringLiteral("(abc") + QString(80, QLatin1Char('x'));
+    field->setText(invalid);
+    QTest::keyClick(field, Qt::Key_Return);
+    auto *shown = child<ElidedLabel>("FindMessage");
+    QVERIFY(shown->text().startsWith(QStringLiteral("Ошибка в выражении: ")));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_form->width(), 600);
+    QVERIFY(m_form->minimumSizeHint().width() <= 600);
+    QCOMPARE(shown->toolTip(), shown->text());
+    QVERIFY(shown->geometry().right() <= child<QWidget>("FindBar")->width());
 }
 
 void TestFindBar::replaceKeepsDocumentEncoding_data()
@@ -292,11 +363,11 @@ void TestFindBar::countsMatches()
     open(QByteArray(200000, 'x') + "\r\n");
     QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
     child<QLineEdit>("FindText")->setText(QStringLiteral("xx"));
-    QTRY_COMPARE(child<QLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100000"));
+    QTRY_COMPARE(child<ElidedLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100000"));
     // A change of the text counts again.
     surface()->setPosition(surface()->length());
     m_form->TypeText(QStringLiteral("xx"));
-    QTRY_COMPARE(child<QLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100001"));
+    QTRY_COMPARE(child<ElidedLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100001"));
 }
 
 // The bar searches the text as it follows each change; after edits of every
@@ -308,7 +379,7 @@ void TestFindBar::searchFollowsEveryEdit()
     QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
     setFlags(QStringLiteral("r"));
     auto *field = child<QLineEdit>("FindText");
-    auto *count = child<QLabel>("FindCount");
+    auto *count = child<ElidedLabel>("FindCount");
     const auto agree = [&](const char *step) {
         const QString text = m_form->documentText();
         const struct {

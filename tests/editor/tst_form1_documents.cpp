@@ -443,22 +443,34 @@ void TestForm1Documents::openDialogFileTypes()
 void TestForm1Documents::cancelledDialogChangesNothing_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("open") << "open";
-    QTest::newRow("save-as") << "save-as";
-    QTest::newRow("copy-selection") << "copy-selection";
+    QTest::addColumn<QString>("document");
+    for (const char *command : {"open", "save-as", "copy-selection"}) {
+        QTest::addRow("%s", command) << command << "";
+        QTest::addRow("%s-elsewhere", command) << command << "site/page.html";
+    }
 }
 
 // Whatever is typed or picked in a cancelled dialog is gone the next time:
-// it shows the last accepted choice, or at first no name and the first item.
+// it shows the last accepted choice, or at first no name, the first item
+// and the document's folder.
 void TestForm1Documents::cancelledDialogChangesNothing()
 {
     QFETCH(QString, command);
+    QFETCH(QString, document);
     put(dir("b.php"), "b");
     QVERIFY(QDir(m_session->dir()).mkdir("sub"));
-    start();
+    QString startDocument = dir("NoName.html");
+    if (!document.isEmpty()) {
+        QVERIFY(QDir(m_session->dir()).mkdir("site"));
+        startDocument = dir(document);
+        put(startDocument, "<p>");
+    }
+    start(document.isEmpty() ? QString() : startDocument);
+    QCOMPARE(m_form->currentFileName(), startDocument);
     QFileDialog *dialog = m_form->findChild<QFileDialog *>(command == "open" ? "ODFile" : "SDFile");
     QVERIFY(dialog);
-    const QString startDirectory = dialog->directory().absolutePath();
+    const QString startDirectory = QFileInfo(startDocument).absolutePath();
+    QVERIFY(startDirectory != QDir::currentPath());
     // Runs the command; `answer` answers its file dialog.
     const auto run = [&](const std::function<void()> &answer) {
         if (command == "open") {
@@ -477,8 +489,9 @@ void TestForm1Documents::cancelledDialogChangesNothing()
     QCOMPARE(first.name, QString());
     QCOMPARE(second.name, QString());
     QCOMPARE(second.filter, QStringLiteral("Html (*.html *.htm)"));
+    QCOMPARE(first.directory, startDirectory);
     QCOMPARE(second.directory, startDirectory);
-    QCOMPARE(m_form->currentFileName(), dir("NoName.html"));
+    QCOMPARE(m_form->currentFileName(), startDocument);
 
     // After an accepted choice, a cancel leaves that choice in place.
     run([this] { Modal::chooseFile(dir("b.php"), QStringLiteral("Php (*.php)")); });

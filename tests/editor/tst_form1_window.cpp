@@ -9,6 +9,7 @@
 #include "textview.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -177,6 +178,10 @@ void TestForm1Window::editorLooks()
     TextView *view = m_form->editor();
     QVERIFY(QFontInfo(view->font()).fixedPitch());
     QCOMPARE(view->font().pointSize(), 10);
+    // Courier New's metric twin, which fontconfig puts in its place, rather
+    // than just any fixed-pitch font.
+    if (QFontDatabase::hasFamily(QStringLiteral("Liberation Mono")))
+        QCOMPARE(QFontInfo(view->font()).family(), QStringLiteral("Liberation Mono"));
     // A long line wraps instead of scrolling sideways: its end is on a row
     // below its start.
     m_form->surface()->setText(QString(2000, QLatin1Char('w')));

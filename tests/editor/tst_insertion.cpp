@@ -42,6 +42,7 @@ private slots:
     void pathTypedExactly_data();
     void pathTypedExactly();
     void pathDialogOpensOnLastFile();
+    void pathDialogStartsInTheDocumentsFolder();
     void pathCancelChangesNothing();
     void completionListGoesWithTheDialog();
 
@@ -292,6 +293,26 @@ void TestInsertion::pathDialogOpensOnLastFile()
     // What was typed into the cancelled dialog is gone.
     pickPath(QString(), false, &shown);
     QCOMPARE(shown, QStringList{path});
+}
+
+// Before its first choice the dialog shows the document's folder, where
+// the paths of a page usually lead.
+void TestInsertion::pathDialogStartsInTheDocumentsFolder()
+{
+    QVERIFY(QDir(m_session.dir()).mkpath(QStringLiteral("site")));
+    const QString page = m_session.dir(QStringLiteral("site/page.html"));
+    m_session.put(QStringLiteral("site/page.html"), "<p>");
+    m_form = m_session.start(page);
+    QCOMPARE(m_form->currentFileName(), page);
+    QString shown;
+    Modal::whenShown([&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        shown = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    m_form->N29Click();
+    QCOMPARE(shown, QFileInfo(page).absolutePath());
 }
 
 void TestInsertion::pathCancelChangesNothing()

@@ -9,8 +9,10 @@
 #include "textview.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
@@ -87,6 +89,8 @@ private slots:
 
     void catalogueMatchesTheList();
     void menusAndToolbarFollowTheCatalogue();
+    void everyButtonShowsInAnyFont_data();
+    void everyButtonShowsInAnyFont();
 
     void typeSnippet_data();
     void typeSnippet();
@@ -207,6 +211,62 @@ void TestSnippets::menusAndToolbarFollowTheCatalogue()
     auto *toolBar = m_form->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
     QCOMPARE(toolBar->focusPolicy(), Qt::NoFocus);
     QCOMPARE(bar->focusPolicy(), Qt::NoFocus);
+}
+
+// The row shows all its buttons, none moved to the "more" pop-up, whatever
+// the desktop's font and style, and the toolbar is never lower than 29
+// pixels: a toolbar of fixed height clipped the row in taller fonts.
+void TestSnippets::everyButtonShowsInAnyFont_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+
+    const QString usual = QApplication::font().family();
+    for (const char *style : {"Windows", "Fusion"}) {
+        for (int points : {7, 9, 12, 16, 22})
+            QTest::addRow("%s-%dpt", style, points) << style << usual << points;
+    }
+    // The default sans of Debian's desktops, and of a bare install.
+    for (const char *family : {"Noto Sans", "DejaVu Sans"}) {
+        if (QFontDatabase::hasFamily(QLatin1String(family))) {
+            for (int points : {9, 10})
+                QTest::addRow("%s-%dpt", family, points) << "Fusion" << family << points;
+        }
+    }
+}
+
+void TestSnippets::everyButtonShowsInAnyFont()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+
+    const QFont usualFont = QApplication::font();
+    const QString usualStyle = QApplication::style()->name();
+    const auto restore = qScopeGuard([&] {
+        m_session.close();
+        QApplication::setFont(usualFont);
+        QApplication::setStyle(QStyleFactory::create(usualStyle));
+    });
+    QApplication::setStyle(QStyleFactory::create(style));
+    QApplication::setFont(QFont(family, points));
+    m_form = m_session.start();
+    // Wide enough for every caption even in the largest font.
+    m_form->resize(2000, 500);
+    auto *toolBar = m_form->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    QMenuBar *bar = buttons();
+    QVERIFY(toolBar && bar);
+    QTRY_VERIFY(bar->isVisible() && bar->width() > 1000);
+
+    QVERIFY(toolBar->height() >= 29);
+    QVERIFY(toolBar->rect().contains(bar->geometry()));
+    const auto *more = bar->findChild<QWidget *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(!more || !more->isVisible());
+    for (QAction *action : bar->actions()) {
+        const QRect place = bar->actionGeometry(action);
+        QVERIFY2(!place.isEmpty() && bar->rect().contains(place), qPrintable(action->text()));
+    }
 }
 
 void TestSnippets::typeSnippet_data()

@@ -455,6 +455,8 @@ void TestWizardFiles::chooseName()
         QCOMPARE(dialog->defaultSuffix(), QString());
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        // Before the first choice, the program directory.
+        QCOMPARE(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
         if (typed.isEmpty()) {
             dialog->reject();
             return;
