@@ -1,6 +1,7 @@
 #include "documentfile.h"
 
 #include "document.h"
+#include "memorylimit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,29 +26,48 @@ std::optional<DocumentFile::Stamp> stampOf(const QString &path)
     return stamp;
 }
 
-// Bytes of memory the editor holds per byte of a document: its text
-// document, the text itself, and the copies a save makes.
+// Bytes of memory the editor holds per byte of a document (its text, the
+// layout, and the copies a save makes) and per line on top of that (a
+// string and its place in the indexes): empty lines cost far more than
+// their two bytes.
 constexpr qint64 kBytesPerDocumentByte = 12;
+constexpr qint64 kBytesPerLine = 32;
 // Positions in the editor are int.
 constexpr qint64 kAddressableChars = qint64(1) << 30;
 
-qint64 availableMemory()
+// The lines of a file as the editor will hold them: every LF, and every CR
+// not followed by one, ends a line.
+qint64 lineCount(const QByteArray &bytes)
 {
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (meminfo.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : meminfo.readAll().split('\n')) {
-            if (line.startsWith("MemAvailable:"))
-                return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
-    return qint64(4) << 30; // a guess when the system does not say
+    const qint64 lf = bytes.count('\n');
+    const qint64 cr = bytes.count('\r');
+    return qMax(lf, cr) + 1;
+}
+
+SafeFile::Error tooLarge(const QString &name, qint64 size, qint64 limit)
+{
+    return {SafeFile::Error::Open, EFBIG,
+            QStringLiteral("Cannot open file \"%1\". File too large: %2 MB, this machine can edit up to %3 MB")
+                .arg(SafeFile::fullName(name))
+                .arg(size / (1024 * 1024))
+                .arg(limit / (1024 * 1024))};
 }
 
 } // namespace
 
 qint64 DocumentFile::sizeLimit()
 {
-    return qMin(availableMemory() / kBytesPerDocumentByte, kAddressableChars);
+    return qMin(MemoryLimit::available() / kBytesPerDocumentByte, kAddressableChars);
+}
+
+qint64 DocumentFile::sizeLimit(qint64 bytes, qint64 lines)
+{
+    if (bytes <= 0)
+        return sizeLimit();
+    // The available memory spread over bytes and lines in the file's own
+    // proportion, as a size in bytes of such a file.
+    const double perByte = double(kBytesPerDocumentByte) + double(kBytesPerLine) * double(lines) / double(bytes);
+    return qMin(qint64(double(MemoryLimit::available()) / perByte), kAddressableChars);
 }
 
 SafeFile::Error DocumentFile::load(const QString &name, QString *text)
@@ -59,24 +79,25 @@ SafeFile::Error DocumentFile::load(const QString &name, QString *text)
 SafeFile::Error DocumentFile::load(const QString &name, const Document::TextSink &sink)
 {
     bind(name);
+    // Until the file has been read whole (its text in the editor) the empty
+    // editor is not its content; a failure on the way, running out of memory
+    // included, leaves the mark.
+    m_unreadable = name;
     const QFileInfo info(name);
-    if (const qint64 limit = sizeLimit(); info.isFile() && info.size() > limit) {
-        m_unreadable = name;
-        return {SafeFile::Error::Open, EFBIG,
-                QStringLiteral("Cannot open file \"%1\". File too large: %2 MB, this machine can edit up to %3 MB")
-                    .arg(SafeFile::fullName(name))
-                    .arg(info.size() / (1024 * 1024))
-                    .arg(limit / (1024 * 1024))};
-    }
+    if (const qint64 limit = sizeLimit(); info.isFile() && info.size() > limit)
+        return tooLarge(name, info.size(), limit);
     QByteArray bytes;
     if (const SafeFile::Error e = SafeFile::read(name, &bytes); e.failed()) {
-        if (e.code != ENOENT)
-            m_unreadable = name;
+        if (e.code == ENOENT)
+            m_unreadable.clear();
         return e;
     }
+    if (const qint64 limit = sizeLimit(bytes.size(), lineCount(bytes)); bytes.size() > limit)
+        return tooLarge(name, bytes.size(), limit);
     const DocumentEncoding::Decision encoding = Document::read(bytes, sink);
     m_encoding = encoding.encoding;
     m_provisional = encoding.provisional;
+    m_unreadable.clear();
     // The backup copy is the file as just read; a failure leaves none.
     writeBackupCopy(bytes);
     return {};

@@ -41,15 +41,18 @@ public:
     // needs per byte of text, out of the memory available now, and never
     // more than the editor can address.
     static qint64 sizeLimit();
+    // The same for a file of `bytes` bytes in `lines` lines.
+    static qint64 sizeLimit(qint64 bytes, qint64 lines);
 
     // Binds the document to `name` and reads it; a file larger than
     // sizeLimit() is not read and fails with the open error. the text it shows comes
     // back in *text with its line breaks as LF. On failure the name is bound
     // all the same, *text is empty and no backup copy is made. A backup copy
     // that cannot be made is not an error: the document then has none.
-    // When the file exists but could not be read, the empty text is not its
-    // content: until textChanged(), writing the document (save, keep) leaves
-    // that file alone.
+    // When the file exists but could not be read whole (refused, too large,
+    // out of memory while reading), the text is not its content: until
+    // textChanged(), writing the document (save, keep) leaves that file
+    // alone.
     SafeFile::Error load(const QString &name, QString *text);
     // As load(), handing the text to `sink` in pieces of bounded size: the
     // decoded document is never held as one string besides the sink's copy.

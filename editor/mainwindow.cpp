@@ -19,7 +19,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
@@ -81,7 +81,8 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
     m_surface->onTextChanged(this, [this] {
         m_leaveAnswered = false;
-        m_document.textChanged();
+        if (!m_replacingText)
+            m_document.textChanged();
     });
 
     ProgramDir = programDir;
@@ -248,6 +249,9 @@ void TForm1::FormActivate()
 
 bool TForm1::OpenDocument(const QString &name, bool load)
 {
+    // Putting a document's text in the editor is no change of the user's: a
+    // file that could not be read stays protected from being written.
+    const QScopedValueRollback<bool> replacing(m_replacingText, true);
     m_surface->clear();
     if (!load) {
         m_document.bind(name);
@@ -258,8 +262,17 @@ bool TForm1::OpenDocument(const QString &name, bool load)
         // The text goes into the editor a piece at a time, outside the undo
         // history, so a large document never exists twice.
         m_surface->beginLoad();
-        const auto finish = qScopeGuard([this] { m_surface->finishLoad(); });
-        return report(m_document.load(name, [this](QStringView piece) { m_surface->appendPiece(piece); }));
+        SafeFile::Error error;
+        try {
+            error = m_document.load(name, [this](QStringView piece) { m_surface->appendPiece(piece); });
+        } catch (const std::bad_alloc &) {
+            // The part read goes first: the empty editor then needs next to
+            // no memory to finish.
+            m_surface->clear();
+            throw;
+        }
+        m_surface->finishLoad();
+        return report(error);
     });
     if (!opened) {
         m_surface->clear();

@@ -162,6 +162,7 @@ private:
     QString m_startDocument;
     bool m_activated = false;
     bool m_leaveAnswered = false; // the session's end already had its answer
+    bool m_replacingText = false; // a document's text goes into the editor
     Opener m_opener;
 
     // The window's way to its edit control, and the control.

@@ -3,6 +3,7 @@
 
 #include "document.h"
 #include "documentfile.h"
+#include "memorylimit.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -39,6 +40,8 @@ private slots:
     void onlyItsOwnBackupCopyIsRestored_data();
     void onlyItsOwnBackupCopyIsRestored();
     void tooLargeIsRefused();
+    void memoryFiles_data();
+    void memoryFiles();
     void unreadableFileIsLeftAlone_data();
     void unreadableFileIsLeftAlone();
 
@@ -266,6 +269,43 @@ void TestDocumentFile::onlyItsOwnBackupCopyIsRestored()
     QFile::setPermissions(path("~doc.html"), QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// The system's memory files as the size check reads them; anything else
+// gives "unknown" (-1), never a wrong number.
+void TestDocumentFile::memoryFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("meminfo") << "meminfo" << QByteArray("MemTotal: 100 kB\nMemAvailable:    2048 kB\n")
+                             << qint64(2 << 20);
+    QTest::newRow("meminfo-missing") << "meminfo" << QByteArray("MemTotal: 100 kB\n") << qint64(-1);
+    QTest::newRow("meminfo-unit") << "meminfo" << QByteArray("MemAvailable: 2048 MB\n") << qint64(-1);
+    QTest::newRow("meminfo-huge") << "meminfo" << QByteArray("MemAvailable: 999999999999999999 kB\n") << qint64(-1);
+    QTest::newRow("meminfo-junk") << "meminfo" << QByteArray("MemAvailable: -5 kB\n") << qint64(-1);
+    QTest::newRow("cgroup-max") << "cgroup" << QByteArray("max\n") << qint64(-1);
+    QTest::newRow("cgroup-bytes") << "cgroup" << QByteArray("536870912\n") << qint64(536870912);
+    QTest::newRow("cgroup-empty") << "cgroup" << QByteArray() << qint64(-1);
+    QTest::newRow("cgroup-overflow") << "cgroup" << QByteArray("99999999999999999999999") << qint64(-1);
+    QTest::newRow("statm") << "statm" << QByteArray("1000 200 30 4 0 5 0\n") << qint64(1000 * 4096);
+    QTest::newRow("statm-junk") << "statm" << QByteArray("x 200\n") << qint64(-1);
+}
+
+void TestDocumentFile::memoryFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, value);
+    if (kind == QLatin1String("meminfo"))
+        QCOMPARE(MemoryLimit::memAvailable(text), value);
+    else if (kind == QLatin1String("cgroup"))
+        QCOMPARE(MemoryLimit::cgroupValue(text), value);
+    else
+        QCOMPARE(MemoryLimit::mappedSize(text, 4096), value);
+    QCOMPARE(MemoryLimit::cgroupPath("12:cpu:/a\n0::/user.slice/app.scope\n"), QByteArray("/user.slice/app.scope"));
+    QCOMPARE(MemoryLimit::cgroupPath("0::/../../etc\n"), QByteArray());
+    QVERIFY(MemoryLimit::available() > 0);
+}
+
 // A sparse file far larger than the memory is refused before reading, and
 // nothing writes over it afterwards.
 void TestDocumentFile::tooLargeIsRefused()
@@ -292,26 +332,30 @@ void TestDocumentFile::tooLargeIsRefused()
 // until the text changes, nothing writes that emptiness over the file.
 void TestDocumentFile::unreadableFileIsLeftAlone_data()
 {
+    QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("typed");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("save") << "save" << false << kOld;
-    QTest::newRow("f9") << "f9" << false << kOld;
-    QTest::newRow("yes") << "yes" << false << kOld;
-    QTest::newRow("no") << "no" << false << kOld;
-    QTest::newRow("typed-then-save") << "save" << true << QByteArray();
-    QTest::newRow("typed-then-yes") << "yes" << true << QByteArray();
+    for (const char *cause : {"denied", "out-of-memory"}) {
+        QTest::addRow("%s-save", cause) << cause << "save" << false << kOld;
+        QTest::addRow("%s-f9", cause) << cause << "f9" << false << kOld;
+        QTest::addRow("%s-yes", cause) << cause << "yes" << false << kOld;
+        QTest::addRow("%s-no", cause) << cause << "no" << false << kOld;
+        QTest::addRow("%s-typed-then-save", cause) << cause << "save" << true << QByteArray();
+        QTest::addRow("%s-typed-then-yes", cause) << cause << "yes" << true << QByteArray();
+    }
 }
 
 void TestDocumentFile::unreadableFileIsLeftAlone()
 {
+    QFETCH(QString, cause);
     QFETCH(QString, command);
     QFETCH(bool, typed);
     QFETCH(QByteArray, after);
     put(path("doc.html"), kOld);
     DocumentFile file;
     QString text;
-    {
+    if (cause == QLatin1String("denied")) {
         // Root reads any file: read as another user, for whom mode 200 is
         // unreadable.
         QVERIFY(QFile::setPermissions(m_dir->path(),
@@ -326,6 +370,15 @@ void TestDocumentFile::unreadableFileIsLeftAlone()
             QVERIFY(::seteuid(0) == 0);
         QCOMPARE(e.kind, SafeFile::Error::Open);
         QVERIFY(QFile::setPermissions(path("doc.html"), QFile::ReadOwner | QFile::WriteOwner));
+    } else {
+        // Memory runs out while the text goes into the editor.
+        bool thrown = false;
+        try {
+            file.load(path("doc.html"), [](QStringView) { throw std::bad_alloc(); });
+        } catch (const std::bad_alloc &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
     }
     if (typed)
         file.textChanged();

@@ -78,6 +78,7 @@ private slots:
     void killedWhileSaving_data();
     void killedWhileSaving();
     void fullFileSystem();
+    void outOfMemoryIsReported_data();
     void outOfMemoryIsReported();
 
 private:
@@ -399,18 +400,34 @@ int openWithLittleMemory(const QString &programDir, const QString &document)
     return 0;
 }
 
-// Running out of memory while opening a document ends the command with an
-// error box; the program goes on, the file is untouched.
+// A document larger than the memory the process may still take (its
+// address-space limit counts, and so do its lines: empty lines cost many
+// times their two bytes) ends the open with an error box; the program goes
+// on, the file is untouched.
+void TestFileIntegrity::outOfMemoryIsReported_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("size");
+    // One line of 400 MB: far more bytes than 200 MB leave room for.
+    QTest::newRow("bytes") << QByteArray() << qint64(400) * 1024 * 1024;
+    // 12 MB would fit as bytes, not as 6 million lines.
+    QTest::newRow("empty-lines") << QByteArray("\r\n") << qint64(12) * 1024 * 1024;
+}
+
 void TestFileIntegrity::outOfMemoryIsReported()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer reserves more address space than the limit allows");
 #endif
-    const qint64 size = 400 * 1024 * 1024;
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, size);
     {
         QFile big(dir("big.html"));
         QVERIFY(big.open(QIODevice::WriteOnly));
-        QVERIFY(big.resize(size));
+        if (line.isEmpty())
+            QVERIFY(big.resize(size));
+        else
+            QCOMPARE(big.write(line.repeated(int(size / line.size()))), size);
     }
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -421,7 +438,9 @@ void TestFileIntegrity::outOfMemoryIsReported()
     QVERIFY(child.waitForFinished(60000));
     const QByteArray out = child.readAllStandardOutput();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(out.contains("opened=0 text=0 message=Out of memory."), out.constData());
+    QVERIFY2(out.startsWith("opened=0 text=0 message=Cannot open file \"" + QFile::encodeName(dir("big.html"))
+                            + "\". File too large: "),
+             out.constData());
     QCOMPARE(QFileInfo(dir("big.html")).size(), size);
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +111,8 @@ private slots:
     void copySelectionToFile();
     void checkCommandSavesThenOpens();
     void checkCommandOnUnwritableFile();
+    void unreadDocumentIsNeverWritten_data();
+    void unreadDocumentIsNeverWritten();
     void everyCodePageByteSurvivesOpenAndSave();
     void rtfDocumentShownAsText();
     void encodingKeptThroughEveryWrite_data();
@@ -636,6 +639,80 @@ void TestForm1Documents::checkCommandSavesThenOpens()
     QCOMPARE(contents(dir("site/p.html")), QByteArray("p\r\nq\r\n"));
     QCOMPARE(contents(dir("site/~p.html")), QByteArray("p\r\n"));
     QCOMPARE(m_session->opened(), (QStringList{dir("site/p.html"), dir("site")}));
+}
+
+// A document that could not be read shows an empty editor; neither the
+// open's own change of the editor's text nor its clearing after the error
+// lets Save, F9 or the Yes answer write that emptiness over the file.
+void TestForm1Documents::unreadDocumentIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("command");
+    for (const char *cause : {"denied", "too-large"}) {
+        for (const char *command : {"save", "f9", "yes"})
+            QTest::addRow("%s-%s", cause, command) << cause << command;
+    }
+}
+
+void TestForm1Documents::unreadDocumentIsNeverWritten()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, command);
+    const QByteArray head = "secret\r\n";
+    const QString doc = dir("w.html");
+    put(doc, head);
+    qint64 size = head.size();
+    if (cause == QLatin1String("too-large")) {
+        // Sparse: larger than the editor can hold, next to no room on disk.
+        size = qMax(DocumentFile::sizeLimit() + 1, qint64(20) << 30);
+        QFile file(doc);
+        if (!file.open(QIODevice::ReadWrite) || !file.resize(size))
+            QSKIP("no sparse file of 20 GB here");
+    }
+    const auto error = Modal::acceptErrorBox();
+    // The first activation opens the document and reports the error.
+    const auto open = [&] {
+        m_form = m_session->create(doc);
+        m_form->show();
+        m_form->FormActivate();
+    };
+    if (cause == QLatin1String("denied")) {
+        // Root reads any file: the window opens it as "nobody", for whom
+        // mode 200 is unreadable.
+        QVERIFY(::chmod(QFile::encodeName(dir()).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(doc).constData(), 0222) == 0);
+        const uid_t self = ::geteuid();
+        if (self == 0)
+            QVERIFY(::seteuid(65534) == 0);
+        open();
+        QTRY_VERIFY(error->shown);
+        if (self == 0)
+            QVERIFY(::seteuid(0) == 0);
+        QVERIFY(::chmod(QFile::encodeName(doc).constData(), 0600) == 0);
+    } else {
+        open();
+        QTRY_VERIFY(error->shown);
+    }
+    QVERIFY2(error->text.contains(cause == QLatin1String("denied") ? QStringLiteral("Permission denied")
+                                                                   : QStringLiteral("File too large")),
+             qPrintable(error->text));
+    QCOMPARE(m_form->currentFileName(), doc);
+
+    if (command != QLatin1String("yes")) {
+        // The menu's command, as its shortcut (Ctrl+S, F9) triggers it.
+        auto *action = m_form->findChild<QAction *>(command == QLatin1String("save") ? "N4" : "N8");
+        QVERIFY(action);
+        action->trigger();
+    } else {
+        const auto question = Modal::clickWhenShown(QStringLiteral("&Да"));
+        m_form->close();
+        QTRY_VERIFY(question->shown);
+    }
+    QCOMPARE(QFileInfo(doc).size(), size);
+    QFile file(doc);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(head.size()), head);
+    QVERIFY(!QFile::exists(dir("~w.html")));
 }
 
 void TestForm1Documents::checkCommandOnUnwritableFile()
