@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -322,18 +323,97 @@ void discardTemp(int dirFd, const QByteArray &tempName)
 
 // --- writing -----------------------------------------------------------------
 
+// While it lives, a SIGPIPE raised by this thread's writes is held back,
+// and one raised meanwhile is taken away unseen: a reader that goes away
+// makes a write fail with EPIPE instead of ending the program.
+class BrokenPipeGuard
+{
+public:
+    BrokenPipeGuard()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        m_wasPending = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+        m_blocked = ::pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old) == 0;
+    }
+    ~BrokenPipeGuard()
+    {
+        if (!m_blocked)
+            return;
+        if (!m_wasPending) {
+            const timespec now{0, 0};
+            while (::sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    BrokenPipeGuard(const BrokenPipeGuard &) = delete;
+    BrokenPipeGuard &operator=(const BrokenPipeGuard &) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_old;
+    bool m_wasPending = false;
+    bool m_blocked = false;
+};
+
+// Writes all of data into a descriptor opened non-blocking, waiting for room
+// at most `patienceMs` at a time: a reader that stops reading ends the write
+// with ETIMEDOUT instead of holding the program for good.
+bool writeAllWithPatience(int fd, const char *data, qsizetype size, int patienceMs, int *code)
+{
+    while (size > 0) {
+        const ssize_t n = doWrite(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd room{fd, POLLOUT, 0};
+            int ready;
+            do
+                ready = ::poll(&room, 1, patienceMs);
+            while (ready < 0 && errno == EINTR);
+            if (ready < 0) {
+                *code = errno;
+                return false;
+            }
+            if (ready == 0) {
+                *code = ETIMEDOUT;
+                return false;
+            }
+            continue;
+        }
+        if (n <= 0) {
+            *code = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 // Writes into a device or a pipe. Opening does not wait for a reader: a pipe
-// that nobody reads fails with ENXIO.
+// that nobody reads fails with ENXIO; one whose reader goes away fails with
+// EPIPE, and one whose reader stops reading fails after a while.
 SafeFile::Error writeIntoDevice(const QString &path, const QByteArray &target, const QByteArray &data)
 {
     const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return createError(path, errno);
-    clearNonBlocking(fd);
     int code = 0;
-    const bool written = writeAll(fd, data.constData(), data.size(), &code);
+    bool written;
+    {
+        BrokenPipeGuard guard;
+        written = writeAllWithPatience(fd, data.constData(), data.size(), SafeFile::kDevicePatienceMs, &code);
+    }
     ::close(fd);
-    return written ? SafeFile::Error() : writeError(code);
+    if (written)
+        return {};
+    SafeFile::Error e = writeError(code);
+    e.message += QStringLiteral(": ") + systemText(code);
+    return e;
 }
 
 // Writes over the existing file itself, keeping its inode and with it every

@@ -63,8 +63,12 @@ Error readOwn(const QString &path, QByteArray *out);
 // replaced (missing directory, read-only file, no access, a directory in the
 // way, a link loop, a pipe without a reader) and with "Stream write error"
 // when writing fails part-way (disk full, I/O error); the old content is then
-// intact. An existing device or pipe is written into, never replaced.
+// intact. An existing device or pipe is written into, never replaced; when
+// its reader goes away or takes nothing for kDevicePatienceMs, the write
+// fails with "Stream write error: " and the system's text (EPIPE,
+// ETIMEDOUT), and never ends or blocks the program.
 Error write(const QString &path, const QByteArray &data);
+constexpr int kDevicePatienceMs = 5000;
 
 // Creates or replaces a file of our own (a backup copy) with these bytes.
 // Whatever is at that name, a symbolic link, a pipe or a device included, is

@@ -8,8 +8,13 @@
 #include <QApplication>
 #include <QFile>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
+    // A reader that goes away makes a write fail with EPIPE, reported like
+    // any failed write, instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QtArguments qtArguments(argv[0]);
     QApplication app(qtArguments.argc(), qtArguments.argv());
     installRussianQtTranslation(app);

@@ -7,9 +7,14 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     (void)argc; // the wizard takes no arguments
+    // A reader that goes away makes a write fail with EPIPE, reported like
+    // any failed write, instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QtArguments qtArguments(argv[0]);
     QApplication app(qtArguments.argc(), qtArguments.argv());
     installRussianQtTranslation(app);

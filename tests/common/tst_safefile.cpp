@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include <cerrno>
 #include <csignal>
@@ -92,6 +93,8 @@ private slots:
     void createFailures();
     void diskFullLeavesOldContent();
     void deviceIsWrittenIntoNotReplaced();
+    void pipeReaderThatStopsFailsTheWrite_data();
+    void pipeReaderThatStopsFailsTheWrite();
     void readFailures_data();
     void readFailures();
     void copyOverAndRemove();
@@ -253,6 +256,53 @@ void TestSafeFile::deviceIsWrittenIntoNotReplaced()
     QCOMPARE(QByteArray(buf, int(qMax<ssize_t>(n, 0))), QByteArray("through the pipe"));
     QVERIFY(S_ISFIFO(lstatOf(path("fifo")).st_mode));
     QCOMPARE(entries(m_dir->path()), QStringList{"fifo"});
+}
+
+// A pipe (reached through a link) whose reader goes away after ten bytes,
+// or never reads at all: the write fails with the system's text; it neither
+// ends the program with SIGPIPE nor waits for good.
+void TestSafeFile::pipeReaderThatStopsFailsTheWrite_data()
+{
+    QTest::addColumn<bool>("readsSome");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("reader-goes-away") << true << int(EPIPE) << "Stream write error: Broken pipe";
+    QTest::newRow("reader-never-reads") << false << int(ETIMEDOUT) << "Stream write error: Connection timed out";
+}
+
+void TestSafeFile::pipeReaderThatStopsFailsTheWrite()
+{
+    QFETCH(bool, readsSome);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    mkfifo(path("fifo"));
+    QVERIFY(QFile::link(path("fifo"), path("page.html")));
+    const int reader = ::open(native(path("fifo")).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    std::thread readTen;
+    if (readsSome) {
+        readTen = std::thread([reader] {
+            char buf[10];
+            size_t got = 0;
+            while (got < sizeof buf) {
+                pollfd in{reader, POLLIN, 0};
+                ::poll(&in, 1, 1000);
+                const ssize_t n = ::read(reader, buf + got, sizeof buf - got);
+                if (n > 0)
+                    got += size_t(n);
+            }
+            ::close(reader);
+        });
+    }
+    const SafeFile::Error e = SafeFile::write(path("page.html"), QByteArray(4 << 20, 'x'));
+    if (readTen.joinable())
+        readTen.join();
+    else
+        ::close(reader);
+    QCOMPARE(e.kind, SafeFile::Error::Write);
+    QCOMPARE(e.code, code);
+    QCOMPARE(e.message, message);
+    QVERIFY(S_ISFIFO(lstatOf(path("fifo")).st_mode));
 }
 
 void TestSafeFile::readFailures_data()
