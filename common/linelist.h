@@ -3,16 +3,16 @@
 #include <QByteArray>
 #include <QString>
 
-// Text split into lines at every CR LF, lone CR, lone LF, U+2028 (line
-// separator) and U+2029 (paragraph separator).
+// Text split into lines at every CR LF, lone CR and lone LF. U+2028 (line
+// separator) and U+2029 (paragraph separator) are characters like any other:
+// a JavaScript string may hold them, and a file keeps them as they are.
 namespace LineList {
 
 // Each line followed by CR LF. A break at the very end adds no empty line;
 // an empty text gives an empty result.
 QString withCrLf(QStringView text);
 
-// Line breaks as the editor holds them: every CR LF, lone CR, U+2028 and
-// U+2029 becomes LF.
+// Line breaks as the editor holds them: every CR LF and lone CR becomes LF.
 QString withLf(QStringView text);
 
 // withLf() for a text that arrives in pieces: a CR that ends one piece and
@@ -34,11 +34,11 @@ QString unencodableMessage(QStringView text, qsizetype index);
 // at a line and column already counted.
 QString unencodableMessage(QStringView character, qsizetype line, qsizetype column);
 
-// Whether the character ends a line wherever it stands (LF, U+2028, U+2029);
-// CR does unless LF follows it.
+// Whether the character ends a line wherever it stands (LF); CR does unless
+// LF follows it.
 inline bool isBreak(QChar c)
 {
-    return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    return c == u'\n';
 }
 
 // Whether the character is a break or a CR: one that may end a line.

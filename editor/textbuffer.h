@@ -3,8 +3,8 @@
 //
 // Line breaks are normalised: the text is the lines joined with '\n', a text
 // ending in a break has an empty last line, and an empty buffer has one empty
-// line. "\r\n", a lone '\r', '\n', U+2028 and U+2029 all become one '\n' on the
-// way in, so a line never holds any of them. Positions and columns count
+// line. "\r\n", a lone '\r' and '\n' all become one '\n' on the way in, so a
+// line never holds any of them (U+2028 and U+2029 are ordinary characters). Positions and columns count
 // UTF-16 code units (a surrogate pair is two); each break counts as one.
 //
 // Lines are QStrings kept in blocks of at most MaxBlockLines lines. Each block

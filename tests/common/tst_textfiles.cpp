@@ -78,9 +78,10 @@ void TestTextFiles::withCrLf_data()
     QTest::newRow("blank-lines") << "\n\n"
                                  << "\r\n\r\n";
     QTest::newRow("nul-byte") << QString(QChar(0)) + "x" << QString(QChar(0)) + "x\r\n";
-    QTest::newRow("line-separator") << QStringLiteral("a\u2028b") << "a\r\nb\r\n";
-    QTest::newRow("paragraph-separator") << QStringLiteral("a\u2029b\u2029") << "a\r\nb\r\n";
-    QTest::newRow("cr-then-line-separator") << QStringLiteral("a\r\u2028b") << "a\r\n\r\nb\r\n";
+    // Line and paragraph separators are characters, kept inside their line.
+    QTest::newRow("line-separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\u2028b\r\n");
+    QTest::newRow("paragraph-separator") << QStringLiteral("a\u2029b\u2029") << QStringLiteral("a\u2029b\u2029\r\n");
+    QTest::newRow("cr-then-line-separator") << QStringLiteral("a\r\u2028b") << QStringLiteral("a\r\n\u2028b\r\n");
 }
 
 void TestTextFiles::withCrLf()
@@ -102,19 +103,16 @@ void TestTextFiles::withLf_data()
                         << "a\nb";
     QTest::newRow("cr-cr-lf") << "\r\r\n"
                               << "\n\n";
-    QTest::newRow("unicode-separators") << QStringLiteral("a\u2028b\u2029c") << "a\nb\nc";
+    QTest::newRow("unicode-separators-kept") << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\u2028b\u2029c");
     // Breaks at every offset of long runs, which are copied eight or more
     // characters at a time.
-    const QStringList breaks = {"\r\n", "\r", "\n", QStringLiteral("\u2028"), QStringLiteral("\u2029"), "\r\r\n"};
+    const QStringList breaks = {"\r\n", "\r", "\n", QStringLiteral("\u2028"), "\r\r\n"};
     QString text;
     for (int k = 0; k < 24; ++k)
         text += QString(k, QLatin1Char('o')) + breaks.at(k % breaks.size());
     text += QString(11, QLatin1Char('z'));
     QString expected = text;
-    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
-        .replace(QChar::LineSeparator, QLatin1Char('\n'))
-        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QTest::newRow("long-runs") << text << expected;
 }
 
@@ -154,7 +152,8 @@ void TestTextFiles::unencodableMessageCountsEveryBreak_data()
     QTest::newRow("cr-only") << QStringLiteral("a\rb\r\u4e2d") << QStringLiteral("в строке 3, позиции 1");
     QTest::newRow("cr-lf") << QStringLiteral("a\r\nb\u4e2d") << QStringLiteral("в строке 2, позиции 2");
     QTest::newRow("lf-then-cr") << QStringLiteral("a\n\rbc\u4e2d") << QStringLiteral("в строке 3, позиции 3");
-    QTest::newRow("line-separator") << QStringLiteral("a\u2028b\u4e2d") << QStringLiteral("в строке 2, позиции 2");
+    QTest::newRow("line-separator-is-no-break")
+        << QStringLiteral("a\u2028b\u4e2d") << QStringLiteral("в строке 1, позиции 4");
 }
 
 void TestTextFiles::unencodableMessageCountsEveryBreak()
@@ -201,10 +200,13 @@ void TestTextFiles::piecesEncodeAsTheWhole_data()
     QTest::addColumn<TextEncoding>("encoding");
     const auto crlf = int(TextFile::Lines::CrLfAfterEach);
     const auto asGiven = int(TextFile::Lines::AsGiven);
-    const QString breaks = QStringLiteral("a\r\nб\rв\nг\u2028д\u2029\r\n\n\r");
+    const QString breaks = QStringLiteral("a\r\nб\rв\nг\r\n\n\r");
+    const QString separators = QStringLiteral("a\u2028b\r\n\u2029");
     const QString pairs = QStringLiteral("x\U0001F600y\r\n\U0001F600");
     QTest::newRow("breaks-1251") << breaks << crlf << TextEncoding::Windows1251;
     QTest::newRow("breaks-utf8") << breaks << crlf << TextEncoding::Utf8;
+    QTest::newRow("separators-utf8") << separators << crlf << TextEncoding::Utf8;
+    QTest::newRow("separators-refused-1251") << separators << crlf << TextEncoding::Windows1251;
     QTest::newRow("breaks-as-given") << QStringLiteral("a\r\nб\rв\n") << asGiven << TextEncoding::Windows1251;
     QTest::newRow("pairs-utf8-bom") << pairs << crlf << TextEncoding::Utf8Bom;
     QTest::newRow("pair-refused-1251") << pairs << crlf << TextEncoding::Windows1251;
@@ -222,7 +224,7 @@ void TestTextFiles::piecesEncodeAsTheWhole_data()
             text += QString(k, QLatin1Char('o')) + specials.at(k % specials.size());
         return text + QString(19, QLatin1Char('z'));
     };
-    const QStringList encodable = {"\r", "\n", "\r\n", QStringLiteral("\u2028"), "Ё", "я", QStringLiteral("\u00a0")};
+    const QStringList encodable = {"\r", "\n", "\r\n", "Ё", "я", QStringLiteral("\u00a0")};
     QTest::newRow("long-runs-1251") << longRuns(encodable) << crlf << TextEncoding::Windows1251;
     QTest::newRow("long-runs-as-given-1251") << longRuns(encodable) << asGiven << TextEncoding::Windows1251;
     QTest::newRow("long-runs-utf8") << longRuns(encodable + QStringList{QStringLiteral("\U0001F600")}) << crlf

@@ -305,7 +305,7 @@ void TestEditingModel::editing_data()
     addRow("ctrl delete joins lines", "foo|\nbar", {"Ctrl+Delete"}, "foo|bar");
     addRow("typing replaces selection", "a[bc|]d", {"type:x"}, "ax|d");
     addRow("typing a line break", "a|b", {"type:\n"}, "a\n|b");
-    addRow("paste turns breaks to LF", "a|b", {"paste:1\r\n2\r3\u20284\u20295"}, "a1\n2\n3\n4\n5|b");
+    addRow("paste turns breaks to LF", "a|b", {"paste:1\r\n2\r3\u20284\u20295"}, "a1\n2\n3\u20284\u20295|b");
     addRow("paste replaces selection over lines", "[a\nb|]\nc", {"paste:x\ny"}, "x\ny|\nc");
     addRow("typing a mark before a mark", "|\u0301", {"type:e"}, "e\u0301|");
     addRow("join onto a mark keeps caret out of it", "a\n|\u0301b", {"Backspace"}, "a\u0301|b");

@@ -104,6 +104,7 @@ private slots:
     void cancelledDialogChangesNothing();
     void saveFormat_data();
     void saveFormat();
+    void unencodableCharacterIsNeverWritten_data();
     void unencodableCharacterIsNeverWritten();
     void saveAsCompletesExtensionAndRemembers();
     void saveAsOntoOwnName();
@@ -543,14 +544,27 @@ void TestForm1Documents::saveFormat()
     QCOMPARE(contents(dir("~NoName.html")), bytes);
 }
 
+void TestForm1Documents::unencodableCharacterIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("cjk") << QStringLiteral("\u4e2d") << QStringLiteral("(U+4E2D) в строке 2, позиции 5");
+    // A line separator is a character like any other, not a line break.
+    QTest::newRow("line-separator") << QStringLiteral("\u2028") << QStringLiteral("(U+2028) в строке 2, позиции 5");
+    QTest::newRow("paragraph-separator") << QStringLiteral("\u2029")
+                                         << QStringLiteral("(U+2029) в строке 2, позиции 5");
+}
+
 void TestForm1Documents::unencodableCharacterIsNeverWritten()
 {
+    QFETCH(QString, character);
+    QFETCH(QString, named);
     start();
-    m_form->surface()->setText(QStringLiteral("ok\nbad \u4e2d here"));
+    m_form->surface()->setText(QStringLiteral("ok\nbad ") + character + QStringLiteral(" here"));
     const auto seen = Modal::acceptMessageBox();
     m_form->N4Click();
     QVERIFY(seen->shown);
-    QVERIFY2(seen->text.contains(QStringLiteral("«中» (U+4E2D) в строке 2, позиции 5")), qPrintable(seen->text));
+    QVERIFY2(seen->text.contains(named), qPrintable(seen->text));
     QCOMPARE(contents(dir("NoName.html")), kStartBytes);
     QCOMPARE(contents(dir("~NoName.html")), kStartBytes);
 
@@ -773,6 +787,15 @@ void TestForm1Documents::encodingKeptThroughEveryWrite_data()
                               << "save" << QByteArray("\xef\xbb\xbf") + utf8 + utf8Zhe;
     QTest::newRow("utf8-not-cyrillic") << QByteArray("caf\xc3\xa9 \xe2\x82\xac\n") << "café €\n"
                                        << "save" << QByteArray("caf\xc3\xa9 \xe2\x82\xac\r\n") + utf8Zhe;
+    // Line and paragraph separators inside a script's string stay as they are.
+    QTest::newRow("utf8-separators") << QByteArray("var s = \"a\xe2\x80\xa8"
+                                                   "b\xe2\x80\xa9"
+                                                   "c\";\r\n")
+                                     << QStringLiteral("var s = \"a\u2028b\u2029c\";\n") << "save"
+                                     << QByteArray("var s = \"a\xe2\x80\xa8"
+                                                   "b\xe2\x80\xa9"
+                                                   "c\";\r\n")
+            + utf8Zhe;
     QTest::newRow("ascii-declaring-utf8") << QByteArray("<meta charset=utf-8>\r\n") << "<meta charset=utf-8>\n"
                                           << "save" << QByteArray("<meta charset=utf-8>\r\n") + utf8Zhe;
     QTest::newRow("ascii") << QByteArray("<p>x</p>\r\n") << "<p>x</p>\n"

@@ -132,12 +132,11 @@ void TestForm1Window::editingKeys_data()
     QTest::newRow("undo-takes-back-cut") << 0 << 3 << "^x^z"
                                          << "abc\ndef\n"
                                          << none;
-    QTest::newRow("pasted-line-separator") << 3 << 3 << "^v"
-                                           << "abcx\ny\ndef\n"
-                                           << QStringLiteral("x\u2028y");
-    QTest::newRow("pasted-paragraph-separator") << 3 << 3 << "^v"
-                                                << "abcx\ny\ndef\n"
-                                                << QStringLiteral("x\u2029y");
+    // Separators are characters: a pasted one stays as it is.
+    QTest::newRow("pasted-line-separator")
+        << 3 << 3 << "^v" << QStringLiteral("abcx\u2028y\ndef\n") << QStringLiteral("x\u2028y");
+    QTest::newRow("pasted-paragraph-separator")
+        << 3 << 3 << "^v" << QStringLiteral("abcx\u2029y\ndef\n") << QStringLiteral("x\u2029y");
 }
 
 void TestForm1Window::editingKeys()

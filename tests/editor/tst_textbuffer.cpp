@@ -38,8 +38,6 @@ QString normalised(QString s)
 {
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(u'\r', u'\n');
-    s.replace(QChar(0x2028), u'\n');
-    s.replace(QChar(0x2029), u'\n');
     return s;
 }
 
@@ -102,11 +100,11 @@ void checkChange(const TextBuffer::Change &change, const QStringList &before, co
 // every kind of line break.
 QString randomText(QRandomGenerator &random, int tokens, bool breaks)
 {
-    static const QStringList plain = {QStringLiteral("a"),  QStringLiteral("bc"),  QStringLiteral(" "),
-                                      QStringLiteral("я"),  QStringLiteral("Жук"), QStringLiteral("😀"),
-                                      QStringLiteral("<p>")};
-    static const QStringList lineBreaks = {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
-                                           QStringLiteral("\u2028"), QStringLiteral("\u2029")};
+    // U+2028 and U+2029 are characters like any other, not breaks.
+    static const QStringList plain = {QStringLiteral("a"),   QStringLiteral("bc"),     QStringLiteral(" "),
+                                      QStringLiteral("я"),   QStringLiteral("Жук"),    QStringLiteral("😀"),
+                                      QStringLiteral("<p>"), QStringLiteral("\u2028"), QStringLiteral("\u2029")};
+    static const QStringList lineBreaks = {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n")};
     QString s;
     for (int i = 0; i < tokens; ++i) {
         if (breaks && random.bounded(4) == 0)
@@ -152,10 +150,11 @@ void TestTextBuffer::append_data()
         << QStringList{cr, cr, QStringLiteral("\nb")} << QStringList{QString(), QString(), QStringLiteral("b")};
     QTest::newRow("lf-piece-then-lf-piece") << QStringList{QStringLiteral("a\n"), QStringLiteral("\nb")}
                                             << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
+    // Line and paragraph separators are kept as characters.
     QTest::newRow("u2028-u2029") << QStringList{QStringLiteral("a\u2028b\u2029c")}
-                                 << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+                                 << QStringList{QStringLiteral("a\u2028b\u2029c")};
     QTest::newRow("u2028-then-lf") << QStringList{QStringLiteral("a\u2028"), QStringLiteral("\nb")}
-                                   << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
+                                   << QStringList{QStringLiteral("a\u2028"), QStringLiteral("b")};
     QTest::newRow("trailing-break") << QStringList{QStringLiteral("a\n")}
                                     << QStringList{QStringLiteral("a"), QString()};
     QTest::newRow("leading-break") << QStringList{QStringLiteral("\nx")} << QStringList{QString(), QStringLiteral("x")};
@@ -282,8 +281,8 @@ void TestTextBuffer::edit_data()
                                         << QStringLiteral("ab\ncЖd") << QList<qint64>{1, 1, 1, 4, 0, 1};
     QTest::newRow("insert-break-in-middle") << QStringLiteral("abcd") << qint64(2) << QStringLiteral("\r\n")
                                             << qint64(0) << ab_cd << QList<qint64>{0, 1, 2, 2, 0, 1};
-    QTest::newRow("insert-lines-at-end") << QStringLiteral("a") << qint64(1) << QStringLiteral("\rb\u2028c\u2029")
-                                         << qint64(0) << QStringLiteral("a\nb\nc\n") << QList<qint64>{0, 1, 4, 1, 0, 5};
+    QTest::newRow("insert-lines-at-end") << QStringLiteral("a") << qint64(1) << QStringLiteral("\rb\nc\n") << qint64(0)
+                                         << QStringLiteral("a\nb\nc\n") << QList<qint64>{0, 1, 4, 1, 0, 5};
     QTest::newRow("insert-cr-before-break") << QStringLiteral("a\nb") << qint64(1) << QStringLiteral("\r") << qint64(0)
                                             << QStringLiteral("a\n\nb") << QList<qint64>{0, 1, 2, 1, 0, 1};
     QTest::newRow("insert-into-empty") << QString() << qint64(0) << QStringLiteral("x\ny") << qint64(0)
