@@ -6,8 +6,42 @@
 TextEncoder::TextEncoder(TextFile::Lines lines, TextEncoding encoding, QByteArray *out)
     : m_lines(lines), m_encoding(encoding), m_out(out)
 {
-    if (m_encoding == TextEncoding::Utf8Bom)
+    switch (m_encoding) {
+    case TextEncoding::Utf8Bom:
         m_out->append("\xEF\xBB\xBF");
+        break;
+    case TextEncoding::Utf16LeBom:
+        m_out->append("\xFF\xFE");
+        break;
+    case TextEncoding::Utf16BeBom:
+        m_out->append("\xFE\xFF");
+        break;
+    case TextEncoding::Utf8:
+    case TextEncoding::Windows1251:
+        break;
+    }
+}
+
+// The code units of the run, two bytes each in the document's byte order.
+void TextEncoder::appendUtf16(QStringView run)
+{
+    const qsizetype start = m_out->size();
+    m_out->resize(start + run.size() * 2);
+    char *bytes = m_out->data() + start;
+    const bool little = m_encoding == TextEncoding::Utf16LeBom;
+    for (const QChar c : run) {
+        const char16_t unit = c.unicode();
+        *bytes++ = char(little ? unit & 0xFF : unit >> 8);
+        *bytes++ = char(little ? unit >> 8 : unit & 0xFF);
+    }
+}
+
+void TextEncoder::appendCrLf()
+{
+    if (m_encoding == TextEncoding::Utf16LeBom || m_encoding == TextEncoding::Utf16BeBom)
+        appendUtf16(u"\r\n");
+    else
+        m_out->append("\r\n");
 }
 
 bool TextEncoder::refuse(QStringView character, qsizetype column)
@@ -29,7 +63,7 @@ bool TextEncoder::encodeRun(QStringView run)
             return refuse(run.sliced(bad, pair ? 2 : 1), m_column + bad + 1);
         }
     } else {
-        // UTF-8 holds every character; a lone surrogate is not one.
+        // UTF-8 and UTF-16 hold every character; a lone surrogate is not one.
         const char16_t *chars = run.utf16();
         for (qsizetype i = 0; i < run.size(); ++i) {
             // Eight characters at a time while none is a surrogate.
@@ -47,10 +81,14 @@ bool TextEncoder::encodeRun(QStringView run)
             else if (run[i].isSurrogate())
                 return refuse(run.sliced(i, 1), m_column + i + 1);
         }
-        const qsizetype start = m_out->size();
-        m_out->resize(start + m_utf8.requiredSpace(run.size()));
-        char *end = m_utf8.appendToBuffer(m_out->data() + start, run);
-        m_out->truncate(end - m_out->constData());
+        if (m_encoding == TextEncoding::Utf16LeBom || m_encoding == TextEncoding::Utf16BeBom) {
+            appendUtf16(run);
+        } else {
+            const qsizetype start = m_out->size();
+            m_out->resize(start + m_utf8.requiredSpace(run.size()));
+            char *end = m_utf8.appendToBuffer(m_out->data() + start, run);
+            m_out->truncate(end - m_out->constData());
+        }
     }
     m_column += run.size();
     return true;
@@ -109,7 +147,7 @@ bool TextEncoder::add(QStringView piece)
         } else {
             if (!encodeRun(piece.sliced(runStart, i - runStart)))
                 return false;
-            m_out->append("\r\n");
+            appendCrLf();
         }
         runStart = i + 1;
         endLine(c);
@@ -133,7 +171,7 @@ bool TextEncoder::finish()
             return false;
     }
     if (m_lines == TextFile::Lines::CrLfAfterEach && m_lineOpen)
-        m_out->append("\r\n");
+        appendCrLf();
     m_lineOpen = false;
     return true;
 }

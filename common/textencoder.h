@@ -29,6 +29,8 @@ private:
     bool encodeRun(QStringView run);
     bool refuse(QStringView character, qsizetype column);
     void endLine(QChar breakChar);
+    void appendUtf16(QStringView run);
+    void appendCrLf();
 
     TextFile::Lines m_lines;
     TextEncoding m_encoding;

@@ -13,6 +13,8 @@ enum class TextEncoding {
     Windows1251, // one byte a character; characters without a byte are refused
     Utf8, // every character, no byte-order mark
     Utf8Bom, // every character, after the byte-order mark EF BB BF
+    Utf16LeBom, // every character, two or four bytes little-endian, after FF FE
+    Utf16BeBom, // every character, two or four bytes big-endian, after FE FF
 };
 
 // Encoding, writing and reporting a text file: the one road from a text to

@@ -7,6 +7,8 @@
 namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
+const QByteArrayView kUtf16Le("\xFF\xFE", 2);
+const QByteArrayView kUtf16Be("\xFE\xFF", 2);
 
 bool isBlank(QChar c)
 {
@@ -167,6 +169,23 @@ bool DocumentEncoding::isUtf8(QByteArrayView bytes, bool *multiByte)
     return true;
 }
 
+bool DocumentEncoding::isUtf16(QByteArrayView bytes, bool littleEndian)
+{
+    if (bytes.size() % 2 != 0)
+        return false;
+    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+    bool expectLow = false;
+    for (qsizetype i = 0; i < bytes.size(); i += 2) {
+        const char16_t unit = littleEndian ? char16_t(in[i] | in[i + 1] << 8) : char16_t(in[i] << 8 | in[i + 1]);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (expectLow != low)
+            return false;
+        expectLow = high;
+    }
+    return !expectLow;
+}
+
 bool DocumentEncoding::isAscii(QByteArrayView bytes)
 {
     return firstNonAscii(bytes, 0) == bytes.size();
@@ -214,6 +233,12 @@ bool DocumentEncoding::declaresUtf8(QStringView text)
 
 DocumentEncoding::Decision DocumentEncoding::detect(QByteArrayView bytes)
 {
+    // UTF-16 says so with its mark; only whole, well-formed UTF-16 is read
+    // as such, so that writing it back gives the same bytes.
+    if (bytes.startsWith(kUtf16Le) && isUtf16(bytes.sliced(2), true))
+        return {TextEncoding::Utf16LeBom, false};
+    if (bytes.startsWith(kUtf16Be) && isUtf16(bytes.sliced(2), false))
+        return {TextEncoding::Utf16BeBom, false};
     // A mark before bytes that are no UTF-8 is no mark: reading them as UTF-8
     // would lose the bytes that are not.
     if (bytes.startsWith(kBom) && isUtf8(bytes.sliced(3)))
@@ -240,6 +265,12 @@ QString DocumentEncoding::decode(QByteArrayView bytes, TextEncoding encoding)
         return utf8.decode(bytes.startsWith(kBom) ? bytes.sliced(3) : bytes);
     case TextEncoding::Utf8:
         return utf8.decode(bytes);
+    case TextEncoding::Utf16LeBom:
+    case TextEncoding::Utf16BeBom: {
+        QString text;
+        decode(bytes, encoding, [&text](QStringView piece) { text += piece; });
+        return text;
+    }
     case TextEncoding::Windows1251:
         break;
     }
@@ -251,6 +282,30 @@ void DocumentEncoding::decode(QByteArrayView bytes, TextEncoding encoding, const
 {
     if (encoding == TextEncoding::Utf8Bom && bytes.startsWith(kBom))
         bytes = bytes.sliced(3);
+    if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom) {
+        const bool little = encoding == TextEncoding::Utf16LeBom;
+        if (bytes.startsWith(little ? kUtf16Le : kUtf16Be))
+            bytes = bytes.sliced(2);
+        const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+        const auto unitAt = [&](qsizetype i) {
+            return little ? char16_t(in[2 * i] | in[2 * i + 1] << 8) : char16_t(in[2 * i] << 8 | in[2 * i + 1]);
+        };
+        const qsizetype total = bytes.size() / 2;
+        const qsizetype step = qMax<qsizetype>(2, pieceBytes / 2);
+        QString piece;
+        for (qsizetype at = 0; at < total;) {
+            qsizetype units = qMin(step, total - at);
+            // A pair goes whole into one piece.
+            if (at + units < total && QChar::isHighSurrogate(unitAt(at + units - 1)))
+                --units;
+            piece.resize(units);
+            for (qsizetype i = 0; i < units; ++i)
+                piece[i] = QChar(unitAt(at + i));
+            sink(piece);
+            at += units;
+        }
+        return;
+    }
     // The decoder keeps what it was given of a character split at the end of
     // a piece and finishes it with the next.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);

@@ -9,6 +9,9 @@
 
 // Which encoding a document's bytes are in. Pages on Linux are mostly UTF-8;
 // older pages, and everything this editor wrote before, are Windows-1251.
+//   - bytes starting with FF FE or FE FF, well-formed UTF-16 after it (whole
+//     code units, surrogates in pairs): UTF-16 with its mark, little- or
+//     big-endian;
 //   - bytes starting with EF BB BF, valid UTF-8 after it: UTF-8 with its mark;
 //   - valid UTF-8 with at least one multi-byte sequence: UTF-8;
 //   - pure ASCII whose text declares UTF-8 near its start: UTF-8;
@@ -30,6 +33,9 @@ Decision detect(QByteArrayView bytes);
 bool isUtf8(QByteArrayView bytes, bool *multiByte = nullptr);
 
 bool isAscii(QByteArrayView bytes);
+
+// Whole code units in that byte order, every surrogate in a pair.
+bool isUtf16(QByteArrayView bytes, bool littleEndian);
 
 // Whether the text declares UTF-8 within its first 1024 characters, as
 // browsers look for it: <meta charset=...>, <meta http-equiv="Content-Type"

@@ -3,6 +3,7 @@
 #include "textfile.h"
 #include "textcodec.h"
 
+#include <QStringEncoder>
 #include <QtTest>
 
 class TestTextFiles : public QObject
@@ -209,6 +210,11 @@ void TestTextFiles::piecesEncodeAsTheWhole_data()
     QTest::newRow("separators-refused-1251") << separators << crlf << TextEncoding::Windows1251;
     QTest::newRow("breaks-as-given") << QStringLiteral("a\r\nб\rв\n") << asGiven << TextEncoding::Windows1251;
     QTest::newRow("pairs-utf8-bom") << pairs << crlf << TextEncoding::Utf8Bom;
+    QTest::newRow("pairs-utf16le") << pairs << crlf << TextEncoding::Utf16LeBom;
+    QTest::newRow("breaks-utf16be") << breaks << crlf << TextEncoding::Utf16BeBom;
+    QTest::newRow("separators-as-given-utf16le") << separators << asGiven << TextEncoding::Utf16LeBom;
+    QTest::newRow("lone-high-refused-utf16be")
+        << QStringLiteral("ab\r\nc") + QChar(0xD83D) << crlf << TextEncoding::Utf16BeBom;
     QTest::newRow("pair-refused-1251") << pairs << crlf << TextEncoding::Windows1251;
     QTest::newRow("lone-high-utf8") << QStringLiteral("ab\r\nc") + QChar(0xD83D) << crlf << TextEncoding::Utf8;
     QTest::newRow("lone-high-inside-utf8")
@@ -249,6 +255,11 @@ void TestTextFiles::piecesEncodeAsTheWhole()
     QByteArray expected;
     if (encoding == TextEncoding::Windows1251)
         QCOMPARE(Cp1251::encode(chars, &expected), wholeOk);
+    else if (wholeOk && (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom))
+        expected =
+            QStringEncoder(encoding == TextEncoding::Utf16LeBom ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::WriteBom)
+                .encode(chars);
     else if (wholeOk)
         expected = (encoding == TextEncoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + chars.toUtf8();
     QCOMPARE(whole, expected);

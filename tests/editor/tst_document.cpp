@@ -127,7 +127,7 @@ QByteArray cp1251(const QString &text)
 void TestDocument::read_data()
 {
     // encoding: "1251", "1251?" (pure ASCII, decided again when written),
-    // "utf8", "utf8bom".
+    // "utf8", "utf8bom", "utf16le", "utf16be".
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("encoding");
@@ -174,6 +174,29 @@ void TestDocument::read_data()
     QTest::newRow("two-marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf;") << QStringLiteral("\ufeff;") << "utf8bom";
     QTest::newRow("utf8-bom-only") << QByteArray("\xef\xbb\xbf") << ""
                                    << "utf8bom";
+
+    // UTF-16 with its mark; anything but whole, well-formed UTF-16 after the
+    // mark is Windows-1251.
+    const auto utf16 = [](const QString &text, bool little) {
+        QByteArray bytes = little ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            bytes.append(char(little ? u & 0xff : u >> 8));
+            bytes.append(char(little ? u >> 8 : u & 0xff));
+        }
+        return bytes;
+    };
+    const QString mixed = QStringLiteral("a\r\nЯ \U0001F600\rz");
+    QTest::newRow("utf16le") << utf16(mixed, true) << QStringLiteral("a\nЯ \U0001F600\nz") << "utf16le";
+    QTest::newRow("utf16be") << utf16(mixed, false) << QStringLiteral("a\nЯ \U0001F600\nz") << "utf16be";
+    QTest::newRow("utf16le-mark-only") << QByteArray("\xff\xfe") << ""
+                                       << "utf16le";
+    QTest::newRow("utf16le-odd-length") << QByteArray("\xff\xfe"
+                                                      "a",
+                                                      3)
+                                        << QStringLiteral("яюa") << "1251";
+    QTest::newRow("utf16le-lone-surrogate")
+        << utf16(QString(QChar(0xD83D)) + QStringLiteral("x"), true) << QString::fromUtf16(u"яю=Шx\0", 6) << "1251";
 
     // ASCII that declares UTF-8, in each form browsers take.
     QTest::newRow("meta-charset") << QByteArray("<meta charset=\"utf-8\">") << "<meta charset=\"utf-8\">"
@@ -229,7 +252,7 @@ void TestDocument::read()
     QFETCH(QString, encoding);
     const Document::Contents contents = Document::read(bytes);
     QCOMPARE(contents.text, text);
-    const char *names[] = {"1251", "utf8", "utf8bom"};
+    const char *names[] = {"1251", "utf8", "utf8bom", "utf16le", "utf16be"};
     QString shown = QLatin1String(names[int(contents.encoding.encoding)]);
     if (contents.encoding.provisional)
         shown += QLatin1Char('?');

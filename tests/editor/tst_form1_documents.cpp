@@ -787,6 +787,24 @@ void TestForm1Documents::encodingKeptThroughEveryWrite_data()
                               << "save" << QByteArray("\xef\xbb\xbf") + utf8 + utf8Zhe;
     QTest::newRow("utf8-not-cyrillic") << QByteArray("caf\xc3\xa9 \xe2\x82\xac\n") << "café €\n"
                                        << "save" << QByteArray("caf\xc3\xa9 \xe2\x82\xac\r\n") + utf8Zhe;
+    // UTF-16 with its mark in either byte order, a surrogate pair included.
+    const auto utf16 = [](const QString &text, bool little) {
+        QByteArray bytes;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            bytes.append(char(little ? u & 0xff : u >> 8));
+            bytes.append(char(little ? u >> 8 : u & 0xff));
+        }
+        return bytes;
+    };
+    for (const bool little : {true, false}) {
+        const QByteArray mark = little ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+        const QString page = QStringLiteral("<p>Я \U0001F600</p>\r\n");
+        for (const char *command : {"save", "yes", "save-as"})
+            QTest::addRow("utf16%s-%s", little ? "le" : "be", command)
+                << mark + utf16(page, little) << QStringLiteral("<p>Я \U0001F600</p>\n") << command
+                << mark + utf16(page + QStringLiteral("Ж\r\n"), little);
+    }
     // Line and paragraph separators inside a script's string stay as they are.
     QTest::newRow("utf8-separators") << QByteArray("var s = \"a\xe2\x80\xa8"
                                                    "b\xe2\x80\xa9"
