@@ -28,17 +28,19 @@ wizard: build
 # PREFIX=/usr/local for everyone. Each program goes with its sample files into
 # PREFIX/lib/<program>/, linked from PREFIX/bin; menu entries, icons and
 # metainfo go under PREFIX/share. The MIME cache is refreshed so that
-# "Open with" lists the editor.
+# "Open with" lists the editor. With DESTDIR the whole install, the MIME
+# cache included, goes under DESTDIR instead.
 PREFIX ?= $(HOME)/.local
 
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 	@if command -v update-desktop-database >/dev/null; then \
-	  update-desktop-database -q "$(PREFIX)/share/applications" || true; fi
+	  update-desktop-database -q "$(DESTDIR)$(PREFIX)/share/applications" || true; fi
 
-# Removes what the last install placed (listed in $(BUILD)/install_manifest.txt),
-# except sample files the user has changed and files made after the install,
-# wherever that install went (PREFIX plays no part).
+# Removes what the last install placed (listed in $(BUILD)/install_record.txt,
+# DESTDIR included), except sample files the user has changed and files made
+# after the install, wherever that install went (PREFIX plays no part; a
+# DESTDIR given here must be the one the install had).
 uninstall:
 	cmake -P $(BUILD)/kit_uninstall.cmake
 

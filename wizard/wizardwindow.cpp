@@ -3,6 +3,7 @@
 #include "browsingdata.h"
 #include "fontlist.h"
 #include "outersize.h"
+#include "previewguard.h"
 #include "ui_wizardwindow.h"
 
 #include <QApplication>
@@ -79,23 +80,29 @@ TFormSheetsmith::~TFormSheetsmith()
 
 void TFormSheetsmith::createPreviewPage()
 {
-    // Without a place of its own the view keeps its default profile: a
-    // named one would be stored in the user's data and outlive the run.
     const QString storage = BrowsingData::newDirectory();
-    if (storage.isEmpty())
-        return;
-    // Named, so that it records history.
-    m_profile = new QWebEngineProfile(QStringLiteral("sheetsmith-preview"));
-    m_profile->setPersistentStoragePath(storage + QLatin1String("/storage"));
-    m_profile->setCachePath(storage + QLatin1String("/cache"));
-    m_profile->setDownloadPath(storage);
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    if (storage.isEmpty()) {
+        // Without a place of its own the profile stays off the record (and
+        // records no history): a named one would be stored in the user's
+        // data and outlive the run.
+        m_profile = new QWebEngineProfile();
+    } else {
+        // Named, so that it records history.
+        m_profile = new QWebEngineProfile(QStringLiteral("sheetsmith-preview"));
+        m_profile->setPersistentStoragePath(storage + QLatin1String("/storage"));
+        m_profile->setCachePath(storage + QLatin1String("/cache"));
+        m_profile->setDownloadPath(storage);
+        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        // Qt WebEngine resets the termination signals when it starts up, by
+        // the time the first load starts.
+        connect(ui->WebBrowser, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
+                Qt::SingleShotConnection);
+    }
+    // The page shows the style sheet and loads nothing from outside the
+    // program directory.
+    PreviewGuard::protect(m_profile, ProgramDir);
     ui->WebBrowser->setPage(new QWebEnginePage(m_profile, ui->WebBrowser));
-    // Qt WebEngine resets the termination signals when it starts up, by the
-    // time the first load starts.
-    connect(ui->WebBrowser, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
-            Qt::SingleShotConnection);
 }
 
 void TFormSheetsmith::fitTabsToTheNotebook()

@@ -72,9 +72,9 @@ private:
 
     QString ProgramDir;
     std::unique_ptr<Ui::TFormSheetsmith> ui;
-    // The preview's profile. The view's default profile keeps no history,
-    // so no link would ever show as visited; this one does, for this run
-    // only, in a temporary directory.
+    // The preview's profile, guarded (previewguard.h). The view's default
+    // profile keeps no history, so no link would ever show as visited; this
+    // one does, for this run only, in a temporary directory.
     QWebEngineProfile *m_profile = nullptr;
     QColorDialog *ColorDialog1 = nullptr;
     QFileDialog *SaveDialog = nullptr;

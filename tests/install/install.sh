@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the kit into a temporary prefix, as `make install` does, checks the
 # installed tree, the desktop entries and metainfo, starts the installed
-# programs through their links in bin/, and uninstalls again.
+# programs through their links in bin/, and uninstalls again. Then the
+# uninstall of an install staged under DESTDIR must leave the install at the
+# prefix alone, and a ";" or "[" in the prefix must stay part of the names.
 #
 #   install.sh --build BUILDDIR --source SOURCEDIR --work WORKDIR [--wizard]
 #
-# The install names the component "kit", so its manifest is
-# install_manifest_kit.txt and the install_manifest.txt of a real
+# The install names the component "kit", so its record is
+# install_record_kit.txt and the install_record.txt of a real
 # `make install` from the same build tree stays as it was.
 # Exit code 77 means a validator is missing (scripts/install-deps installs it).
 set -euo pipefail
@@ -41,8 +43,8 @@ fail() { log "FAILED: $*"; exit 1; }
 mkdir -p "$work"
 work=$(cd "$work" && pwd -P)
 prefix="$work/prefix"
-manifest="$build/install_manifest_kit.txt"
-rm -rf "$prefix" "$work/home" "$work/cwd"
+record="$build/install_record_kit.txt"
+rm -rf "$prefix" "$work/home" "$work/cwd" "$work/stage" "$work/decoy" "$work/decoy;x[1]"
 mkdir -p "$prefix" "$work/home" "$work/cwd" "$work/home/runtime"
 chmod 700 "$work/home/runtime"
 
@@ -83,12 +85,14 @@ wait_until() {
     done
 }
 
+# install_kit [PREFIX]: installs into PREFIX (the prefix by default), under
+# the environment's DESTDIR if there is one.
 install_kit() {
-    cmake --install "$build" --prefix "$prefix" --component kit >"$work/install.log" 2>&1 \
+    cmake --install "$build" --prefix "${1:-$prefix}" --component kit >"$work/install.log" 2>&1 \
         || { cat "$work/install.log" >&2; fail "cmake --install"; }
 }
 uninstall_kit() {
-    cmake -DMANIFEST="$manifest" -P "$build/kit_uninstall.cmake" >"$work/uninstall.log" 2>&1 \
+    cmake -DRECORD="$record" -P "$build/kit_uninstall.cmake" >"$work/uninstall.log" 2>&1 \
         || { cat "$work/uninstall.log" >&2; fail "uninstall"; }
 }
 
@@ -244,5 +248,42 @@ expect_tree "after installing and uninstalling" ""
 for p in "${programs[@]}"; do
     [ ! -e "$prefix/lib/$p" ] || fail "uninstalling left the empty directory lib/$p"
 done
+
+# --- a staged install leaves an install at the prefix alone ---------------
+# The install at the prefix, then the same prefix staged under a relative
+# DESTDIR, as `DESTDIR=stage make install` does.
+install_kit
+(cd "$work" && export DESTDIR=stage && install_kit)
+staged="$work/stage$prefix"
+[ -x "$staged/lib/tagwright/tagwright" ] || fail "the staged install is not under $work/stage"
+
+# Another DESTDIR than the install's is refused, and nothing goes.
+if (cd "$work/cwd" && DESTDIR="$work/elsewhere" cmake -DRECORD="$record" -P "$build/kit_uninstall.cmake") \
+    >"$work/uninstall.log" 2>&1; then
+    fail "an uninstall with another DESTDIR than the install's went ahead"
+fi
+grep -q "nothing removed" "$work/uninstall.log" || { cat "$work/uninstall.log" >&2; fail "no reason given for the refusal"; }
+[ -x "$staged/lib/tagwright/tagwright" ] || fail "a refused uninstall removed staged files"
+
+# Without DESTDIR, from elsewhere, the uninstall removes the staged files only.
+(cd "$work/cwd" && unset DESTDIR && uninstall_kit)
+expect_tree "after uninstalling the staged install" $(installed_files)
+left=$(find "$work/stage" ! -type d)
+[ -z "$left" ] || fail "uninstalling the staged install left: $left"
+
+# --- characters that CMake's lists and globs read are part of the names --
+# The part of the prefix before the ";" names a file of the user's, and
+# "[1]" would be a pattern to a glob; the program directory holds a file the
+# user made after the install.
+decoy="$work/decoy"
+odd="$decoy;x[1]"
+printf 'not the kit\n' >"$decoy"
+install_kit "$odd"
+[ -x "$odd/lib/tagwright/tagwright" ] || fail "nothing installed under $odd"
+printf 'my backup\r\n' >"$odd/lib/tagwright/~NoName.html"
+uninstall_kit
+[ "$(cat "$decoy" 2>/dev/null)" = "not the kit" ] || fail "uninstalling removed $decoy, named by the prefix before its ';'"
+left=$(cd "$odd" && find . ! -type d)
+[ "$left" = "./lib/tagwright/~NoName.html" ] || fail "under $odd the uninstall left other files than the user's, or took it: $left"
 
 log "passed"

@@ -8,6 +8,8 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -75,6 +77,48 @@ int pixelsOfColour(const TFormSheetsmith &window, const char *selector, const QC
     return count;
 }
 
+// A program directory beside files it must not reach:
+//
+//   root/secret.txt, root/secret.svg    outside the program directory
+//   root/prog2/secret.svg               a sibling whose name starts like it
+//   root/prog/page.html                 the page under test
+//   root/prog/images/dot.svg            an image of its own, in a subfolder
+//   root/prog/images/alias.svg   -> dot.svg
+//   root/prog/escape.svg         -> ../secret.svg
+class ProbeDirs
+{
+public:
+    ProbeDirs()
+    {
+        const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
+        QDir root(m_root.path());
+        root.mkpath(QStringLiteral("prog/images"));
+        root.mkpath(QStringLiteral("prog2"));
+        TestFiles::put(root.filePath(QStringLiteral("secret.txt")), "secret");
+        TestFiles::put(root.filePath(QStringLiteral("secret.svg")), svg);
+        TestFiles::put(root.filePath(QStringLiteral("prog2/secret.svg")), svg);
+        TestFiles::put(root.filePath(QStringLiteral("prog/images/dot.svg")), svg);
+        QVERIFY(QFile::link(QStringLiteral("dot.svg"), root.filePath(QStringLiteral("prog/images/alias.svg"))));
+        QVERIFY(QFile::link(QStringLiteral("../secret.svg"), root.filePath(QStringLiteral("prog/escape.svg"))));
+    }
+    QString root() const { return m_root.path(); }
+    QString programDir() const { return m_root.path() + QLatin1String("/prog/"); }
+
+    // page.html: its scripts call report(text), which shows in the title.
+    void writePage(const QString &body) const
+    {
+        const QString page =
+            QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>waiting</title>"
+                           "<script>function report(t) { document.title = String(t); }</script>"
+                           "</head><body>\n%1\n</body></html>\n")
+                .arg(body);
+        TestFiles::put(programDir() + QLatin1String("page.html"), page.toUtf8());
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
 } // namespace
 
 class TestPreview : public QObject
@@ -89,6 +133,8 @@ private slots:
     void failedWriteDoesNotReload();
     void missingPageStillOpens();
     void visitedLinkShowsItsStyle();
+    void pageReachesOnlyItsOwnFolder_data();
+    void pageReachesOnlyItsOwnFolder();
 };
 
 void TestPreview::initTestCase()
@@ -231,6 +277,92 @@ void TestPreview::visitedLinkShowsItsStyle()
     QTRY_VERIFY_WITH_TIMEOUT(pixelsOfColour(window, "#visited", red) > 20, LoadTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(pixelsOfColour(window, "#plain", blue) > 20, LoadTimeoutMs);
     QCOMPARE(pixelsOfColour(window, "#plain", red), 0);
+}
+
+// The page may load files of its own folder and nothing else: no other local
+// file, however named, and no network, loopback included. Each page tries one
+// thing and reports what it got in its title; a loopback server stands ready
+// and must never see a connection.
+void TestPreview::pageReachesOnlyItsOwnFolder_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+
+    // report() gets what the page read, or the word for the failure.
+    const QString fetchText = QStringLiteral("<script>fetch('%1').then(function (r) { return r.text(); })"
+                                             ".then(report, function () { report('refused'); });</script>");
+    const QString xhrText = QStringLiteral("<script>var x = new XMLHttpRequest();"
+                                           " x.onload = function () { report(x.responseText); };"
+                                           " x.onerror = function () { report('refused'); };"
+                                           " try { x.open('GET', '%1'); x.send(); } catch (e) { report('refused'); }"
+                                           "</script>");
+    const QString workerFetch = QStringLiteral("<script>var w = new Worker(URL.createObjectURL(new Blob(["
+                                               "\"fetch('%1').then(function (r) { return r.text(); })"
+                                               ".then(postMessage, function () { postMessage('refused'); });\"])));"
+                                               " w.onmessage = function (e) { report(e.data); };</script>");
+    const QString frame =
+        QStringLiteral("<iframe src=\"%1\" onload=\"try { report(this.contentDocument.body.innerText); }"
+                       " catch (e) { report('unreadable'); }\"></iframe>");
+    const QString image = QStringLiteral("<img src=\"%1\" onload=\"report('loaded')\" onerror=\"report('error')\">");
+    const QString webSocket =
+        QStringLiteral("<script>var s = new WebSocket('%1');"
+                       " s.onopen = function () { report('open'); }; s.onerror = function () { report('refused'); };"
+                       "</script>");
+
+    // Other files, by full name, through "..", through a link, from a worker.
+    QTest::newRow("fetch /etc/passwd") << fetchText.arg(QLatin1String("file:///etc/passwd")) << "refused";
+    QTest::newRow("xhr /etc/passwd") << xhrText.arg(QLatin1String("file:///etc/passwd")) << "refused";
+    QTest::newRow("fetch ../") << fetchText.arg(QLatin1String("../secret.txt")) << "refused";
+    QTest::newRow("xhr by full name") << xhrText.arg(QLatin1String("%ROOT%/secret.txt")) << "refused";
+    QTest::newRow("fetch from a worker") << workerFetch.arg(QLatin1String("file:///etc/passwd")) << "refused";
+    QTest::newRow("iframe of /etc/") << frame.arg(QLatin1String("file:///etc/")) << "unreadable";
+    // A page needs no listing of its own folder either.
+    QTest::newRow("iframe of its own folder") << frame.arg(QLatin1String("./")) << "unreadable";
+    QTest::newRow("image ../") << image.arg(QLatin1String("../secret.svg")) << "error";
+    QTest::newRow("image in a sibling folder") << image.arg(QLatin1String("../prog2/secret.svg")) << "error";
+    QTest::newRow("image through a link out") << image.arg(QLatin1String("escape.svg")) << "error";
+
+    // The network, loopback included.
+    QTest::newRow("websocket to loopback")
+        << webSocket.arg(QLatin1String("ws://127.0.0.1:%PORT%/?d=data")) << "refused";
+    QTest::newRow("fetch from loopback") << fetchText.arg(QLatin1String("http://127.0.0.1:%PORT%/?d=data"))
+                                         << "refused";
+    QTest::newRow("image from loopback") << image.arg(QLatin1String("http://127.0.0.1:%PORT%/dot.svg")) << "error";
+
+    // The page's own files still load, through a link within the folder too.
+    QTest::newRow("image of its own") << image.arg(QLatin1String("images/dot.svg")) << "loaded";
+    QTest::newRow("image through a link within") << image.arg(QLatin1String("images/alias.svg")) << "loaded";
+}
+
+void TestPreview::pageReachesOnlyItsOwnFolder()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            ++connections;
+            socket->deleteLater();
+        }
+    });
+
+    ProbeDirs dirs;
+    dirs.writePage(body.replace(QLatin1String("%PORT%"), QString::number(server.serverPort()))
+                       .replace(QLatin1String("%ROOT%"), QUrl::fromLocalFile(dirs.root()).toString()));
+    TFormSheetsmith window(dirs.programDir());
+    QSignalSpy loaded(view(window), &QWebEngineView::loadFinished);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, LoadTimeoutMs);
+    QString title;
+    QTRY_VERIFY_WITH_TIMEOUT((title = evaluate(window, QStringLiteral("document.title"))) != QLatin1String("waiting")
+                                 || connections > 0,
+                             LoadTimeoutMs);
+    QTest::qWait(200); // a connection on its way
+    QCOMPARE(connections, 0);
+    QCOMPARE(title, expected);
 }
 
 QTEST_MAIN(TestPreview)

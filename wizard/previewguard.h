@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QWebEngineUrlRequestInterceptor>
+
+class QUrl;
+class QWebEngineProfile;
+
+// Keeps the preview's pages to the files of their own folder. The preview
+// shows a style sheet on a page of the program directory; its scripts have
+// no business reading other files or talking to anyone.
+//
+// Every request of a guarded profile's pages passes through the guard, and
+// it lets through nothing but regular files inside the folder or its
+// subfolders, named by file: URLs: the page, style.css (which the sample
+// page's script reads), images and style sheets beside them. A name is
+// resolved before it is compared ("..", symbolic links), so a link that
+// leads out of the folder is refused and one within it is not. Everything
+// else is blocked: other files, directory listings, http(s) and WebSockets
+// (loopback included) and every other scheme. Local pages are also held to
+// the cross-origin rules for remote content.
+//
+// WebRTC and WebTransport open their connections without a request that
+// reaches the guard: it does not stop them.
+class PreviewGuard : public QWebEngineUrlRequestInterceptor
+{
+    Q_OBJECT
+
+public:
+    // Guards every page of the profile, for pages shown from the folder. The
+    // guard belongs to the profile.
+    static void protect(QWebEngineProfile *profile, const QString &folder);
+
+    explicit PreviewGuard(const QString &folder, QObject *parent = nullptr);
+
+    // True for a file: URL of a regular file inside the folder.
+    bool allows(const QUrl &url) const;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+
+private:
+    // The folder's canonical path ending in "/"; empty when it does not
+    // exist, and then nothing is allowed.
+    QString m_folder;
+};
