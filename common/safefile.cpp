@@ -567,8 +567,15 @@ SafeFile::Error writeFile(const QString &path, const QByteArray &data, Target ho
 
     QByteArray tempName;
     const int fd = createTemp(dirFd, name, &tempName);
-    if (fd < 0)
-        return createError(path, errno);
+    if (fd < 0) {
+        // A directory that refuses new files may still hold a file the user
+        // may write: that file is written over in place, its room reserved
+        // first, as a file with several names is.
+        const int code = errno;
+        if (how == Target::FollowLinks && exists && (code == EACCES || code == EPERM))
+            return inPlace();
+        return createError(path, code);
+    }
 
     struct stat made {
     };

@@ -57,7 +57,8 @@ Error readOwn(const QString &path, QByteArray *out);
 
 // Creates or replaces the file with exactly these bytes. Symbolic links are
 // followed to the end of their chain (a dangling last link gets its file
-// created); the replaced file keeps its mode, owner, group and hard links
+// created, or, in a directory that allows no new file, written over in
+// place); the replaced file keeps its mode, owner, group and hard links
 // (not extended attributes or an access control list beyond the mode).
 // Fails with "Cannot create file "%s". %s" when the file cannot be created or
 // replaced (missing directory, read-only file, no access, a directory in the

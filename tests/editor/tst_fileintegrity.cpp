@@ -255,12 +255,16 @@ void TestFileIntegrity::directoryWithoutWritePermission_data()
 {
     QTest::addColumn<QString>("command");
     QTest::newRow("save") << "save";
+    QTest::newRow("yes") << "yes";
     QTest::newRow("saveas") << "saveas";
 }
 
-// A directory the user may not write in: no file can be made or replaced in
-// it, even one the user may write to. Root may write anywhere, so as root
-// this test runs itself again as the unprivileged user "nobody".
+// A directory the user may not write in: no file can be made in it, but a
+// file the user may write is written over in place. Save writes the
+// document and says that its backup copy could not be made; the Yes answer
+// writes it and leaves; Save as to a new name fails and writes nothing.
+// Root may write anywhere, so as root this test runs itself again as the
+// unprivileged user "nobody".
 void TestFileIntegrity::directoryWithoutWritePermission()
 {
     QFETCH(QString, command);
@@ -289,6 +293,14 @@ void TestFileIntegrity::directoryWithoutWritePermission()
     QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
     QVERIFY(::chmod(QFile::encodeName(dir("locked")).constData(), 0555) == 0);
 
+    if (command == QLatin1String("yes")) {
+        const auto question = Modal::clickWhenShown(QStringLiteral("&Да"));
+        m_form->close();
+        QTRY_VERIFY(question->shown);
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(contents(dir("locked/doc.html")), QByteArray("new ") + kOld);
+        return;
+    }
     const auto seen = Modal::acceptErrorBox();
     if (command == QLatin1String("save")) {
         QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
@@ -297,10 +309,11 @@ void TestFileIntegrity::directoryWithoutWritePermission()
         m_form->N5Click();
     }
     QTRY_VERIFY(seen->shown);
-    const QString target = command == QLatin1String("save") ? dir("locked/doc.html") : dir("locked/other.html");
+    const QString target = command == QLatin1String("save") ? dir("locked/~doc.html") : dir("locked/other.html");
     QCOMPARE(seen->text, QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(target));
-    QCOMPARE(contents(dir("locked/doc.html")), kOld);
+    QCOMPARE(contents(dir("locked/doc.html")), command == QLatin1String("save") ? QByteArray("new ") + kOld : kOld);
     QVERIFY(!QFile::exists(dir("locked/other.html")));
+    QCOMPARE(hiddenFiles(), QStringList());
 }
 
 void TestFileIntegrity::killedWhileSaving_data()
