@@ -199,5 +199,6 @@ private:
     QTimer *m_countTimer = nullptr;
     QRegularExpressionMatchIterator m_countMatches;
     qsizetype m_counted = 0;
+    qsizetype m_countedEnd = 0; // where the last match counted ends
     FileDialogMemory m_pathChoice;
 };

@@ -140,6 +140,11 @@ QRegularExpression TForm1::searchExpression()
 
 void TForm1::showMatch(const TextSearch::Match &match, bool backward)
 {
+    if (match.tooComplex) {
+        m_findBar->setMessage(TextSearch::tooComplexMessage());
+        m_surface->markMatch(-1, -1);
+        return;
+    }
     if (!match.found()) {
         m_findBar->setMessage(QStringLiteral("Не найдено"));
         m_surface->markMatch(-1, -1);
@@ -231,8 +236,13 @@ void TForm1::replaceAll()
     const QRegularExpression re = searchExpression();
     if (!re.isValid())
         return;
-    const std::vector<TextSearch::Edit> edits =
-        TextSearch::replacements(searchText(), re, m_findBar->replacement(), m_findBar->options().regularExpression);
+    bool tooComplex = false;
+    const std::vector<TextSearch::Edit> edits = TextSearch::replacements(
+        searchText(), re, m_findBar->replacement(), m_findBar->options().regularExpression, &tooComplex);
+    if (tooComplex) {
+        m_findBar->setMessage(TextSearch::tooComplexMessage());
+        return;
+    }
     if (edits.empty()) {
         m_findBar->setMessage(QStringLiteral("Не найдено"));
         return;
@@ -253,6 +263,7 @@ void TForm1::restartCount()
 {
     m_countTimer->stop();
     m_counted = 0;
+    m_countedEnd = 0;
     m_countMatches = QRegularExpressionMatchIterator();
     if (!m_findToolBar->isVisible() || m_findBar->options().text.isEmpty()) {
         m_findBar->setCount(QString());
@@ -273,7 +284,7 @@ void TForm1::countSome()
     QElapsedTimer clock;
     clock.start();
     while (m_countMatches.hasNext()) {
-        m_countMatches.next();
+        m_countedEnd = m_countMatches.next().capturedEnd();
         ++m_counted;
         if ((m_counted & 255) == 0 && clock.elapsed() >= kCountSliceMs) {
             m_findBar->setCount(QStringLiteral("Совпадений: %1…").arg(m_counted));
@@ -281,6 +292,11 @@ void TForm1::countSome()
         }
     }
     m_countTimer->stop();
+    if (TextSearch::gaveUp(m_countMatches, m_countedEnd, m_searchText.size())) {
+        m_findBar->setCount(QString());
+        m_findBar->setMessage(TextSearch::tooComplexMessage());
+        return;
+    }
     m_findBar->setCount(QStringLiteral("Совпадений: %1").arg(m_counted));
 }
 

@@ -1,5 +1,24 @@
 #include "textsearch.h"
 
+namespace {
+
+// Backtracking steps one match may take: far more than any sensible
+// expression needs on a line of megabytes, far fewer than an expression
+// that backtracks without end would take.
+const QString kStepLimit = QStringLiteral("(*LIMIT_MATCH=1000000)");
+
+} // namespace
+
+QString TextSearch::tooComplexMessage()
+{
+    return QStringLiteral("Выражение слишком сложное");
+}
+
+bool TextSearch::gaveUp(const QRegularExpressionMatchIterator &it, qsizetype lastEnd, qsizetype textSize)
+{
+    return !it.isValid() && lastEnd < textSize;
+}
+
 QRegularExpression TextSearch::compile(const Options &options, QString *error)
 {
     QString pattern = options.regularExpression ? options.text : QRegularExpression::escape(options.text);
@@ -14,7 +33,7 @@ QRegularExpression TextSearch::compile(const Options &options, QString *error)
         QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption;
     if (!options.caseSensitive)
         flags |= QRegularExpression::CaseInsensitiveOption;
-    QRegularExpression re(pattern, flags);
+    QRegularExpression re(kStepLimit + pattern, flags);
     if (!re.isValid() && error)
         *error = re.errorString();
     return re;
@@ -25,10 +44,16 @@ TextSearch::Match TextSearch::findNext(QStringView text, const QRegularExpressio
     if (!re.isValid())
         return {};
     from = qBound(qsizetype(0), from, text.size());
+    Match gaveUp;
+    gaveUp.tooComplex = true;
     QRegularExpressionMatch m = re.match(text, from);
+    if (!m.isValid())
+        return gaveUp;
     if (m.hasMatch())
         return {m.capturedStart(), m.capturedLength(), false};
     m = re.match(text, 0);
+    if (!m.isValid())
+        return gaveUp;
     if (m.hasMatch() && m.capturedStart() < from)
         return {m.capturedStart(), m.capturedLength(), true};
     return {};
@@ -42,11 +67,18 @@ TextSearch::Match TextSearch::findPrevious(QStringView text, const QRegularExpre
     Match last;
     Match lastBefore;
     QRegularExpressionMatchIterator it = re.globalMatch(text);
+    qsizetype lastEnd = 0;
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         last = {m.capturedStart(), m.capturedLength(), true};
+        lastEnd = m.capturedEnd();
         if (m.capturedStart() < before)
             lastBefore = {m.capturedStart(), m.capturedLength(), false};
+    }
+    if (gaveUp(it, lastEnd, text.size())) {
+        Match gaveUp;
+        gaveUp.tooComplex = true;
+        return gaveUp;
     }
     return lastBefore.found() ? lastBefore : last;
 }
@@ -89,15 +121,25 @@ QString TextSearch::replacementFor(const QRegularExpressionMatch &match, const Q
 }
 
 std::vector<TextSearch::Edit> TextSearch::replacements(QStringView text, const QRegularExpression &re,
-                                                       const QString &replacement, bool regularExpression)
+                                                       const QString &replacement, bool regularExpression,
+                                                       bool *tooComplex)
 {
     std::vector<Edit> edits;
+    if (tooComplex)
+        *tooComplex = false;
     if (!re.isValid())
         return edits;
     QRegularExpressionMatchIterator it = re.globalMatch(text);
+    qsizetype lastEnd = 0;
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
+        lastEnd = m.capturedEnd();
         edits.push_back({m.capturedStart(), m.capturedLength(), replacementFor(m, replacement, regularExpression)});
+    }
+    if (gaveUp(it, lastEnd, text.size())) {
+        edits.clear();
+        if (tooComplex)
+            *tooComplex = true;
     }
     return edits;
 }

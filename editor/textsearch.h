@@ -20,13 +20,26 @@ struct Options {
 };
 
 // The expression the options ask for. An invalid regular expression gives
-// an invalid result with the reason in *error.
+// an invalid result with the reason in *error. The expression's matching
+// gives up after a bounded number of steps (an expression that backtracks
+// without end would freeze the window): the search then ends as too complex,
+// never as "not found".
 QRegularExpression compile(const Options &options, QString *error = nullptr);
+
+// The message for an expression that gave up.
+QString tooComplexMessage();
+
+// Whether a run through the matches that ended (hasNext() false) ended
+// because the expression gave up. An iterator also ends invalid after an
+// empty match at the very end of the text; `lastEnd` (the end of the last
+// match, 0 before any) tells the two apart.
+bool gaveUp(const QRegularExpressionMatchIterator &it, qsizetype lastEnd, qsizetype textSize);
 
 struct Match {
     qsizetype start = -1;
     qsizetype length = 0;
     bool wrapped = false; // found only after going round the end (or start)
+    bool tooComplex = false; // the expression gave up: nothing is known
     bool found() const { return start >= 0; }
 };
 
@@ -45,7 +58,9 @@ struct Edit {
     qsizetype length = 0;
     QString text;
 };
+// *tooComplex (when given) tells that the expression gave up; the list is
+// then empty.
 std::vector<Edit> replacements(QStringView text, const QRegularExpression &re, const QString &replacement,
-                               bool regularExpression);
+                               bool regularExpression, bool *tooComplex = nullptr);
 
 } // namespace TextSearch

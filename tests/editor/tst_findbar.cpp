@@ -152,6 +152,15 @@ void TestFindBar::finding_data()
     QTest::newRow("not-found") << doc << "dog"
                                << ""
                                << "n" << 0 << 0 << "Не найдено";
+    // An expression that gives up says so, forwards and backwards, never
+    // "not found" while "needle" is there.
+    const QByteArray haystack = QByteArray(40, 'a') + " needle\r\n";
+    QTest::newRow("gives-up") << haystack << "(?:(a|a)+)+z|needle"
+                              << "r"
+                              << "n" << 0 << 0 << "Выражение слишком сложное";
+    QTest::newRow("gives-up-backwards") << haystack << "(?:(a|a)+)+z|needle"
+                                        << "r"
+                                        << "N" << 0 << 0 << "Выражение слишком сложное";
     QTest::newRow("invalid-regex") << doc << "ca(t"
                                    << "r"
                                    << "n" << 0 << 0 << "Ошибка в выражении: ";
@@ -192,6 +201,9 @@ void TestFindBar::finding()
     // editor's selection.
     QVERIFY2(message.isEmpty() ? this->message().isEmpty() : this->message().startsWith(message),
              qPrintable(this->message()));
+    // The count of an expression that gives up is no count at all.
+    if (message == QStringLiteral("Выражение слишком сложное"))
+        QTRY_COMPARE(child<ElidedLabel>("FindCount")->text(), QString());
     const std::pair<qint64, qint64> marked = surface()->markedMatch();
     if (start == end) {
         QCOMPARE(marked.first, qint64(-1));

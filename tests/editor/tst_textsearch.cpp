@@ -14,6 +14,8 @@ private slots:
     void findPrevious_data();
     void findPrevious();
     void invalidExpression();
+    void expressionThatGivesUp_data();
+    void expressionThatGivesUp();
     void replaceAll_data();
     void replaceAll();
 };
@@ -222,6 +224,40 @@ void TestTextSearch::replaceAll()
     for (auto e = edits.rbegin(); e != edits.rend(); ++e)
         whole.replace(e->start, e->length, e->text);
     QCOMPARE(whole, result);
+}
+
+// An expression that backtracks without end gives up quickly, and every
+// search says so: none of them reports "not found" while the text holds a
+// match the expression would have found.
+void TestTextSearch::expressionThatGivesUp_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QString runs;
+    for (int i = 0; i < 300; ++i)
+        runs += QStringLiteral("aaaaaaaaaaaaaaaaaaaaaac b ");
+    QTest::newRow("nested-alternatives") << "(?:(a|a)+x|a+)b" << runs;
+    QTest::newRow("needle-behind-it") << "(?:(a|a)+)+z|needle" << QString(40, QLatin1Char('a')) + " needle";
+}
+
+void TestTextSearch::expressionThatGivesUp()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    const QRegularExpression re = TextSearch::compile(options(pattern, QStringLiteral("r")));
+    QVERIFY(re.isValid());
+    const TextSearch::Match next = TextSearch::findNext(text, re, 0);
+    QVERIFY(next.tooComplex && !next.found());
+    const TextSearch::Match previous = TextSearch::findPrevious(text, re, text.size());
+    QVERIFY(previous.tooComplex && !previous.found());
+    bool tooComplex = false;
+    QVERIFY(TextSearch::replacements(text, re, QStringLiteral("x"), true, &tooComplex).empty());
+    QVERIFY(tooComplex);
+    // An ordinary expression on the same text never gives up.
+    const QRegularExpression plain = TextSearch::compile(options(QStringLiteral("b|e"), QStringLiteral("r")));
+    QVERIFY(!TextSearch::findNext(text, plain, 0).tooComplex);
+    QVERIFY(TextSearch::replacements(text, plain, QStringLiteral("x"), true, &tooComplex).size() > 0);
+    QVERIFY(!tooComplex);
 }
 
 QTEST_GUILESS_MAIN(TestTextSearch)
