@@ -1,6 +1,8 @@
 // The find bar on a 20 MB document through the real window: Find next
-// (F3) from the middle, and Replace all of 100,000 matches as one step.
-// Targets: find next under 50 ms, replace all under 1 s.
+// (F3) from the middle, and Replace all of 100,000 matches as one step;
+// then Replace all of 635,000 matches on one line of 10 MB and its undo.
+// Targets: find next under 50 ms, replace all under 1 s, on the long line
+// replace all and its undo each under 1 s.
 
 #include "benchtext.h"
 #include "runonlysettings.h"
@@ -107,5 +109,27 @@ int main(int argc, char *argv[])
     const double undoMs = double(clock.nsecsElapsed()) / 1e6;
     std::printf("undo of that replace all, until painted: %.0f ms (%s)\n", undoMs,
                 editor->toPlainText().contains(QStringLiteral("<strong>")) ? "not undone" : "undone");
+
+    // One line of 10 MB: every match used to move the line's tail.
+    const QString unit = QStringLiteral("<div class=\"x\">hello world</div> ");
+    form.surface()->setText(unit.repeated(int((10 * 1024 * 1024) / unit.size())));
+    QCoreApplication::processEvents();
+    field->setText(QStringLiteral("div"));
+    replacement->setText(QStringLiteral("span"));
+    QCoreApplication::processEvents();
+    clock.restart();
+    form.replaceAll();
+    QCoreApplication::processEvents();
+    const double lineMs = double(clock.nsecsElapsed()) / 1e6;
+    const qsizetype spans = editor->toPlainText().count(QStringLiteral("span"));
+    std::printf("replace all of %lld matches on one 10 MB line, until painted: %.0f ms (target < 1 s: %s)\n",
+                static_cast<long long>(spans), lineMs, lineMs < 1000 ? "met" : "missed");
+    clock.restart();
+    form.N21Click();
+    QCoreApplication::processEvents();
+    const double lineUndoMs = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("its undo, until painted: %.0f ms (target < 1 s: %s; %s)\n", lineUndoMs,
+                lineUndoMs < 1000 ? "met" : "missed",
+                editor->toPlainText().contains(QStringLiteral("span")) ? "not undone" : "undone");
     return 0;
 }

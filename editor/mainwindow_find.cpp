@@ -236,27 +236,30 @@ void TForm1::replaceAll()
     const QRegularExpression re = searchExpression();
     if (!re.isValid())
         return;
-    bool tooComplex = false;
-    const std::vector<TextSearch::Edit> edits = TextSearch::replacements(
-        searchText(), re, m_findBar->replacement(), m_findBar->options().regularExpression, &tooComplex);
-    if (tooComplex) {
-        m_findBar->setMessage(TextSearch::tooComplexMessage());
-        return;
-    }
-    if (edits.empty()) {
-        m_findBar->setMessage(QStringLiteral("Не найдено"));
-        return;
-    }
-    // Last to first, so the positions before each edit hold; one edit group
-    // makes it one undo step.
-    m_surface->beginEditGroup();
-    for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
-        m_surface->setSelection(e->start, e->start + e->length);
-        m_surface->insertText(e->text);
-    }
-    m_surface->endEditGroup();
-    m_surface->ensureCaretVisible();
-    m_findBar->setMessage(QStringLiteral("Заменено: %1").arg(edits.size()));
+    // The new text is composed whole before the document changes: should
+    // memory run out on the way, the document is as it was.
+    withinMemory([&] {
+        bool tooComplex = false;
+        const TextSearch::Replacement r = TextSearch::replaceAll(searchText(), re, m_findBar->replacement(),
+                                                                 m_findBar->options().regularExpression, &tooComplex);
+        if (tooComplex) {
+            m_findBar->setMessage(TextSearch::tooComplexMessage());
+            return false;
+        }
+        if (r.count == 0) {
+            m_findBar->setMessage(QStringLiteral("Не найдено"));
+            return false;
+        }
+        // One edit, one undo step; the caret after the first replacement.
+        m_surface->beginEditGroup();
+        m_surface->setSelection(r.start, r.end);
+        m_surface->insertText(r.text);
+        m_surface->endEditGroup();
+        m_surface->setPosition(r.start + r.firstEnd);
+        m_surface->ensureCaretVisible();
+        m_findBar->setMessage(QStringLiteral("Заменено: %1").arg(r.count));
+        return true;
+    });
 }
 
 void TForm1::restartCount()

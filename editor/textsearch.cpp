@@ -120,26 +120,33 @@ QString TextSearch::replacementFor(const QRegularExpressionMatch &match, const Q
     return out;
 }
 
-std::vector<TextSearch::Edit> TextSearch::replacements(QStringView text, const QRegularExpression &re,
-                                                       const QString &replacement, bool regularExpression,
-                                                       bool *tooComplex)
+TextSearch::Replacement TextSearch::replaceAll(QStringView text, const QRegularExpression &re,
+                                               const QString &replacement, bool regularExpression, bool *tooComplex)
 {
-    std::vector<Edit> edits;
+    Replacement r;
     if (tooComplex)
         *tooComplex = false;
     if (!re.isValid())
-        return edits;
+        return r;
     QRegularExpressionMatchIterator it = re.globalMatch(text);
     qsizetype lastEnd = 0;
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
+        if (r.count == 0)
+            r.start = m.capturedStart();
+        else
+            r.text += text.sliced(lastEnd, m.capturedStart() - lastEnd);
+        r.text += replacementFor(m, replacement, regularExpression);
+        if (r.count == 0)
+            r.firstEnd = r.text.size();
         lastEnd = m.capturedEnd();
-        edits.push_back({m.capturedStart(), m.capturedLength(), replacementFor(m, replacement, regularExpression)});
+        ++r.count;
     }
     if (gaveUp(it, lastEnd, text.size())) {
-        edits.clear();
         if (tooComplex)
             *tooComplex = true;
+        return {};
     }
-    return edits;
+    r.end = r.count > 0 ? lastEnd : 0;
+    return r;
 }

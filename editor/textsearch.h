@@ -52,15 +52,20 @@ Match findPrevious(QStringView text, const QRegularExpression &re, qsizetype bef
 // expression, "\0".."\9" are the match's groups and "\\" is one backslash.
 QString replacementFor(const QRegularExpressionMatch &match, const QString &replacement, bool regularExpression);
 
-// Every match and the text that replaces it, from first to last.
-struct Edit {
+// Every match replaced, as one change of the text: the range from the first
+// match's start to the last match's end, and the text that takes its place
+// (what lies between the matches kept as it is). Composing it moves each
+// character once, however many matches a long line holds.
+struct Replacement {
     qsizetype start = 0;
-    qsizetype length = 0;
+    qsizetype end = 0;
     QString text;
+    qsizetype count = 0; // matches replaced
+    qsizetype firstEnd = 0; // where the first match's replacement ends in text
 };
-// *tooComplex (when given) tells that the expression gave up; the list is
-// then empty.
-std::vector<Edit> replacements(QStringView text, const QRegularExpression &re, const QString &replacement,
-                               bool regularExpression, bool *tooComplex = nullptr);
+// *tooComplex (when given) tells that the expression gave up; nothing is
+// then replaced (count 0).
+Replacement replaceAll(QStringView text, const QRegularExpression &re, const QString &replacement,
+                       bool regularExpression, bool *tooComplex = nullptr);
 
 } // namespace TextSearch

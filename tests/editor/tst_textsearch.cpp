@@ -150,7 +150,7 @@ void TestTextSearch::invalidExpression()
     QVERIFY(!error.isEmpty());
     QVERIFY(!TextSearch::findNext(u"a(b", re, 0).found());
     QVERIFY(!TextSearch::findPrevious(u"a(b", re, 3).found());
-    QCOMPARE(TextSearch::replacements(u"a(b", re, QStringLiteral("x"), true).size(), size_t(0));
+    QCOMPARE(TextSearch::replaceAll(u"a(b", re, QStringLiteral("x"), true).count, qsizetype(0));
 }
 
 void TestTextSearch::replaceAll_data()
@@ -216,13 +216,12 @@ void TestTextSearch::replaceAll()
     QFETCH(QString, replacement);
     QFETCH(QString, result);
     QFETCH(int, count);
-    const std::vector<TextSearch::Edit> edits =
-        TextSearch::replacements(text, TextSearch::compile(options(find, flags)), replacement, flags.contains(u'r'));
-    QCOMPARE(int(edits.size()), count);
-    // Applied last to first, as the editor applies them.
+    const TextSearch::Replacement r =
+        TextSearch::replaceAll(text, TextSearch::compile(options(find, flags)), replacement, flags.contains(u'r'));
+    QCOMPARE(int(r.count), count);
+    // One change of the text, as the editor makes it.
     QString whole = text;
-    for (auto e = edits.rbegin(); e != edits.rend(); ++e)
-        whole.replace(e->start, e->length, e->text);
+    whole.replace(r.start, r.end - r.start, r.text);
     QCOMPARE(whole, result);
 }
 
@@ -251,12 +250,12 @@ void TestTextSearch::expressionThatGivesUp()
     const TextSearch::Match previous = TextSearch::findPrevious(text, re, text.size());
     QVERIFY(previous.tooComplex && !previous.found());
     bool tooComplex = false;
-    QVERIFY(TextSearch::replacements(text, re, QStringLiteral("x"), true, &tooComplex).empty());
+    QCOMPARE(TextSearch::replaceAll(text, re, QStringLiteral("x"), true, &tooComplex).count, qsizetype(0));
     QVERIFY(tooComplex);
     // An ordinary expression on the same text never gives up.
     const QRegularExpression plain = TextSearch::compile(options(QStringLiteral("b|e"), QStringLiteral("r")));
     QVERIFY(!TextSearch::findNext(text, plain, 0).tooComplex);
-    QVERIFY(TextSearch::replacements(text, plain, QStringLiteral("x"), true, &tooComplex).size() > 0);
+    QVERIFY(TextSearch::replaceAll(text, plain, QStringLiteral("x"), true, &tooComplex).count > 0);
     QVERIFY(!tooComplex);
 }
 
