@@ -116,7 +116,7 @@ struct Window {
         start.open(QIODevice::WriteOnly);
         start.close();
         form = std::make_unique<TForm1>(dir.path() + QLatin1Char('/'));
-        form->setOpener([](const QString &, const QString &) {});
+        form->setOpener([](const QString &, const QString &) { return QString(); });
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             std::printf("window not shown\n");

@@ -52,16 +52,10 @@ QFont editorFont()
     return fixed;
 }
 
-void startWithXdgOpen(const QString &file, const QString &workingDirectory)
-{
-    // One argument, no shell: the name is never read as a command.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {file}, workingDirectory);
-}
-
 } // namespace
 
 TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget *parent)
-    : QMainWindow(parent), m_startDocument(startDocument), m_opener(startWithXdgOpen)
+    : QMainWindow(parent), m_startDocument(startDocument), m_opener(openWithXdgOpen)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
@@ -93,6 +87,16 @@ TForm1::~TForm1()
 {
     // The surface's colouring watches the editor: it goes first.
     m_surface.reset();
+}
+
+QString TForm1::openWithXdgOpen(const QString &file, const QString &workingDirectory)
+{
+    // One argument, no shell: the name is never read as a command.
+    QProcess process;
+    process.setProgram(QStringLiteral("xdg-open"));
+    process.setArguments({file});
+    process.setWorkingDirectory(workingDirectory);
+    return process.startDetached() ? QString() : process.errorString();
 }
 
 void TForm1::setOpener(Opener opener)
@@ -398,8 +402,12 @@ void TForm1::N8Click()
     QString file;
     if (!report(SafeFile::absolutePath(m_document.name(), &file)))
         return;
-    if (m_opener)
-        m_opener(file, Document::workingDirectory(file));
+    if (!m_opener)
+        return;
+    // Saved, but nothing shows it: say why (no xdg-open, a folder whose path
+    // is too long to enter).
+    if (const QString why = m_opener(file, Document::workingDirectory(file)); !why.isEmpty())
+        fail(QStringLiteral("Cannot open file \"%1\". %2").arg(file, why));
 }
 
 void TForm1::N16Click()

@@ -47,9 +47,13 @@ public:
     explicit TForm1(const QString &programDir, const QString &startDocument = QString(), QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Starts an application for the document: (absolute file, working directory).
-    using Opener = std::function<void(const QString &file, const QString &workingDirectory)>;
+    // Starts an application for the document: (absolute file, working
+    // directory); gives back why it could not, or an empty text.
+    using Opener = std::function<QString(const QString &file, const QString &workingDirectory)>;
     void setOpener(Opener opener);
+    // The program's own opener: xdg-open with the file as its one argument,
+    // no shell, in the working directory.
+    static QString openWithXdgOpen(const QString &file, const QString &workingDirectory);
 
     QString currentFileName() const { return m_document.name(); }
     QString programDir() const { return ProgramDir; }

@@ -35,7 +35,7 @@ const QByteArray kOld = "old text\r\n";
 int saveAndWaitToBeKilled(const QString &programDir, const QString &document)
 {
     TForm1 form(programDir, document);
-    form.setOpener([](const QString &, const QString &) {});
+    form.setOpener([](const QString &, const QString &) { return QString(); });
     form.FormActivate();
     QString text;
     const QString line = QStringLiteral("<p>Строка с текстом для сохранения, номер %1</p>\n");
@@ -396,7 +396,7 @@ int openWithLittleMemory(const QString &programDir, const QString &document)
 {
     const auto seen = Modal::acceptErrorBox();
     TForm1 form(programDir, QString());
-    form.setOpener([](const QString &, const QString &) {});
+    form.setOpener([](const QString &, const QString &) { return QString(); });
     rlimit limit{};
     QFile status(QStringLiteral("/proc/self/statm"));
     if (!status.open(QIODevice::ReadOnly))

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,8 @@ private slots:
     void copySelectionToFile();
     void checkCommandSavesThenOpens();
     void checkCommandOnUnwritableFile();
+    void checkCommandSaysWhyNothingOpened();
+    void xdgOpenerReportsAFolderItCannotEnter();
     void unreadDocumentIsNeverWritten_data();
     void unreadDocumentIsNeverWritten();
     void everyCodePageByteSurvivesOpenAndSave();
@@ -653,6 +656,34 @@ void TestForm1Documents::checkCommandSavesThenOpens()
     QCOMPARE(contents(dir("site/p.html")), QByteArray("p\r\nq\r\n"));
     QCOMPARE(contents(dir("site/~p.html")), QByteArray("p\r\n"));
     QCOMPARE(m_session->opened(), (QStringList{dir("site/p.html"), dir("site")}));
+}
+
+// F9 saves; when nothing can be started to show the page, the error box
+// says why instead of nothing happening.
+void TestForm1Documents::checkCommandSaysWhyNothingOpened()
+{
+    put(dir("p.html"), "p\r\n");
+    start(dir("p.html"));
+    m_session->setOpenerFails(QStringLiteral("chdir: File name too long"));
+    type("q");
+    const auto seen = Modal::acceptErrorBox();
+    QTest::keyClick(m_form->editor(), Qt::Key_F9);
+    QTRY_VERIFY(seen->shown);
+    QCOMPARE(seen->text, QStringLiteral("Cannot open file \"%1\". chdir: File name too long.").arg(dir("p.html")));
+    QCOMPARE(contents(dir("p.html")), QByteArray("qp\r\n"));
+}
+
+// The program's own opener gives back why it started nothing: a folder
+// whose path is longer than the system can enter (nothing is started, the
+// failure comes before xdg-open would run).
+void TestForm1Documents::xdgOpenerReportsAFolderItCannotEnter()
+{
+    QString folder = m_session->dir();
+    const QString part(200, QLatin1Char('d'));
+    while (QFile::encodeName(folder).size() <= PATH_MAX)
+        folder += QLatin1Char('/') + part;
+    const QString why = TForm1::openWithXdgOpen(folder + QStringLiteral("/p.html"), folder);
+    QVERIFY2(why.contains(QStringLiteral("File name too long")), qPrintable(why));
 }
 
 // A document that could not be read shows an empty editor; neither the

@@ -35,7 +35,10 @@ public:
     {
         close();
         m_form = std::make_unique<TForm1>(dir(), argument);
-        m_form->setOpener([this](const QString &file, const QString &wd) { m_opened << file << wd; });
+        m_form->setOpener([this](const QString &file, const QString &wd) {
+            m_opened << file << wd;
+            return m_openerFails;
+        });
         return m_form.get();
     }
 
@@ -54,6 +57,9 @@ public:
 
     // Every call of the opener: file, working directory, file, ...
     QStringList opened() const { return m_opened; }
+    // What the stand-in opener answers from now on: why it could not start
+    // anything, or empty (it did).
+    void setOpenerFails(const QString &why) { m_openerFails = why; }
 
     // Leaves the window without its save question, files untouched.
     void close()
@@ -68,6 +74,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
     QStringList m_opened;
+    QString m_openerFails;
 };
 
 // Counts the editor's changes of the text from its making on, whichever kind
