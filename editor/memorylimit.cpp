@@ -83,6 +83,18 @@ QByteArray cgroupPath(const QByteArray &cgroup)
     return {};
 }
 
+QByteArray cgroupV1MemoryPath(const QByteArray &cgroup)
+{
+    for (const QByteArray &line : cgroup.split('\n')) {
+        const QList<QByteArray> fields = line.split(':');
+        if (fields.size() != 3 || fields.at(2).isEmpty() || !fields.at(2).startsWith('/') || line.contains(".."))
+            continue;
+        if (fields.at(1).split(',').contains("memory"))
+            return fields.at(2).trimmed();
+    }
+    return {};
+}
+
 qint64 available()
 {
     qint64 room = memAvailable(readSmallFile("/proc/meminfo"));
@@ -98,14 +110,17 @@ qint64 available()
             room = least(room, qMax<qint64>(0, cap - mapped));
     }
 
-    const QByteArray group = cgroupPath(readSmallFile("/proc/self/cgroup"));
-    if (!group.isEmpty()) {
-        const QByteArray folder = "/sys/fs/cgroup" + group;
-        const qint64 max = cgroupValue(readSmallFile((folder + "/memory.max").constData()));
-        const qint64 current = cgroupValue(readSmallFile((folder + "/memory.current").constData()));
-        if (max >= 0 && current >= 0)
-            room = least(room, qMax<qint64>(0, max - current));
-    }
+    const QByteArray groups = readSmallFile("/proc/self/cgroup");
+    const auto limitOf = [&room](const QByteArray &folder, const char *maxFile, const char *usageFile) {
+        const qint64 max = cgroupValue(readSmallFile((folder + maxFile).constData()));
+        const qint64 usage = cgroupValue(readSmallFile((folder + usageFile).constData()));
+        if (max >= 0 && usage >= 0)
+            room = least(room, qMax<qint64>(0, max - usage));
+    };
+    if (const QByteArray group = cgroupPath(groups); !group.isEmpty())
+        limitOf("/sys/fs/cgroup" + group, "/memory.max", "/memory.current");
+    if (const QByteArray group = cgroupV1MemoryPath(groups); !group.isEmpty())
+        limitOf("/sys/fs/cgroup/memory" + group, "/memory.limit_in_bytes", "/memory.usage_in_bytes");
     return room < 0 ? qint64(4) << 30 : room;
 }
 

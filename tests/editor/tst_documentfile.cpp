@@ -303,6 +303,10 @@ void TestDocumentFile::memoryFiles()
         QCOMPARE(MemoryLimit::mappedSize(text, 4096), value);
     QCOMPARE(MemoryLimit::cgroupPath("12:cpu:/a\n0::/user.slice/app.scope\n"), QByteArray("/user.slice/app.scope"));
     QCOMPARE(MemoryLimit::cgroupPath("0::/../../etc\n"), QByteArray());
+    QCOMPARE(MemoryLimit::cgroupV1MemoryPath("5:devices:/\n4:memory:/process_api/x\n0::/\n"),
+             QByteArray("/process_api/x"));
+    QCOMPARE(MemoryLimit::cgroupV1MemoryPath("4:cpu,memory:/a\n"), QByteArray("/a"));
+    QCOMPARE(MemoryLimit::cgroupV1MemoryPath("4:memory:/../x\n0::/\n"), QByteArray());
     QVERIFY(MemoryLimit::available() > 0);
 }
 
