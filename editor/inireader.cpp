@@ -41,15 +41,15 @@ QString decodeText(QByteArrayView bytes)
 
 } // namespace
 
-IniReader IniReader::fromFile(const QString &path)
+IniReader IniReader::fromFile(const QString &path, qsizetype keepPerSection)
 {
     QByteArray bytes;
     if (SafeFile::read(path, &bytes).failed())
         return IniReader();
-    return fromBytes(bytes);
+    return fromBytes(bytes, keepPerSection);
 }
 
-IniReader IniReader::fromBytes(QByteArrayView bytes)
+IniReader IniReader::fromBytes(QByteArrayView bytes, qsizetype keepPerSection)
 {
     IniReader reader;
     const QString text = decodeText(bytes);
@@ -78,17 +78,20 @@ IniReader IniReader::fromBytes(QByteArrayView bytes)
         if (!current)
             continue;
 
-        Entry entry;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0) {
-            entry.key = line.toString();
-        } else {
-            entry.key = trimBlanks(line.left(equals)).toString();
+        const QStringView key = equals < 0 ? line : trimBlanks(line.left(equals));
+        if (key.isEmpty())
+            continue;
+        ++current->count;
+        if (keepPerSection >= 0 && current->entries.size() >= keepPerSection)
+            continue;
+        Entry entry;
+        entry.key = key.toString();
+        if (equals >= 0) {
             entry.value = unquote(trimBlanks(line.mid(equals + 1))).toString();
             entry.hasValue = true;
         }
-        if (!entry.key.isEmpty())
-            current->entries.append(entry);
+        current->entries.append(entry);
     }
     return reader;
 }
@@ -111,6 +114,12 @@ QStringList IniReader::keys(const QString &section) const
             result.append(e.key);
     }
     return result;
+}
+
+qsizetype IniReader::keyCount(const QString &section) const
+{
+    const Section *s = find(section);
+    return s ? s->count : 0;
 }
 
 QString IniReader::value(const QString &section, const QString &key, const QString &defaultValue) const

@@ -25,15 +25,21 @@ public:
 
     // A file that is missing or cannot be read reads as an empty file; so
     // does anything but a regular file (a pipe, a device such as /dev/zero).
-    static IniReader fromFile(const QString &path);
-    static IniReader fromBytes(QByteArrayView bytes);
+    // With keepPerSection at 0 or more, a section keeps only its first that
+    // many keys (and their values); the rest are counted, not kept, so a
+    // huge file costs little more than its text.
+    static IniReader fromFile(const QString &path, qsizetype keepPerSection = -1);
+    static IniReader fromBytes(QByteArrayView bytes, qsizetype keepPerSection = -1);
 
     // The keys of the section in file order, duplicates kept; empty for a
     // missing section.
     QStringList keys(const QString &section) const;
+    // How many keys the section has, those not kept included.
+    qsizetype keyCount(const QString &section) const;
 
     // The value of the first key of the section that matches, or
-    // defaultValue when there is none or it has no value.
+    // defaultValue when there is none or it has no value. A key that was
+    // kept has its first match among the kept ones.
     QString value(const QString &section, const QString &key, const QString &defaultValue) const;
 
 private:
@@ -45,6 +51,7 @@ private:
     struct Section {
         QString name;
         QList<Entry> entries;
+        qsizetype count = 0; // entries kept or not
     };
 
     const Section *find(const QString &section) const;

@@ -7,8 +7,10 @@ QString LoadReserveWords(const QString &programDir, ReserveWordTable *table)
 {
     const QString path = programDir + QStringLiteral("config.ini");
     const QString section = QStringLiteral("Words");
-    const IniReader ini = IniReader::fromFile(path);
+    // Only the words the table holds are kept; the rest are counted.
+    const IniReader ini = IniReader::fromFile(path, ReserveWordTable::Capacity);
     const QStringList keys = ini.keys(section);
+    const qsizetype total = ini.keyCount(section);
 
     table->ReserveWordCount = 0;
     const int count = int(qMin<qsizetype>(keys.size(), ReserveWordTable::Capacity));
@@ -21,12 +23,11 @@ QString LoadReserveWords(const QString &programDir, ReserveWordTable *table)
         table->ReserveWordCount = n + 1;
     }
 
-    const qsizetype leftOut = keys.size() - count;
+    const qsizetype leftOut = total - count;
     if (leftOut > 0) {
         return QStringLiteral("В разделе \"Words\" файла \"%1\" слов: %2. Подсвечиваются только первые %3, "
                               "пропущено слов: %4.")
-            .arg(path, QString::number(keys.size()), QString::number(ReserveWordTable::Capacity),
-                 QString::number(leftOut));
+            .arg(path, QString::number(total), QString::number(ReserveWordTable::Capacity), QString::number(leftOut));
     }
     return QString();
 }

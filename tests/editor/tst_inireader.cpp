@@ -19,6 +19,8 @@ private slots:
     void values();
     void load_data();
     void load();
+    void keepsTheFirstKeys_data();
+    void keepsTheFirstKeys();
     void moreThanTheTableHolds();
 };
 
@@ -161,6 +163,34 @@ void TestIniReader::load()
         QCOMPARE(table.ReserveWords[size_t(k)].Word, words.at(k));
         QCOMPARE(table.ReserveWords[size_t(k)].Color, colors.at(k));
     }
+}
+
+// Keeping only the first keys of each section: the keys kept are the
+// first in file order, the count is of all of them, and a kept key's value
+// is its first one.
+void TestIniReader::keepsTheFirstKeys_data()
+{
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("all") << -1 << QStringList{"b", "a", "b", "c"};
+    QTest::newRow("two") << 2 << QStringList{"b", "a"};
+    QTest::newRow("three") << 3 << QStringList{"b", "a", "b"};
+    QTest::newRow("none") << 0 << QStringList();
+}
+
+void TestIniReader::keepsTheFirstKeys()
+{
+    QFETCH(int, keep);
+    QFETCH(QStringList, keys);
+    const IniReader ini = IniReader::fromBytes("[Words]\nb=1\na=2\nb=3\nc=4\n[Other]\nx=5\ny=6\n", keep);
+    const QString words = QStringLiteral("Words");
+    QCOMPARE(ini.keys(words), keys);
+    QCOMPARE(ini.keyCount(words), qsizetype(4));
+    QCOMPARE(ini.keyCount(QStringLiteral("Other")), qsizetype(2));
+    QCOMPARE(ini.keyCount(QStringLiteral("None")), qsizetype(0));
+    const QHash<QString, QString> first{{"b", "1"}, {"a", "2"}, {"c", "4"}};
+    for (const QString &key : keys)
+        QCOMPARE(ini.value(words, key, QString()), first.value(key));
 }
 
 void TestIniReader::moreThanTheTableHolds()
