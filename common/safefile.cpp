@@ -69,12 +69,31 @@ mode_t currentUmask()
     return mask;
 }
 
-bool writeAll(int fd, const char *data, qsizetype size, int *code)
+// Writes all of data. A descriptor opened non-blocking (a pipe, a device)
+// waits for room at most `patienceMs` at a time: a reader that stops reading
+// ends the write with ETIMEDOUT instead of holding the program for good.
+bool writeAll(int fd, const char *data, qsizetype size, int *code, int patienceMs = -1)
 {
     while (size > 0) {
         const ssize_t n = doWrite(fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && patienceMs >= 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd room{fd, POLLOUT, 0};
+            int ready;
+            do
+                ready = ::poll(&room, 1, patienceMs);
+            while (ready < 0 && errno == EINTR);
+            if (ready < 0) {
+                *code = errno;
+                return false;
+            }
+            if (ready == 0) {
+                *code = ETIMEDOUT;
+                return false;
+            }
+            continue;
+        }
         if (n <= 0) {
             *code = n < 0 ? errno : ENOSPC;
             return false;
@@ -359,41 +378,6 @@ private:
     bool m_blocked = false;
 };
 
-// Writes all of data into a descriptor opened non-blocking, waiting for room
-// at most `patienceMs` at a time: a reader that stops reading ends the write
-// with ETIMEDOUT instead of holding the program for good.
-bool writeAllWithPatience(int fd, const char *data, qsizetype size, int patienceMs, int *code)
-{
-    while (size > 0) {
-        const ssize_t n = doWrite(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd room{fd, POLLOUT, 0};
-            int ready;
-            do
-                ready = ::poll(&room, 1, patienceMs);
-            while (ready < 0 && errno == EINTR);
-            if (ready < 0) {
-                *code = errno;
-                return false;
-            }
-            if (ready == 0) {
-                *code = ETIMEDOUT;
-                return false;
-            }
-            continue;
-        }
-        if (n <= 0) {
-            *code = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // Writes into a device or a pipe. Opening does not wait for a reader: a pipe
 // that nobody reads fails with ENXIO; one whose reader goes away fails with
 // EPIPE, and one whose reader stops reading fails after a while.
@@ -406,7 +390,7 @@ SafeFile::Error writeIntoDevice(const QString &path, const QByteArray &target, c
     bool written;
     {
         BrokenPipeGuard guard;
-        written = writeAllWithPatience(fd, data.constData(), data.size(), SafeFile::kDevicePatienceMs, &code);
+        written = writeAll(fd, data.constData(), data.size(), &code, SafeFile::kDevicePatienceMs);
     }
     ::close(fd);
     if (written)

@@ -3,8 +3,28 @@
 #include "linelist.h"
 #include "textcodec.h"
 
+namespace {
+
+// The converter of a Unicode encoding, without a byte-order mark of its own.
+QStringConverter::Encoding unicodeOf(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf16LeBom:
+        return QStringConverter::Utf16LE;
+    case TextEncoding::Utf16BeBom:
+        return QStringConverter::Utf16BE;
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+    case TextEncoding::Windows1251:
+        break;
+    }
+    return QStringConverter::Utf8;
+}
+
+} // namespace
+
 TextEncoder::TextEncoder(TextFile::Lines lines, TextEncoding encoding, QByteArray *out)
-    : m_lines(lines), m_encoding(encoding), m_out(out)
+    : m_lines(lines), m_encoding(encoding), m_out(out), m_unicode(unicodeOf(encoding))
 {
     switch (m_encoding) {
     case TextEncoding::Utf8Bom:
@@ -22,24 +42,19 @@ TextEncoder::TextEncoder(TextFile::Lines lines, TextEncoding encoding, QByteArra
     }
 }
 
-// The code units of the run, two bytes each in the document's byte order.
-void TextEncoder::appendUtf16(QStringView run)
+// The run in the document's Unicode encoding, appended to the bytes.
+void TextEncoder::appendUnicode(QStringView run)
 {
     const qsizetype start = m_out->size();
-    m_out->resize(start + run.size() * 2);
-    char *bytes = m_out->data() + start;
-    const bool little = m_encoding == TextEncoding::Utf16LeBom;
-    for (const QChar c : run) {
-        const char16_t unit = c.unicode();
-        *bytes++ = char(little ? unit & 0xFF : unit >> 8);
-        *bytes++ = char(little ? unit >> 8 : unit & 0xFF);
-    }
+    m_out->resize(start + m_unicode.requiredSpace(run.size()));
+    char *end = m_unicode.appendToBuffer(m_out->data() + start, run);
+    m_out->truncate(end - m_out->constData());
 }
 
 void TextEncoder::appendCrLf()
 {
     if (m_encoding == TextEncoding::Utf16LeBom || m_encoding == TextEncoding::Utf16BeBom)
-        appendUtf16(u"\r\n");
+        appendUnicode(u"\r\n");
     else
         m_out->append("\r\n");
 }
@@ -81,14 +96,7 @@ bool TextEncoder::encodeRun(QStringView run)
             else if (run[i].isSurrogate())
                 return refuse(run.sliced(i, 1), m_column + i + 1);
         }
-        if (m_encoding == TextEncoding::Utf16LeBom || m_encoding == TextEncoding::Utf16BeBom) {
-            appendUtf16(run);
-        } else {
-            const qsizetype start = m_out->size();
-            m_out->resize(start + m_utf8.requiredSpace(run.size()));
-            char *end = m_utf8.appendToBuffer(m_out->data() + start, run);
-            m_out->truncate(end - m_out->constData());
-        }
+        appendUnicode(run);
     }
     m_column += run.size();
     return true;

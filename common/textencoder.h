@@ -29,13 +29,13 @@ private:
     bool encodeRun(QStringView run);
     bool refuse(QStringView character, qsizetype column);
     void endLine(QChar breakChar);
-    void appendUtf16(QStringView run);
+    void appendUnicode(QStringView run);
     void appendCrLf();
 
     TextFile::Lines m_lines;
     TextEncoding m_encoding;
     QByteArray *m_out;
-    QStringEncoder m_utf8{QStringEncoder::Utf8};
+    QStringEncoder m_unicode; // UTF-8 or UTF-16, as the encoding is
     QString m_error;
     // A high surrogate that ended the last piece, waiting for its pair.
     QChar m_pendingHigh;

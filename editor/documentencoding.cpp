@@ -10,6 +10,14 @@ const char kBom[] = "\xEF\xBB\xBF";
 const QByteArrayView kUtf16Le("\xFF\xFE", 2);
 const QByteArrayView kUtf16Be("\xFE\xFF", 2);
 
+// The i-th UTF-16 code unit of the bytes, in that byte order.
+char16_t utf16Unit(const uchar *bytes, qsizetype i, bool littleEndian)
+{
+    const uchar first = bytes[2 * i];
+    const uchar second = bytes[2 * i + 1];
+    return littleEndian ? char16_t(first | second << 8) : char16_t(first << 8 | second);
+}
+
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
@@ -175,10 +183,10 @@ bool DocumentEncoding::isUtf16(QByteArrayView bytes, bool littleEndian)
         return false;
     const auto *in = reinterpret_cast<const uchar *>(bytes.data());
     bool expectLow = false;
-    for (qsizetype i = 0; i < bytes.size(); i += 2) {
-        const char16_t unit = littleEndian ? char16_t(in[i] | in[i + 1] << 8) : char16_t(in[i] << 8 | in[i + 1]);
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    for (qsizetype i = 0; i < bytes.size() / 2; ++i) {
+        const char16_t unit = utf16Unit(in, i, littleEndian);
+        const bool high = QChar::isHighSurrogate(unit);
+        const bool low = QChar::isLowSurrogate(unit);
         if (expectLow != low)
             return false;
         expectLow = high;
@@ -287,9 +295,7 @@ void DocumentEncoding::decode(QByteArrayView bytes, TextEncoding encoding, const
         if (bytes.startsWith(little ? kUtf16Le : kUtf16Be))
             bytes = bytes.sliced(2);
         const auto *in = reinterpret_cast<const uchar *>(bytes.data());
-        const auto unitAt = [&](qsizetype i) {
-            return little ? char16_t(in[2 * i] | in[2 * i + 1] << 8) : char16_t(in[2 * i] << 8 | in[2 * i + 1]);
-        };
+        const auto unitAt = [&](qsizetype i) { return utf16Unit(in, i, little); };
         const qsizetype total = bytes.size() / 2;
         const qsizetype step = qMax<qsizetype>(2, pieceBytes / 2);
         QString piece;

@@ -57,16 +57,16 @@ SafeFile::Error tooLarge(const QString &name, qint64 size, qint64 limit)
 
 qint64 DocumentFile::sizeLimit()
 {
-    return qMin(MemoryLimit::available() / kBytesPerDocumentByte, kAddressableChars);
+    return sizeLimit(0, 0);
 }
 
 qint64 DocumentFile::sizeLimit(qint64 bytes, qint64 lines)
 {
-    if (bytes <= 0)
-        return sizeLimit();
     // The available memory spread over bytes and lines in the file's own
     // proportion, as a size in bytes of such a file.
-    const double perByte = double(kBytesPerDocumentByte) + double(kBytesPerLine) * double(lines) / double(bytes);
+    double perByte = double(kBytesPerDocumentByte);
+    if (bytes > 0)
+        perByte += double(kBytesPerLine) * double(lines) / double(bytes);
     return qMin(qint64(double(MemoryLimit::available()) / perByte), kAddressableChars);
 }
 

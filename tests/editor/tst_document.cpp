@@ -3,6 +3,7 @@
 #include "rtfreader.h"
 #include "textcodec.h"
 
+#include <QStringEncoder>
 #include <QtTest>
 
 class TestDocument : public QObject
@@ -178,13 +179,9 @@ void TestDocument::read_data()
     // UTF-16 with its mark; anything but whole, well-formed UTF-16 after the
     // mark is Windows-1251.
     const auto utf16 = [](const QString &text, bool little) {
-        QByteArray bytes = little ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            bytes.append(char(little ? u & 0xff : u >> 8));
-            bytes.append(char(little ? u >> 8 : u & 0xff));
-        }
-        return bytes;
+        QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::WriteBom);
+        return QByteArray(encoder.encode(text));
     };
     const QString mixed = QStringLiteral("a\r\nЯ \U0001F600\rz");
     QTest::newRow("utf16le") << utf16(mixed, true) << QStringLiteral("a\nЯ \U0001F600\nz") << "utf16le";

@@ -42,6 +42,7 @@ private slots:
     void tooLargeIsRefused();
     void memoryFiles_data();
     void memoryFiles();
+    void cgroupPaths();
     void unreadableFileIsLeftAlone_data();
     void unreadableFileIsLeftAlone();
 
@@ -301,6 +302,12 @@ void TestDocumentFile::memoryFiles()
         QCOMPARE(MemoryLimit::cgroupValue(text), value);
     else
         QCOMPARE(MemoryLimit::mappedSize(text, 4096), value);
+}
+
+// The process's own cgroup folders, v2 and v1; a path that climbs out is
+// none.
+void TestDocumentFile::cgroupPaths()
+{
     QCOMPARE(MemoryLimit::cgroupPath("12:cpu:/a\n0::/user.slice/app.scope\n"), QByteArray("/user.slice/app.scope"));
     QCOMPARE(MemoryLimit::cgroupPath("0::/../../etc\n"), QByteArray());
     QCOMPARE(MemoryLimit::cgroupV1MemoryPath("5:devices:/\n4:memory:/process_api/x\n0::/\n"),

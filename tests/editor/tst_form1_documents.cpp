@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QtTest>
 
 #include <algorithm>
@@ -820,13 +821,8 @@ void TestForm1Documents::encodingKeptThroughEveryWrite_data()
                                        << "save" << QByteArray("caf\xc3\xa9 \xe2\x82\xac\r\n") + utf8Zhe;
     // UTF-16 with its mark in either byte order, a surrogate pair included.
     const auto utf16 = [](const QString &text, bool little) {
-        QByteArray bytes;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            bytes.append(char(little ? u & 0xff : u >> 8));
-            bytes.append(char(little ? u >> 8 : u & 0xff));
-        }
-        return bytes;
+        QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return QByteArray(encoder.encode(text));
     };
     for (const bool little : {true, false}) {
         const QByteArray mark = little ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
