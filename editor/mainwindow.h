@@ -156,6 +156,11 @@ private:
     void showMatch(const TextSearch::Match &match, bool backward);
     void restartCount();
     void countSome();
+    // Replace all composes its text a slice at a time; Escape or a change
+    // of the text cancels it, the text as it was.
+    void replaceSome();
+    void applyReplacement(TextSearch::Replacement r);
+    bool cancelReplaceAll();
     void closeFindBar();
     // The shown match, when the caret still waits at its end.
     TextSearch::Match shownMatch() const;
@@ -204,5 +209,7 @@ private:
     QRegularExpressionMatchIterator m_countMatches;
     qsizetype m_counted = 0;
     qsizetype m_countedEnd = 0; // where the last match counted ends
+    std::unique_ptr<TextSearch::ReplaceAllRun> m_replaceRun;
+    QTimer *m_replaceTimer = nullptr;
     FileDialogMemory m_pathChoice;
 };

@@ -4,6 +4,7 @@
 
 #include "editorsurface.h"
 #include "findbar.h"
+#include "memorylimit.h"
 #include "textview.h"
 
 #include <QElapsedTimer>
@@ -39,6 +40,9 @@ void TForm1::createFindBar()
     m_countTimer = new QTimer(this);
     m_countTimer->setInterval(0);
     connect(m_countTimer, &QTimer::timeout, this, &TForm1::countSome);
+    m_replaceTimer = new QTimer(this);
+    m_replaceTimer->setInterval(0);
+    connect(m_replaceTimer, &QTimer::timeout, this, &TForm1::replaceSome);
 
     connect(m_findBar, &FindBar::findNextRequested, this, &TForm1::findNext);
     connect(m_findBar, &FindBar::findPreviousRequested, this, &TForm1::findPrevious);
@@ -57,6 +61,9 @@ void TForm1::createFindBar()
     // The text as last searched follows each change, so a search after
     // typing does not take the whole document again.
     m_surface->onContentsChange(this, [this, recount](qint64 position, qint64 removed, qint64 added) {
+        // The run composes from the text as it was: it cannot go on.
+        if (cancelReplaceAll())
+            m_findBar->setMessage(QStringLiteral("Замена отменена: текст изменён"));
         m_countTimer->stop();
         m_countMatches = QRegularExpressionMatchIterator();
         m_shownMatch = {};
@@ -90,6 +97,11 @@ void TForm1::showFindBar(bool withReplace)
 
 void TForm1::closeFindBar()
 {
+    // The first Escape stops a running Replace all, the next one closes.
+    if (cancelReplaceAll()) {
+        m_findBar->setMessage(QStringLiteral("Замена отменена"));
+        return;
+    }
     m_countTimer->stop();
     m_findToolBar->hide();
     m_surface->markMatch(-1, -1);
@@ -233,23 +245,60 @@ void TForm1::replaceOne()
 
 void TForm1::replaceAll()
 {
+    cancelReplaceAll();
     const QRegularExpression re = searchExpression();
     if (!re.isValid())
         return;
     // The new text is composed whole before the document changes: should
-    // memory run out on the way, the document is as it was.
+    // memory run out on the way, or the user cancel, the document is as it
+    // was.
+    const bool started = withinMemory([&] {
+        m_replaceRun = std::make_unique<TextSearch::ReplaceAllRun>(searchText(), re, m_findBar->replacement(),
+                                                                   m_findBar->options().regularExpression);
+        return true;
+    });
+    if (started)
+        replaceSome();
+}
+
+void TForm1::replaceSome()
+{
+    if (!m_replaceRun)
+        return;
+    bool finished = false;
+    if (!withinMemory([&] { return finished = m_replaceRun->step(kCountSliceMs), true; })) {
+        cancelReplaceAll();
+        return;
+    }
+    if (!finished) {
+        m_findBar->setMessage(
+            QStringLiteral("Заменяется: %1 %… (Escape — отменить)").arg(int(m_replaceRun->progress() * 100)));
+        m_replaceTimer->start();
+        return;
+    }
+    m_replaceTimer->stop();
+    const std::unique_ptr<TextSearch::ReplaceAllRun> run = std::move(m_replaceRun);
+    if (run->tooComplex()) {
+        m_findBar->setMessage(TextSearch::tooComplexMessage());
+        return;
+    }
+    if (run->count() == 0) {
+        m_findBar->setMessage(QStringLiteral("Не найдено"));
+        return;
+    }
+    applyReplacement(run->take());
+}
+
+void TForm1::applyReplacement(TextSearch::Replacement r)
+{
+    // The change needs the old and the new text once more for its undo
+    // step, and the new one again in the editor's lines.
+    const qint64 needed = 4 * (r.end - r.start) + 6 * qint64(r.text.size()) + 32 * qint64(r.text.count(u'\n'));
+    if (needed > MemoryLimit::available()) {
+        fail(QStringLiteral("Out of memory"));
+        return;
+    }
     withinMemory([&] {
-        bool tooComplex = false;
-        const TextSearch::Replacement r = TextSearch::replaceAll(searchText(), re, m_findBar->replacement(),
-                                                                 m_findBar->options().regularExpression, &tooComplex);
-        if (tooComplex) {
-            m_findBar->setMessage(TextSearch::tooComplexMessage());
-            return false;
-        }
-        if (r.count == 0) {
-            m_findBar->setMessage(QStringLiteral("Не найдено"));
-            return false;
-        }
         // One edit, one undo step; the caret after the first replacement.
         m_surface->beginEditGroup();
         m_surface->setSelection(r.start, r.end);
@@ -260,6 +309,15 @@ void TForm1::replaceAll()
         m_findBar->setMessage(QStringLiteral("Заменено: %1").arg(r.count));
         return true;
     });
+}
+
+bool TForm1::cancelReplaceAll()
+{
+    if (!m_replaceRun)
+        return false;
+    m_replaceTimer->stop();
+    m_replaceRun.reset();
+    return true;
 }
 
 void TForm1::restartCount()

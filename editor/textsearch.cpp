@@ -1,5 +1,10 @@
 #include "textsearch.h"
 
+#include <QElapsedTimer>
+
+#include <limits>
+#include <utility>
+
 namespace {
 
 // Backtracking steps one match may take: far more than any sensible
@@ -123,30 +128,63 @@ QString TextSearch::replacementFor(const QRegularExpressionMatch &match, const Q
 TextSearch::Replacement TextSearch::replaceAll(QStringView text, const QRegularExpression &re,
                                                const QString &replacement, bool regularExpression, bool *tooComplex)
 {
-    Replacement r;
+    ReplaceAllRun run(text, re, replacement, regularExpression);
+    while (!run.step(std::numeric_limits<int>::max())) {
+    }
     if (tooComplex)
-        *tooComplex = false;
-    if (!re.isValid())
-        return r;
-    QRegularExpressionMatchIterator it = re.globalMatch(text);
-    qsizetype lastEnd = 0;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
+        *tooComplex = run.tooComplex();
+    return run.take();
+}
+
+TextSearch::ReplaceAllRun::ReplaceAllRun(QStringView text, const QRegularExpression &re, const QString &replacement,
+                                         bool regularExpression)
+    : m_text(text), m_replacement(replacement), m_regularExpression(regularExpression)
+{
+    if (re.isValid())
+        m_it = re.globalMatch(text);
+    else
+        m_finished = true;
+}
+
+bool TextSearch::ReplaceAllRun::step(int sliceMs)
+{
+    if (m_finished)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    Replacement &r = m_result;
+    while (m_it.hasNext()) {
+        const QRegularExpressionMatch m = m_it.next();
         if (r.count == 0)
             r.start = m.capturedStart();
         else
-            r.text += text.sliced(lastEnd, m.capturedStart() - lastEnd);
-        r.text += replacementFor(m, replacement, regularExpression);
+            r.text += m_text.sliced(m_lastEnd, m.capturedStart() - m_lastEnd);
+        r.text += replacementFor(m, m_replacement, m_regularExpression);
         if (r.count == 0)
             r.firstEnd = r.text.size();
-        lastEnd = m.capturedEnd();
+        m_lastEnd = m.capturedEnd();
         ++r.count;
+        if ((r.count & 255) == 0 && clock.elapsed() >= sliceMs)
+            return false;
     }
-    if (gaveUp(it, lastEnd, text.size())) {
-        if (tooComplex)
-            *tooComplex = true;
-        return {};
+    m_finished = true;
+    if (gaveUp(m_it, m_lastEnd, m_text.size())) {
+        m_tooComplex = true;
+        r = {};
+        return true;
     }
-    r.end = r.count > 0 ? lastEnd : 0;
-    return r;
+    r.end = r.count > 0 ? m_lastEnd : 0;
+    return true;
+}
+
+double TextSearch::ReplaceAllRun::progress() const
+{
+    if (m_finished || m_text.isEmpty())
+        return 1.0;
+    return double(m_lastEnd) / double(m_text.size());
+}
+
+TextSearch::Replacement TextSearch::ReplaceAllRun::take()
+{
+    return m_finished ? std::exchange(m_result, {}) : Replacement{};
 }

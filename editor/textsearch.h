@@ -68,4 +68,34 @@ struct Replacement {
 Replacement replaceAll(QStringView text, const QRegularExpression &re, const QString &replacement,
                        bool regularExpression, bool *tooComplex = nullptr);
 
+// The same composed a slice at a time, so that a window can show progress
+// and cancel between slices. The text must stay as it is while the run
+// lasts.
+class ReplaceAllRun
+{
+public:
+    ReplaceAllRun(QStringView text, const QRegularExpression &re, const QString &replacement, bool regularExpression);
+
+    // Composes until every match is taken or about `sliceMs` have passed;
+    // true when the run is over (done, or the expression gave up).
+    bool step(int sliceMs);
+    bool finished() const { return m_finished; }
+    bool tooComplex() const { return m_tooComplex; }
+    qsizetype count() const { return m_result.count; }
+    // How far through the text the run has come, 0..1.
+    double progress() const;
+    // The whole replacement once finished (empty when it gave up).
+    Replacement take();
+
+private:
+    QStringView m_text;
+    QString m_replacement;
+    bool m_regularExpression;
+    QRegularExpressionMatchIterator m_it;
+    Replacement m_result;
+    qsizetype m_lastEnd = 0;
+    bool m_finished = false;
+    bool m_tooComplex = false;
+};
+
 } // namespace TextSearch

@@ -26,6 +26,8 @@ private slots:
     void replacing_data();
     void replacing();
     void replaceAllIsOneUndoStep();
+    void longReplaceAllShowsProgressAndCancels_data();
+    void longReplaceAllShowsProgressAndCancels();
     void replaceKeepsTheFocusInTheBar_data();
     void replaceKeepsTheFocusInTheBar();
     void longStatusTextsKeepTheWindowsWidth();
@@ -287,6 +289,65 @@ void TestFindBar::replaceAllIsOneUndoStep()
     QVERIFY(child<QLineEdit>("FindText")->hasFocus());
     QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_form->documentText(), QStringLiteral("a-b-c-d\n"));
+}
+
+// A Replace all over many matches works a slice at a time: the bar shows
+// how far it has come, and Escape (in the bar or in the editor) or a change
+// of the text stops it with the text as it was; left alone it finishes as
+// one undo step.
+void TestFindBar::longReplaceAllShowsProgressAndCancels_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("escape-in-bar") << "bar"
+                                   << "Замена отменена";
+    QTest::newRow("escape-in-editor") << "editor"
+                                      << "Замена отменена";
+    QTest::newRow("typing") << "typing"
+                            << "Замена отменена: текст изменён";
+    QTest::newRow("left-alone") << ""
+                                << "Заменено: 400000";
+}
+
+void TestFindBar::longReplaceAllShowsProgressAndCancels()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, expected);
+    // One long line: 400,000 matches take many slices.
+    const QByteArray line = QByteArray("<div>x</div> ").repeated(200000);
+    open(line);
+    QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
+    child<QLineEdit>("FindText")->setText(QStringLiteral("div"));
+    child<QLineEdit>("ReplaceText")->setText(QStringLiteral("span"));
+    child<QPushButton>("ReplaceAll")->click();
+    QVERIFY2(message().startsWith(QStringLiteral("Заменяется: ")), qPrintable(message()));
+    QCOMPARE(m_form->documentText(), QString::fromLatin1(line));
+
+    if (stop == u"bar") {
+        QTest::keyClick(child<QLineEdit>("ReplaceText"), Qt::Key_Escape);
+    } else if (stop == u"editor") {
+        editor()->setFocus();
+        QTest::keyClick(editor(), Qt::Key_Escape);
+    } else if (stop == u"typing") {
+        editor()->setFocus();
+        QTest::keyClick(editor(), Qt::Key_Q);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(message(), expected, 30000);
+        QCOMPARE(m_form->documentText(),
+                 QString::fromLatin1(line).replace(QStringLiteral("div"), QStringLiteral("span")));
+        QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_form->documentText(), QString::fromLatin1(line));
+        return;
+    }
+    QCOMPARE(message(), expected);
+    // Nothing more happens once it is stopped; the bar stays open.
+    QTest::qWait(200);
+    QCOMPARE(message(), expected);
+    QVERIFY(child<QToolBar>("FindToolBar")->isVisible());
+    QString text = QString::fromLatin1(line);
+    if (stop == u"typing")
+        text.prepend(u'q');
+    QCOMPARE(m_form->documentText(), text);
 }
 
 // Replacing one match after another, with Enter in the replace field or with

@@ -18,6 +18,7 @@ private slots:
     void expressionThatGivesUp();
     void replaceAll_data();
     void replaceAll();
+    void replaceAllInSlices();
 };
 
 namespace {
@@ -223,6 +224,31 @@ void TestTextSearch::replaceAll()
     QString whole = text;
     whole.replace(r.start, r.end - r.start, r.text);
     QCOMPARE(whole, result);
+}
+
+// A run in slices composes what one call does, and tells how far it came.
+void TestTextSearch::replaceAllInSlices()
+{
+    const QString text = QStringLiteral("a-b\n").repeated(1000);
+    const QRegularExpression re = TextSearch::compile(options(QStringLiteral("(\\w)-"), QStringLiteral("r")));
+    TextSearch::ReplaceAllRun run(text, re, QStringLiteral("\\1+"), true);
+    int slices = 0;
+    double progress = 0;
+    while (!run.step(0)) {
+        ++slices;
+        QVERIFY(run.progress() > progress && run.progress() < 1);
+        progress = run.progress();
+    }
+    QVERIFY(slices >= 3);
+    QVERIFY(!run.tooComplex());
+    QCOMPARE(run.count(), qsizetype(1000));
+    const TextSearch::Replacement sliced = run.take();
+    const TextSearch::Replacement whole = TextSearch::replaceAll(text, re, QStringLiteral("\\1+"), true);
+    QCOMPARE(sliced.text, whole.text);
+    QCOMPARE(sliced.start, whole.start);
+    QCOMPARE(sliced.end, whole.end);
+    QCOMPARE(sliced.firstEnd, whole.firstEnd);
+    QCOMPARE(whole.text.left(5), QStringLiteral("a+b\na"));
 }
 
 // An expression that backtracks without end gives up quickly, and every
