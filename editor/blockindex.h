@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <vector>
 
 // A Fenwick tree over a list of blocks: the sums of their counts before any
@@ -13,6 +14,12 @@ template<class Counts> class BlockIndex
 public:
     size_t size() const { return m_nodes.size(); }
     size_t capacity() const { return m_nodes.capacity(); }
+    // Room for n blocks, so that a rebuild of up to n does not allocate.
+    void reserve(size_t n)
+    {
+        if (m_nodes.capacity() < n)
+            m_nodes.reserve(std::max(n, 2 * m_nodes.capacity()));
+    }
 
     // The index of `n` blocks whose counts countsOf(i) gives, in O(n).
     template<class F> void rebuild(size_t n, F &&countsOf)

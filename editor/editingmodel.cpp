@@ -4,6 +4,10 @@
 
 #include <QChar>
 
+#include <algorithm>
+#include <new>
+#include <utility>
+
 namespace {
 
 enum class CharClass { Word, Blank, Punctuation };
@@ -226,17 +230,7 @@ void EditingModel::replace(qint64 start, qint64 end, QStringView text)
 TextBuffer::Change EditingModel::applyToBuffer(qint64 start, qint64 length, QStringView text)
 {
     emit aboutToChange(start, length);
-    const TextBuffer::Change removed = m_buffer.remove(start, length);
-    const TextBuffer::Change inserted = m_buffer.insert(start, text);
-    TextBuffer::Change change = removed;
-    if (inserted.linesInserted > 0) {
-        if (removed.linesRemoved == 0) {
-            change = inserted;
-        } else {
-            change.linesInserted = inserted.linesInserted;
-            change.insertedLength = inserted.insertedLength;
-        }
-    }
+    const TextBuffer::Change change = m_buffer.replace(start, length, text);
     if (change.linesRemoved == 0)
         return change;
     const auto moved = [&change](qint64 x) {
@@ -252,6 +246,9 @@ TextBuffer::Change EditingModel::applyToBuffer(qint64 start, qint64 length, QStr
     return change;
 }
 
+// What may run out of memory (the copies for the undo step and the room to
+// keep it) comes before the buffer changes, and the buffer's own change
+// fails whole: an edit that fails changes neither the text nor the steps.
 void EditingModel::edit(qint64 start, qint64 end, QStringView text, Kind kind)
 {
     if (start == end && text.isEmpty())
@@ -259,14 +256,45 @@ void EditingModel::edit(qint64 start, qint64 end, QStringView text, Kind kind)
     const Caret before = caret();
     Edit recorded;
     recorded.position = start;
-    if (m_undoEnabled)
+    if (m_undoEnabled) {
         recorded.removed = m_buffer.text(start, end - start);
+        recorded.inserted = TextBuffer::normalized(text);
+        makeRoomToRecord(kind, recorded);
+    }
     const TextBuffer::Change change = applyToBuffer(start, end - start, text);
-    if (m_undoEnabled)
-        recorded.inserted = m_buffer.text(start, change.insertedLength);
     const qint64 after = snapped(start + change.insertedLength, true);
     setCaret({after, after});
     record(kind, std::move(recorded), before);
+}
+
+void EditingModel::makeRoomToRecord(Kind kind, const Edit &edit)
+{
+    const qsizetype kept = m_done; // the redo steps go
+    if (m_groupDepth > 0 && m_groupHasStep) {
+        std::vector<Edit> &edits = m_steps.back().edits;
+        if (edits.size() == edits.capacity())
+            edits.reserve(2 * edits.size() + 1);
+        return;
+    }
+    if (m_groupDepth == 0 && m_stepOpen && kept == qsizetype(m_steps.size()) && mergeable(kind, edit)) {
+        Edit &last = m_steps.back().edits.back();
+        last.inserted.reserve(last.inserted.size() + edit.inserted.size());
+        last.removed.reserve(last.removed.size() + edit.removed.size());
+        return;
+    }
+    if (size_t(kept) + 1 > m_steps.capacity())
+        m_steps.reserve(std::max(size_t(kept) + 1, 2 * m_steps.capacity()));
+    m_room.edits.reserve(1);
+}
+
+void EditingModel::pushStep(Kind kind, Edit &&edit, Caret before)
+{
+    // Into the room makeRoomToRecord() made: nothing allocates.
+    Step step = std::exchange(m_room, {});
+    step.kind = kind;
+    step.edits.push_back(std::move(edit));
+    step.before = before;
+    m_steps.push_back(std::move(step));
 }
 
 void EditingModel::dropRedo()
@@ -278,33 +306,45 @@ void EditingModel::dropRedo()
         m_cleanIndex = -1;
 }
 
-bool EditingModel::merge(Kind kind, const Edit &edit)
+bool EditingModel::mergeable(Kind kind, const Edit &edit) const
 {
-    Step &step = m_steps.back();
+    const Step &step = m_steps.back();
     if (step.kind != kind)
         return false;
-    Edit &last = step.edits.back();
+    const Edit &last = step.edits.back();
     switch (kind) {
     case Kind::Typing:
-        if (!edit.removed.isEmpty() || edit.position != last.position + last.inserted.size())
-            return false;
-        last.inserted += edit.inserted;
-        return true;
+        return edit.removed.isEmpty() && edit.position == last.position + last.inserted.size();
     case Kind::DeletePrevious:
-        if (edit.position + edit.removed.size() != last.position)
-            return false;
-        last.removed.prepend(edit.removed);
-        last.position = edit.position;
-        return true;
+        return edit.position + edit.removed.size() == last.position;
     case Kind::DeleteNext:
-        if (edit.position != last.position)
-            return false;
-        last.removed += edit.removed;
-        return true;
+        return edit.position == last.position;
     case Kind::Other:
         break;
     }
     return false;
+}
+
+bool EditingModel::merge(Kind kind, const Edit &edit)
+{
+    if (!mergeable(kind, edit))
+        return false;
+    Edit &last = m_steps.back().edits.back();
+    switch (kind) {
+    case Kind::Typing:
+        last.inserted += edit.inserted;
+        break;
+    case Kind::DeletePrevious:
+        last.removed.prepend(edit.removed);
+        last.position = edit.position;
+        break;
+    case Kind::DeleteNext:
+        last.removed += edit.removed;
+        break;
+    case Kind::Other:
+        break;
+    }
+    return true;
 }
 
 void EditingModel::record(Kind kind, Edit &&edit, Caret before)
@@ -319,10 +359,10 @@ void EditingModel::record(Kind kind, Edit &&edit, Caret before)
     if (m_groupDepth > 0 && m_groupHasStep) {
         m_steps.back().edits.push_back(std::move(edit));
     } else if (m_groupDepth > 0) {
-        m_steps.push_back({Kind::Other, {std::move(edit)}, m_groupBefore, {}});
+        pushStep(Kind::Other, std::move(edit), m_groupBefore);
         m_groupHasStep = true;
     } else if (!(m_stepOpen && merge(kind, edit))) {
-        m_steps.push_back({kind, {std::move(edit)}, before, {}});
+        pushStep(kind, std::move(edit), before);
     }
     m_done = qsizetype(m_steps.size());
     m_steps.back().after = caret();
@@ -345,9 +385,9 @@ void EditingModel::undo()
     if (!canUndo())
         return;
     endStep();
-    const Step &step = m_steps[size_t(--m_done)];
-    for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit)
-        applyToBuffer(edit->position, edit->inserted.size(), edit->removed);
+    const Step &step = m_steps[size_t(m_done - 1)];
+    replay(step, false);
+    --m_done;
     setCaret(step.before);
     emit undoStateChanged();
 }
@@ -357,11 +397,36 @@ void EditingModel::redo()
     if (!canRedo())
         return;
     endStep();
-    const Step &step = m_steps[size_t(m_done++)];
-    for (const Edit &edit : step.edits)
-        applyToBuffer(edit.position, edit.removed.size(), edit.inserted);
+    const Step &step = m_steps[size_t(m_done)];
+    replay(step, true);
+    ++m_done;
     setCaret(step.after);
     emit undoStateChanged();
+}
+
+void EditingModel::replay(const Step &step, bool forward)
+{
+    const auto apply = [this](const Edit &edit, bool redo) {
+        if (redo)
+            applyToBuffer(edit.position, edit.removed.size(), edit.inserted);
+        else
+            applyToBuffer(edit.position, edit.inserted.size(), edit.removed);
+    };
+    const qsizetype n = qsizetype(step.edits.size());
+    const auto at = [&](qsizetype i) -> const Edit & { return step.edits[size_t(forward ? i : n - 1 - i)]; };
+    const Caret before = caret();
+    qsizetype done = 0;
+    try {
+        for (; done < n; ++done)
+            apply(at(done), forward);
+    } catch (const std::bad_alloc &) {
+        // The edits made so far are taken back, so that the step is whole
+        // or not at all; each edit failed or made is whole.
+        while (done > 0)
+            apply(at(--done), !forward);
+        setCaret(before);
+        throw;
+    }
 }
 
 void EditingModel::clearUndo()

@@ -185,7 +185,14 @@ private:
     // caret after the inserted text.
     void edit(qint64 start, qint64 end, QStringView text, Kind kind);
     void record(Kind kind, Edit &&edit, Caret before);
+    bool mergeable(Kind kind, const Edit &edit) const;
     bool merge(Kind kind, const Edit &edit);
+    // Room for the edit in the steps, so that record() does not allocate.
+    void makeRoomToRecord(Kind kind, const Edit &edit);
+    void pushStep(Kind kind, Edit &&edit, Caret before);
+    // Applies a step's edits (forward: as made, else taken back), all or
+    // none: when memory runs out the step's edits made are taken back.
+    void replay(const Step &step, bool forward);
     void endStep() { m_stepOpen = false; }
     void dropRedo();
 
@@ -196,6 +203,7 @@ private:
     std::optional<qreal> m_desiredX;
 
     std::vector<Step> m_steps;
+    Step m_room; // an empty step with room for one edit, for the next one recorded
     qsizetype m_done = 0; // steps [0, m_done) are done, the rest can be redone
     qsizetype m_cleanIndex = 0; // m_done when unmodified, -1 when out of reach
     bool m_stepOpen = false; // whether the last step may take the next edit

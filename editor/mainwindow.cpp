@@ -121,6 +121,7 @@ void TForm1::createEditor()
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Inactive, QPalette::Text));
     Editor->setPalette(pal);
     m_surface->setText(skeletonText());
+    connect(Editor, &TextView::outOfMemory, this, [this] { fail(QStringLiteral("Out of memory")); });
     setCentralWidget(Editor);
     Editor->setFocus();
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -32,10 +34,15 @@ template<class F> bool splitLines(QStringView text, F &&f)
 
 // Gives back the room of a line that has shrunk to well under its capacity
 // (a long line cut short, or most of it removed). Typing's own growth stays.
-void fitCapacity(QString &s)
+void fitCapacity(QString &s) noexcept
 {
-    if (s.capacity() > 4 * s.size() + 1024)
+    if (s.capacity() <= 4 * s.size() + 1024)
+        return;
+    try {
         s.squeeze();
+    } catch (const std::bad_alloc &) {
+        // The line keeps its room.
+    }
 }
 
 // What glibc's malloc takes for a request of bytes.
@@ -127,61 +134,35 @@ void TextBuffer::append(QStringView piece)
         pushIndex();
 }
 
+QString TextBuffer::normalized(QStringView text)
+{
+    if (!text.contains(u'\r'))
+        return text.toString();
+    QString result;
+    result.reserve(text.size());
+    splitLines(text, [&result](QStringView segment, bool broken) {
+        result.append(segment);
+        if (broken)
+            result.append(u'\n');
+    });
+    return result;
+}
+
 TextBuffer::Change TextBuffer::insert(qint64 position, QStringView text)
 {
-    m_pendingCR = false;
-    position = qBound<qint64>(0, position, size());
-    const Location at = locate(position);
-    Change change;
-    change.firstLine = at.line;
-    change.position = position;
-    if (text.isEmpty())
-        return change;
-
-    // The text's first stretch joins the line at the cursor, its last one
-    // goes before the rest of that line, and those between become lines.
-    QStringView first;
-    QStringView last;
-    QList<QString> lines;
-    qsizetype stretches = 0;
-    qint64 chars = 0;
-    splitLines(text, [&](QStringView segment, bool broken) {
-        chars += segment.size();
-        if (stretches++ == 0)
-            first = segment;
-        else if (broken)
-            lines.append(segment.toString());
-        else
-            last = segment;
-    });
-    const qsizetype breaks = stretches - 1;
-    change.linesRemoved = 1;
-    change.linesInserted = breaks + 1;
-    change.insertedLength = chars + breaks;
-
-    Block &block = m_blocks[size_t(at.block)];
-    QString &line = block.lines[at.index];
-    block.chars += chars;
-    m_chars += chars;
-    if (breaks == 0) {
-        line.insert(at.column, first);
-        refreshIndex(at.block);
-        return change;
-    }
-    QString tail;
-    tail.reserve(last.size() + line.size() - at.column);
-    tail.append(last);
-    tail.append(QStringView(line).sliced(at.column));
-    lines.append(std::move(tail));
-    line.truncate(at.column);
-    line.append(first);
-    fitCapacity(line);
-    m_lineCount += breaks;
-    insertLines(at.block, at.index + 1, std::move(lines));
-    return change;
+    return replace(position, 0, text);
 }
 
 TextBuffer::Change TextBuffer::remove(qint64 position, qint64 length)
+{
+    return replace(position, length, {});
+}
+
+// Everything that may run out of memory comes first: the changed line grows
+// before anything else changes, and the lines and blocks of an edit that
+// adds or removes lines are built aside, then moved into place, which cannot
+// fail. A failed edit throws std::bad_alloc and leaves the buffer as it was.
+TextBuffer::Change TextBuffer::replace(qint64 position, qint64 length, QStringView text)
 {
     m_pendingCR = false;
     position = qBound<qint64>(0, position, size());
@@ -190,41 +171,117 @@ TextBuffer::Change TextBuffer::remove(qint64 position, qint64 length)
     Change change;
     change.firstLine = from.line;
     change.position = position;
-    if (length == 0)
+    if (length == 0 && text.isEmpty())
         return change;
-    const Location to = locate(position + length);
-    change.linesRemoved = to.line - from.line + 1;
-    change.linesInserted = 1;
-    change.removedLength = length;
+    const Location to = length == 0 ? from : locate(position + length);
 
-    Block &block = m_blocks[size_t(from.block)];
-    QString &first = block.lines[from.index];
-    if (to.line == from.line) {
-        first.remove(from.column, qsizetype(length));
-        fitCapacity(first);
-        block.chars -= length;
-        m_chars -= length;
+    QList<QStringView> segments;
+    qint64 chars = 0;
+    splitLines(text, [&](QStringView segment, bool) {
+        chars += segment.size();
+        segments.append(segment);
+    });
+    change.linesRemoved = to.line - from.line + 1;
+    change.linesInserted = segments.size();
+    change.removedLength = length;
+    change.insertedLength = chars + segments.size() - 1;
+    const qint64 removedChars = length - (to.line - from.line);
+
+    if (change.linesRemoved == 1 && change.linesInserted == 1) {
+        // Within one line: Qt's string grows into new room before it lets
+        // the old go, so a failure leaves the line as it was.
+        Block &block = m_blocks[size_t(from.block)];
+        QString &line = block.lines[from.index];
+        line.replace(from.column, qsizetype(length), segments.front().data(), segments.front().size());
+        fitCapacity(line);
+        block.chars += chars - removedChars;
+        m_chars += chars - removedChars;
         refreshIndex(from.block);
         return change;
     }
-    // The first line keeps its start and takes the last line's end; the
-    // lines after it up to the last one go.
-    const QString &last = m_blocks[size_t(to.block)].lines[to.index];
-    const qint64 gained = last.size() - to.column;
-    const qint64 lost = first.size() - from.column;
-    first.truncate(from.column);
-    first.append(QStringView(last).sliced(to.column));
-    fitCapacity(first);
-    block.chars += gained - lost;
-    m_chars += gained - lost;
-    if (eraseLines(from.block, from.index + 1, to.line - from.line)) {
-        rebuildIndex();
-    } else {
-        refreshIndex(from.block);
-        if (size_t(from.block) + 1 < m_blocks.size())
-            refreshIndex(from.block + 1);
+
+    const QString &firstLine = m_blocks[size_t(from.block)].lines[from.index];
+    const QStringView tail = QStringView(m_blocks[size_t(to.block)].lines[to.index]).sliced(to.column);
+    QList<QString> lines;
+    lines.reserve(segments.size());
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QStringView head = i == 0 ? QStringView(firstLine).first(from.column) : QStringView();
+        const QStringView end = i + 1 == segments.size() ? tail : QStringView();
+        QString line;
+        line.reserve(head.size() + segments[i].size() + end.size());
+        line.append(head).append(segments[i]).append(end);
+        lines.append(std::move(line));
     }
+    spliceLines(from, to, std::move(lines));
+    m_lineCount += change.linesInserted - change.linesRemoved;
+    m_chars += chars - removedChars;
     return change;
+}
+
+void TextBuffer::spliceLines(const Location &from, const Location &to, QList<QString> &&lines)
+{
+    // The blocks the edit touches, with a neighbour when they would be left
+    // too small, are dealt out anew: their lines before and after the edit
+    // (shared copies of the strings) and the new ones.
+    qsizetype first = from.block;
+    qsizetype last = to.block;
+    const auto kept = [&] {
+        qsizetype n = from.index + (m_blocks[size_t(to.block)].lines.size() - to.index - 1);
+        for (qsizetype b = first; b < from.block; ++b)
+            n += m_blocks[size_t(b)].lines.size();
+        for (qsizetype b = to.block + 1; b <= last; ++b)
+            n += m_blocks[size_t(b)].lines.size();
+        return n;
+    };
+    if (kept() + lines.size() < MinBlockLines) {
+        if (size_t(last) + 1 < m_blocks.size())
+            ++last;
+        else if (first > 0)
+            --first;
+    }
+    QList<QString> all;
+    all.reserve(kept() + lines.size());
+    for (qsizetype b = first; b < from.block; ++b)
+        all.append(m_blocks[size_t(b)].lines);
+    all.append(m_blocks[size_t(from.block)].lines.first(from.index));
+    std::move(lines.begin(), lines.end(), std::back_inserter(all));
+    const QList<QString> &toLines = m_blocks[size_t(to.block)].lines;
+    all.append(toLines.sliced(to.index + 1));
+    for (qsizetype b = to.block + 1; b <= last; ++b)
+        all.append(m_blocks[size_t(b)].lines);
+
+    const qsizetype count = all.size() <= MaxBlockLines ? 1 : (all.size() + AppendBlockLines - 1) / AppendBlockLines;
+    std::vector<Block> blocks(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        Block &b = blocks[size_t(i)];
+        const qsizetype begin = all.size() * i / count;
+        const qsizetype end = all.size() * (i + 1) / count;
+        b.lines = all.sliced(begin, end - begin);
+        for (const QString &s : std::as_const(b.lines))
+            b.chars += s.size();
+    }
+    all.clear();
+    const qsizetype replaced = last - first + 1;
+    const size_t total = m_blocks.size() - size_t(replaced) + size_t(count);
+    if (m_blocks.capacity() < total)
+        m_blocks.reserve(std::max(total, 2 * m_blocks.capacity()));
+    m_index.reserve(total);
+
+    // From here on nothing allocates.
+    const qsizetype common = qMin(replaced, count);
+    std::move(blocks.begin(), blocks.begin() + common, m_blocks.begin() + first);
+    if (count > replaced) {
+        m_blocks.insert(m_blocks.begin() + first + common, std::make_move_iterator(blocks.begin() + common),
+                        std::make_move_iterator(blocks.end()));
+    } else if (count < replaced) {
+        m_blocks.erase(m_blocks.begin() + first + count, m_blocks.begin() + first + replaced);
+    }
+    if (count == replaced) {
+        for (qsizetype b = first; b < first + count; ++b)
+            refreshIndex(b);
+    } else {
+        rebuildIndex();
+    }
 }
 
 QString TextBuffer::text(qint64 position, qint64 length) const
@@ -310,111 +367,4 @@ void TextBuffer::refreshIndex(qsizetype block)
 void TextBuffer::pushIndex()
 {
     m_index.push(countsOf(m_blocks[m_index.size()]));
-}
-
-void TextBuffer::insertLines(qsizetype block, qsizetype at, QList<QString> &&lines)
-{
-    QList<QString> &target = m_blocks[size_t(block)].lines;
-    if (target.size() + lines.size() <= MaxBlockLines) {
-        target.insert(at, lines.size(), QString());
-        std::move(lines.begin(), lines.end(), target.begin() + at);
-        refreshIndex(block);
-        return;
-    }
-    // Too many for one block: the block's lines and the new ones are dealt
-    // out evenly over as many blocks as append() would fill.
-    QList<QString> all;
-    all.reserve(target.size() + lines.size());
-    std::move(target.begin(), target.begin() + at, std::back_inserter(all));
-    std::move(lines.begin(), lines.end(), std::back_inserter(all));
-    std::move(target.begin() + at, target.end(), std::back_inserter(all));
-    const qsizetype count = (all.size() + AppendBlockLines - 1) / AppendBlockLines;
-    std::vector<Block> blocks(static_cast<size_t>(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        Block &b = blocks[size_t(i)];
-        const qsizetype begin = all.size() * i / count;
-        const qsizetype end = all.size() * (i + 1) / count;
-        b.lines.reserve(end - begin);
-        for (qsizetype j = begin; j < end; ++j) {
-            b.chars += all[j].size();
-            b.lines.append(std::move(all[j]));
-        }
-    }
-    m_blocks[size_t(block)] = std::move(blocks.front());
-    m_blocks.insert(m_blocks.begin() + block + 1, std::make_move_iterator(blocks.begin() + 1),
-                    std::make_move_iterator(blocks.end()));
-    rebuildIndex();
-}
-
-bool TextBuffer::eraseLines(qsizetype block, qsizetype index, qsizetype count)
-{
-    const qsizetype firstBlock = block;
-    qsizetype wholeFrom = -1;
-    qsizetype wholeCount = 0;
-    m_lineCount -= count;
-    while (count > 0) {
-        Block &b = m_blocks[size_t(block)];
-        const qsizetype n = qMin(count, b.lines.size() - index);
-        if (n == b.lines.size()) {
-            if (wholeFrom < 0)
-                wholeFrom = block;
-            ++wholeCount;
-            m_chars -= b.chars;
-        } else if (n > 0) {
-            qint64 chars = 0;
-            for (qsizetype i = index; i < index + n; ++i)
-                chars += b.lines[i].size();
-            b.lines.remove(index, n);
-            b.chars -= chars;
-            m_chars -= chars;
-        }
-        count -= n;
-        ++block;
-        index = 0;
-    }
-    if (wholeCount > 0)
-        m_blocks.erase(m_blocks.begin() + wholeFrom, m_blocks.begin() + wholeFrom + wholeCount);
-    // The blocks cut short are now side by side.
-    const bool merged = mergeIfSmall(firstBlock + 1);
-    return mergeIfSmall(firstBlock) || merged || wholeCount > 0;
-}
-
-bool TextBuffer::mergeIfSmall(qsizetype block)
-{
-    if (m_blocks.size() < 2 || size_t(block) >= m_blocks.size()
-        || m_blocks[size_t(block)].lines.size() >= MinBlockLines)
-        return false;
-    const size_t a = size_t(block) + 1 < m_blocks.size() ? size_t(block) : size_t(block) - 1;
-    Block &left = m_blocks[a];
-    Block &right = m_blocks[a + 1];
-    if (left.lines.size() + right.lines.size() <= MaxBlockLines) {
-        left.lines.append(std::move(right.lines));
-        left.chars += right.chars;
-        m_blocks.erase(m_blocks.begin() + qsizetype(a) + 1);
-        return true;
-    }
-    // Together too many for one block: even them out.
-    const qsizetype half = (left.lines.size() + right.lines.size()) / 2;
-    if (left.lines.size() < half) {
-        const qsizetype moved = half - left.lines.size();
-        for (qsizetype i = 0; i < moved; ++i) {
-            left.chars += right.lines[i].size();
-            right.chars -= right.lines[i].size();
-            left.lines.append(std::move(right.lines[i]));
-        }
-        right.lines.remove(0, moved);
-    } else {
-        const qsizetype moved = left.lines.size() - half;
-        QList<QString> front;
-        front.reserve(moved + right.lines.size());
-        for (qsizetype i = half; i < left.lines.size(); ++i) {
-            left.chars -= left.lines[i].size();
-            right.chars += left.lines[i].size();
-            front.append(std::move(left.lines[i]));
-        }
-        left.lines.remove(half, moved);
-        front.append(std::move(right.lines));
-        right.lines = std::move(front);
-    }
-    return true;
 }

@@ -14,8 +14,9 @@
 // edit inside one line changes only that QString, so a one-character insert
 // or remove in the middle of a 10 MB line moves that line's tail once and
 // copies nothing else. Edits that add or remove lines touch the blocks they
-// cover; a block that grows past MaxBlockLines is split, and one that an edit
-// leaves with fewer than MinBlockLines is merged with a neighbour.
+// cover: their lines, old and new, are dealt out anew into blocks of at most
+// MaxBlockLines, taking in a neighbour when fewer than MinBlockLines would
+// be left.
 //
 // Memory (64-bit, glibc): 2 bytes per character, plus per line the QString
 // itself in its block's list (24 bytes) and, for a line that is not empty,
@@ -93,8 +94,14 @@ public:
     void append(QStringView piece);
     void finishAppend() { m_pendingCR = false; }
 
+    // Edits give the strong guarantee: when memory runs out they throw
+    // std::bad_alloc and the buffer is as it was.
     Change insert(qint64 position, QStringView text);
     Change remove(qint64 position, qint64 length);
+    // length characters at position become text, as one change.
+    Change replace(qint64 position, qint64 length, QStringView text);
+    // text as the buffer holds it once inserted: each break one '\n'.
+    static QString normalized(QStringView text);
     void clear();
 
     // length characters from position (both clamped), breaks as '\n'.
@@ -156,14 +163,10 @@ private:
     void refreshIndex(qsizetype block);
     // Indexes the block after the last one indexed.
     void pushIndex();
-    // Inserts lines into a block at index at, splitting it if they are too
-    // many; updates the index.
-    void insertLines(qsizetype block, qsizetype at, QList<QString> &&lines);
-    // Erases count lines from line index of block on, and merges the blocks
-    // left too small; returns whether blocks went or merged (the index is
-    // then stale).
-    bool eraseLines(qsizetype block, qsizetype index, qsizetype count);
-    bool mergeIfSmall(qsizetype block);
+    // The lines from `from` to `to` (inclusive) become `lines`; the blocks
+    // they lie in are dealt out anew and the index follows. Builds
+    // everything it needs before it changes anything.
+    void spliceLines(const Location &from, const Location &to, QList<QString> &&lines);
 
     std::vector<Block> m_blocks;
     BlockIndex<Counts> m_index; // over m_blocks

@@ -656,26 +656,31 @@ void TextView::flushGlyphs(QPainter &painter)
 
 void TextView::onTextChanged(const TextBuffer::Change &change)
 {
+    // The text has changed: what follows it here must not fail, or the
+    // view would show another text than the buffer holds.
     setMarkedRange(-1, -1);
-    if (QAccessible::isActive())
-        tellAccessibility(change);
     const qint64 oldTop = topRow();
-    const DocumentLayout::RowChange rows = m_layout->apply(change);
-    // The colours of the lines replaced go; those of the lines after move.
     const qsizetype removedEnd = change.firstLine + change.linesRemoved;
     const qsizetype shift = change.linesInserted - change.linesRemoved;
-    if (shift == 0) {
-        for (qsizetype line = change.firstLine; line < removedEnd; ++line)
-            m_colors.erase(line);
-    } else {
-        std::unordered_map<qsizetype, LineColors> kept;
-        for (auto &[line, colors] : m_colors) {
-            if (line < change.firstLine)
-                kept.emplace(line, std::move(colors));
-            else if (line >= removedEnd)
-                kept.emplace(line + shift, std::move(colors));
+    DocumentLayout::RowChange rows;
+    bool laidOutAnew = false;
+    try {
+        rows = m_layout->apply(change);
+        moveColors(change.firstLine, removedEnd, shift);
+    } catch (const std::bad_alloc &) {
+        // Made anew from the estimate, which takes far less than the rows
+        // that could not be laid out; the colours come again when shown.
+        m_colors.clear();
+        m_layout.reset();
+        resetLayout();
+        laidOutAnew = true;
+    }
+    if (QAccessible::isActive()) {
+        try {
+            tellAccessibility(change);
+        } catch (const std::bad_alloc &) {
+            // The assistive technology misses this one change.
         }
-        m_colors.swap(kept);
     }
     if (m_topLine >= removedEnd)
         m_topLine += shift;
@@ -695,7 +700,7 @@ void TextView::onTextChanged(const TextBuffer::Change &change)
     // From the first row that changed to the end of its line, whose later
     // rows show the text shifted, when the rows after it stay where they
     // were; else everything from that row down, or all when the view scrolled.
-    if (topRow() != oldTop)
+    if (topRow() != oldTop || laidOutAnew)
         viewport()->update();
     else if (rows.oldCount == rows.newCount && change.linesRemoved == 1 && change.linesInserted == 1)
         updateRows(rows.firstRow, m_layout->firstRow(change.firstLine) + m_layout->rowsOfLine(change.firstLine));
@@ -703,6 +708,24 @@ void TextView::onTextChanged(const TextBuffer::Change &change)
         updateRows(rows.firstRow, std::numeric_limits<qint64>::max());
     emit contentsChange(change.position, change.removedLength, change.insertedLength);
     emit textChanged();
+}
+
+void TextView::moveColors(qsizetype firstLine, qsizetype removedEnd, qsizetype shift)
+{
+    // The colours of the lines replaced go; those of the lines after move.
+    if (shift == 0) {
+        for (qsizetype line = firstLine; line < removedEnd; ++line)
+            m_colors.erase(line);
+        return;
+    }
+    std::unordered_map<qsizetype, LineColors> kept;
+    for (auto &[line, colors] : m_colors) {
+        if (line < firstLine)
+            kept.emplace(line, std::move(colors));
+        else if (line >= removedEnd)
+            kept.emplace(line + shift, std::move(colors));
+    }
+    m_colors.swap(kept);
 }
 
 void TextView::tellAccessibility(const TextBuffer::Change &change)
@@ -898,7 +921,39 @@ void TextView::moveRows(qint64 delta, bool keepAnchor)
     m_model.setDesiredX(x);
 }
 
+// Memory that runs out while the view handles an event must not unwind
+// through Qt's event delivery. The edit that ran out changed nothing (the
+// model's edits fail whole); the window is told once the event is over.
 bool TextView::event(QEvent *event)
+{
+    return withinMemory([&] { return handleEvent(event); });
+}
+
+bool TextView::viewportEvent(QEvent *event)
+{
+    return withinMemory([&] { return QAbstractScrollArea::viewportEvent(event); });
+}
+
+template<class F> bool TextView::withinMemory(F &&f)
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc &) {
+        ++m_outOfMemoryCount;
+        if (!std::exchange(m_outOfMemoryPending, true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_outOfMemoryPending = false;
+                    emit outOfMemory();
+                },
+                Qt::QueuedConnection);
+        }
+        return true;
+    }
+}
+
+bool TextView::handleEvent(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         // Keys the view handles itself are not window shortcuts while it
@@ -1118,14 +1173,19 @@ QMenu *TextView::createContextMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     const bool selection = m_model.hasSelection();
-    const auto add = [menu](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+    const auto add = [this, menu](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
         QString label = QCoreApplication::translate("QWidgetTextControl", text);
         const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
         if (!keys.isEmpty())
             label += QLatin1Char('\t') + keys;
         QAction *action = menu->addAction(label);
         action->setEnabled(enabled);
-        QObject::connect(action, &QAction::triggered, menu, slot);
+        QObject::connect(action, &QAction::triggered, menu, [this, slot] {
+            withinMemory([&] {
+                slot();
+                return true;
+            });
+        });
         return action;
     };
     add("&Undo", QKeySequence::Undo, m_model.canUndo(), [this] { undo(); })->setObjectName(QStringLiteral("edit-undo"));

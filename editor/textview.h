@@ -110,6 +110,9 @@ public:
     void undo();
     void redo();
     bool isUndoAvailable() const { return m_model.canUndo(); }
+    qsizetype undoCount() const { return m_model.undoCount(); }
+    // How many events ran out of memory so far (each was told by outOfMemory()).
+    qint64 outOfMemoryCount() const { return m_outOfMemoryCount; }
     bool isRedoAvailable() const { return m_model.canRedo(); }
     void copy() const;
     void cut();
@@ -148,9 +151,13 @@ signals:
     void contentsChange(qint64 position, qint64 removed, qint64 added);
     void cursorPositionChanged();
     void selectionChanged();
+    // An edit from the keyboard, the mouse or the context menu ran out of
+    // memory and was not made.
+    void outOfMemory();
 
 protected:
     bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -190,6 +197,11 @@ private:
     void fontChanged();
     // The layout for the viewport's width, every line estimated again.
     void resetLayout();
+    void moveColors(qsizetype firstLine, qsizetype removedEnd, qsizetype shift);
+    bool handleEvent(QEvent *event);
+    template<class F> bool withinMemory(F &&f);
+    qint64 m_outOfMemoryCount = 0;
+    bool m_outOfMemoryPending = false; // told once for a burst of events
     void updateScrollBar();
     // Puts the top at `row` (clamped), the scroll bar with it.
     void scrollToRow(qint64 row);

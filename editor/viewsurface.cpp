@@ -62,13 +62,19 @@ public:
 
     void typeText(const QString &text) override
     {
+        // A keystroke that runs out of memory ends the typing, and what was
+        // typed of the text goes again: it is typed whole or not at all.
+        const qint64 failures = m_view->outOfMemoryCount();
+        const qsizetype steps = m_view->undoCount();
         m_view->beginEditGroup();
-        for (qsizetype i = 0; i < text.size();) {
+        for (qsizetype i = 0; i < text.size() && m_view->outOfMemoryCount() == failures;) {
             const qsizetype length = keystrokeLength(text, i);
             sendKeystroke(m_view, text.mid(i, length));
             i += length;
         }
         m_view->endEditGroup();
+        if (m_view->outOfMemoryCount() != failures && m_view->undoCount() > steps)
+            m_view->undo();
     }
 
     void undo() override { m_view->undo(); }

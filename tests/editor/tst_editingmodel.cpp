@@ -14,8 +14,18 @@
 #include "clusters.h"
 #include "editingmodel.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
 
 class TestEditingModel : public QObject
 {
@@ -34,6 +44,8 @@ private slots:
     void modified();
     void undoDisabled();
     void randomEditsAndUndo();
+    void failedEditsChangeNothing_data();
+    void failedEditsChangeNothing();
 };
 
 namespace {
@@ -572,6 +584,173 @@ void TestEditingModel::randomEditsAndUndo()
         model.redo();
     QCOMPARE(buffer.toString(), last);
     view.verify();
+}
+
+namespace {
+
+// What a model shows: its text (hashed, without a copy), lines, caret and
+// undo state. Taking it allocates nothing.
+struct Snapshot {
+    quint64 hash = 14695981039346656037ULL;
+    qint64 size = 0;
+    qsizetype lines = 0;
+    qint64 position = 0;
+    bool canUndo = false;
+    bool canRedo = false;
+
+    explicit Snapshot(const EditingModel &model)
+    {
+        const TextBuffer &buffer = model.buffer();
+        buffer.forEachPiece(0, buffer.size(), [this](QStringView piece) {
+            for (QChar c : piece)
+                hash = (hash ^ c.unicode()) * 1099511628211ULL;
+        });
+        size = buffer.size();
+        lines = buffer.lineCount();
+        position = model.position();
+        canUndo = model.canUndo();
+        canRedo = model.canRedo();
+    }
+    bool operator==(const Snapshot &o) const
+    {
+        return hash == o.hash && size == o.size && lines == o.lines && position == o.position && canUndo == o.canUndo
+            && canRedo == o.canRedo;
+    }
+};
+
+// Limits the address space to what the process maps now plus `extra`
+// bytes (0 lifts the limit again); false when that cannot be done.
+bool limitMemory(qint64 extra)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    if (extra == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+    limit.rlim_cur = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + extra);
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+constexpr qsizetype kBigLine = 40 * 1024 * 1024; // characters: 80 MB
+
+// Sets the model up for a case and returns the edit that then runs out of
+// memory (each runs with 8 MB to spare; a line of kBigLine needs 80).
+std::function<void()> setUp(const QString &action, TextBuffer &buffer, EditingModel &model)
+{
+    const QString line(kBigLine, QLatin1Char('x'));
+    if (action == u"type-in-long-line") {
+        buffer = TextBuffer(line);
+        model.reset();
+        model.setPosition(kBigLine / 2);
+        return [&model] { model.insertText(u"y"); };
+    }
+    if (action == u"break-long-line") {
+        buffer = TextBuffer(line);
+        model.reset();
+        model.setPosition(kBigLine / 2);
+        return [&model] { model.insertText(u"a\nb"); };
+    }
+    if (action == u"join-long-lines") {
+        buffer = TextBuffer(line + u'\n' + line + QStringLiteral("\nend"));
+        model.reset();
+        model.setUndoEnabled(false); // the buffer's own join runs out
+        return [&model] { model.replace(kBigLine / 2, kBigLine + kBigLine / 2, u"-"); };
+    }
+    if (action == u"undo-big-delete") {
+        buffer = TextBuffer(line);
+        model.reset();
+        model.selectAll();
+        model.removeSelection();
+        return [&model] { model.undo(); };
+    }
+    if (action == u"undo-group") {
+        // The group's last edit is taken back first and then the delete,
+        // which runs out: the first is made again.
+        buffer = TextBuffer(line);
+        model.reset();
+        model.beginGroup();
+        model.selectAll();
+        model.removeSelection();
+        model.insertText(u"z");
+        model.endGroup();
+        return [&model] { model.undo(); };
+    }
+    return {};
+}
+
+} // namespace
+
+// An edit that runs out of memory throws std::bad_alloc and changes neither
+// the text nor the undo steps; once there is memory again, the same edit
+// and its undo work as ever. Each case runs in a child process whose address
+// space is limited.
+void TestEditingModel::failedEditsChangeNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action :
+         {"type-in-long-line", "break-long-line", "join-long-lines", "undo-big-delete", "undo-group"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+void TestEditingModel::failedEditsChangeNothing()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#endif
+    QFETCH(QString, action);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const auto fail = [](const char *why) {
+            std::fprintf(stderr, "%s\n", why);
+            std::_Exit(1);
+        };
+        TextBuffer buffer;
+        EditingModel model(buffer);
+        const std::function<void()> edit = setUp(action, buffer, model);
+        if (!edit)
+            fail("no such case");
+        const Snapshot before(model);
+        if (!limitMemory(8 * 1024 * 1024))
+            fail("cannot limit memory");
+        bool threw = false;
+        try {
+            edit();
+        } catch (const std::bad_alloc &) {
+            threw = true;
+        }
+        if (!threw)
+            fail("the edit did not run out of memory");
+        if (!(Snapshot(model) == before))
+            fail("the failed edit changed the model");
+        limitMemory(0);
+        edit();
+        if (Snapshot(model) == before)
+            fail("the edit did nothing with memory");
+        if (action.startsWith(u"undo")) {
+            model.redo();
+        } else if (model.canUndo()) {
+            model.undo();
+        } else {
+            std::_Exit(0);
+        }
+        Snapshot back(model);
+        back.canRedo = before.canRedo; // the step undone can be redone
+        if (!(back == before))
+            fail("undo or redo did not come back to the text before");
+        std::_Exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEditingModel)

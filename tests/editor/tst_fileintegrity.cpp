@@ -12,7 +12,11 @@
 #include "mainwindow.h"
 #include "textview.h"
 
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -80,6 +84,8 @@ private slots:
     void fullFileSystem();
     void outOfMemoryIsReported_data();
     void outOfMemoryIsReported();
+    void editsOutOfMemory_data();
+    void editsOutOfMemory();
 
 private:
     QString dir(const QString &name = QString()) const { return m_session->dir(name); }
@@ -389,28 +395,108 @@ void TestFileIntegrity::fullFileSystem()
     m_form = nullptr;
 }
 
-// The child of outOfMemoryIsReported: with its address space limited to
-// what it uses plus 200 MB, opens a 400 MB document; prints the message of
-// the error box and what the editor holds.
-int openWithLittleMemory(const QString &programDir, const QString &document)
+// Limits the address space to what the process maps now plus `extra`
+// bytes; 0 lifts the limit (to the hard one) again.
+bool limitMemory(qint64 extra)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    if (extra == 0) {
+        limit.rlim_cur = limit.rlim_max;
+    } else {
+        QFile status(QStringLiteral("/proc/self/statm"));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
+        limit.rlim_cur = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + extra);
+    }
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// The child of the out-of-memory tests. "open": with its address space
+// limited to what it uses plus 200 MB, opens the document. Any other action
+// opens the document first, then runs the action through the window with
+// 16 MB to spare. Prints whether the text is what it was before the action,
+// and the message of the error box.
+int runWithLittleMemory(const QString &action, const QString &programDir, const QString &document)
 {
     const auto seen = Modal::acceptErrorBox();
     TForm1 form(programDir, QString());
     form.setOpener([](const QString &, const QString &) { return QString(); });
-    rlimit limit{};
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
+    form.show();
+    QWidget *editor = form.editor();
+    if (action == u"open") {
+        if (!limitMemory(200 * 1024 * 1024))
+            return 2;
+        const bool opened = form.OpenDocument(document, true);
+        if (!QTest::qWaitFor([&] { return seen->shown; }, 10000))
+            return 3;
+        std::printf("opened=%d text=%d message=%s\n", int(opened), int(form.documentText().size()),
+                    qPrintable(seen->text));
+        std::fflush(stdout);
+        return 0;
+    }
+    // The window opens its start document when first activated.
+    if (!QTest::qWaitForWindowActive(&form))
+        return 6;
+    if (!form.OpenDocument(document, true))
+        return 4;
+    editor->setFocus();
+    EditorSurface *surface = form.surface();
+    surface->setPosition(surface->length() / 2);
+    if (action == u"paste") {
+        QGuiApplication::clipboard()->setText(QString(surface->length(), QLatin1Char('p')));
+    } else if (action == u"undo-big-delete") {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+    } else if (action == u"replace-all") {
+        QTest::keyClick(editor, Qt::Key_H, Qt::ControlModifier);
+        form.findChild<QLineEdit *>(QStringLiteral("FindText"))->setText(QStringLiteral("x"));
+        form.findChild<QLineEdit *>(QStringLiteral("ReplaceText"))->setText(QStringLiteral("yy"));
+    }
+    const QString before = form.documentText();
+    if (!limitMemory(16 * 1024 * 1024))
         return 2;
-    const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
-    limit.rlim_cur = limit.rlim_max = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + 200 * 1024 * 1024);
-    if (::setrlimit(RLIMIT_AS, &limit) != 0)
-        return 2;
-    const bool opened = form.OpenDocument(document, true);
-    if (!QTest::qWaitFor([&] { return seen->shown; }, 10000))
-        return 3;
-    std::printf("opened=%d text=%d message=%s\n", int(opened), int(form.documentText().size()), qPrintable(seen->text));
+    if (action == u"paste") {
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    } else if (action == u"snippet") {
+        // The first entry of the first button that has a menu of snippets.
+        const QList<QAction *> entries = form.findChild<QMenu *>(QStringLiteral("MenuInsert"))->actions();
+        for (QAction *entry : entries) {
+            if (entry->menu() && !entry->menu()->actions().isEmpty()) {
+                entry->menu()->actions().constFirst()->trigger();
+                break;
+            }
+        }
+    } else if (action == u"undo-big-delete") {
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    } else if (action == u"replace-all") {
+        form.findChild<QPushButton *>(QStringLiteral("ReplaceAll"))->click();
+    } else {
+        return 5;
+    }
+    const bool shown = QTest::qWaitFor([&] { return seen->shown; }, 10000);
+    limitMemory(0);
+    const QString after = form.documentText();
+    std::printf("same=%d message=%s\n", int(after == before), shown ? qPrintable(seen->text) : "-");
     std::fflush(stdout);
     return 0;
+}
+
+QByteArray runChild(const QString &action, const QString &programDir, const QString &document)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KIT_LITTLE_MEMORY"), QStringList{action, programDir, document}.join(u'\n'));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit)
+        return "child crashed or hung: " + child.readAllStandardError();
+    if (child.exitCode() != 0)
+        return "child failed with " + QByteArray::number(child.exitCode());
+    return child.readAllStandardOutput();
 }
 
 // A document larger than the memory the process may still take (its
@@ -442,29 +528,46 @@ void TestFileIntegrity::outOfMemoryIsReported()
         else
             QCOMPARE(big.write(line.repeated(int(size / line.size()))), size);
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KIT_OPEN_WITH_LITTLE_MEMORY"), dir() + QLatin1Char('\n') + dir("big.html"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray out = child.readAllStandardOutput();
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    const QByteArray out = runChild(QStringLiteral("open"), dir(), dir("big.html"));
     QVERIFY2(out.startsWith("opened=0 text=0 message=Cannot open file \"" + QFile::encodeName(dir("big.html"))
                             + "\". File too large: "),
              out.constData());
     QCOMPARE(QFileInfo(dir("big.html")).size(), size);
 }
 
+// An edit that needs more memory than there is, whichever way the user
+// makes it, is not made: the window says "Out of memory", the text is as it
+// was, and the program goes on.
+void TestFileIntegrity::editsOutOfMemory_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"paste", "snippet", "replace-all", "undo-big-delete"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+void TestFileIntegrity::editsOutOfMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#endif
+    QFETCH(QString, action);
+    // One line of 40 million characters: 80 MB in the editor, and each
+    // action needs at least as much again.
+    const QByteArray text = QByteArray(40 * 1000 * 1000, 'x');
+    put(dir("big.html"), text);
+    const QByteArray out = runChild(action, dir(), dir("big.html"));
+    QCOMPARE(out, QByteArray("same=1 message=Out of memory.\n"));
+    QCOMPARE(contents(dir("big.html")), text);
+}
+
 int main(int argc, char *argv[])
 {
     const QByteArray child = qgetenv("KIT_SAVE_AND_DIE");
-    const QByteArray littleMemory = qgetenv("KIT_OPEN_WITH_LITTLE_MEMORY");
+    const QByteArray littleMemory = qgetenv("KIT_LITTLE_MEMORY");
     QApplication app(argc, argv);
     if (!littleMemory.isEmpty()) {
         const QStringList parts = QString::fromLocal8Bit(littleMemory).split(QLatin1Char('\n'));
-        return openWithLittleMemory(parts.value(0), parts.value(1));
+        return runWithLittleMemory(parts.value(0), parts.value(1), parts.value(2));
     }
     if (!child.isEmpty()) {
         const QStringList parts = QString::fromLocal8Bit(child).split(QLatin1Char('\n'));
