@@ -2,12 +2,14 @@
 // (F3) from the middle, and Replace all of 100,000 matches as one step;
 // then Replace all of 635,000 matches on one line of 10 MB and its undo.
 // Targets: find next under 50 ms, replace all under 1 s, on the long line
-// replace all and its undo each under 1 s.
+// replace all and its undo each under 1 s (Replace all works a slice at a
+// time; its figure is until the last slice is made and painted).
 
 #include "benchtext.h"
 #include "runonlysettings.h"
 #include "benchwindow.h"
 #include "editorsurface.h"
+#include "elidedlabel.h"
 #include "mainwindow.h"
 #include "textview.h"
 
@@ -86,13 +88,21 @@ int main(int argc, char *argv[])
     std::printf("find next after a change: median %.1f ms; find next again: median %.2f ms (target < 50 ms: %s)\n",
                 median(first), median(next), median(first) < 50 ? "met" : "missed");
 
+    // Replace all works a slice at a time: until the bar says it is done.
+    const auto replaceAll = [&form] {
+        const auto *message = form.findChild<ElidedLabel *>(QStringLiteral("FindMessage"));
+        form.replaceAll();
+        while (!message->text().startsWith(QStringLiteral("Заменено")))
+            QCoreApplication::processEvents();
+    };
+
     // Replace all: 100,000 matches.
     field->setText(QStringLiteral("<b>"));
     replacement->setText(QStringLiteral("<strong>"));
     QCoreApplication::processEvents();
     QElapsedTimer clock;
     clock.start();
-    form.replaceAll();
+    replaceAll();
     const double replaceMs = double(clock.nsecsElapsed()) / 1e6;
     clock.restart();
     QCoreApplication::processEvents();
@@ -118,7 +128,7 @@ int main(int argc, char *argv[])
     replacement->setText(QStringLiteral("span"));
     QCoreApplication::processEvents();
     clock.restart();
-    form.replaceAll();
+    replaceAll();
     QCoreApplication::processEvents();
     const double lineMs = double(clock.nsecsElapsed()) / 1e6;
     const qsizetype spans = editor->toPlainText().count(QStringLiteral("span"));

@@ -19,6 +19,9 @@ namespace {
 // A slice of the count of matches: long enough to make progress, short
 // enough to keep typing smooth.
 constexpr int kCountSliceMs = 8;
+// A slice of Replace all: the window answers Escape and paints the progress
+// between slices, while the time spent between them stays small.
+constexpr int kReplaceSliceMs = 50;
 
 } // namespace
 
@@ -266,7 +269,7 @@ void TForm1::replaceSome()
     if (!m_replaceRun)
         return;
     bool finished = false;
-    if (!withinMemory([&] { return finished = m_replaceRun->step(kCountSliceMs), true; })) {
+    if (!withinMemory([&] { return finished = m_replaceRun->step(kReplaceSliceMs), true; })) {
         cancelReplaceAll();
         return;
     }
