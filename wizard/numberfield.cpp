@@ -1,5 +1,6 @@
 #include "numberfield.h"
 
+#include "fieldlength.h"
 #include "numbertext.h"
 
 #include <QApplication>
@@ -37,6 +38,8 @@ void NumberField::setText(const QString &text)
 
 QValidator::State NumberField::validate(QString &input, int &) const
 {
+    if (FieldLength::tooLong(input, this))
+        return QValidator::Invalid;
     // Pasted text obeys the same rule as typed text.
     for (const QChar c : std::as_const(input)) {
         if (!isAllowedChar(c))

@@ -1,11 +1,13 @@
 #include "wizardwindow.h"
 
 #include "browsingdata.h"
+#include "fieldlength.h"
 #include "fontlist.h"
 #include "outersize.h"
 #include "previewguard.h"
 #include "ui_wizardwindow.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -17,8 +19,6 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-
-#include <limits>
 
 namespace {
 
@@ -59,10 +59,16 @@ TFormSheetsmith::TFormSheetsmith(const QString &programDir, QWidget *parent)
     // A font box keeps what is typed: no completion from the list.
     for (QComboBox *box : {ui->CBFontsDefault, ui->CBFontsVisited, ui->CBFontsActive, ui->CBFontsHover})
         box->setCompleter(nullptr);
-    // A field takes text of any length; Qt would stop at 32767 characters.
+    // A field takes far longer texts than Qt's 32767 characters, up to what
+    // it can still edit at the speed of typing. The number fields' own
+    // validation stays theirs.
     const auto edits = findChildren<QLineEdit *>();
-    for (QLineEdit *edit : edits)
-        edit->setMaxLength(std::numeric_limits<int>::max());
+    for (QLineEdit *edit : edits) {
+        if (qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+            edit->setMaxLength(FieldLength::kMaxFieldLength + 1);
+        else
+            FieldLength::limit(edit);
+    }
     fitTabsToTheNotebook();
     placeLabels();
     createDialogs();

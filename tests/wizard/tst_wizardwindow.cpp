@@ -13,6 +13,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QClipboard>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace WizardFixture;
@@ -87,6 +89,8 @@ private slots:
     void tabsFitAndTabReachesTheFirstField();
     void fieldsTakeLongTexts_data();
     void fieldsTakeLongTexts();
+    void tooLongTextsAreRefusedWhole_data();
+    void tooLongTextsAreRefusedWhole();
 
 private:
     ProgramDir m_dir;
@@ -451,6 +455,48 @@ void TestWizardWindow::fieldsTakeLongTexts()
     QCOMPARE(edit->text(), text);
     if (field != QLatin1String("LEFileName"))
         QVERIFY(window.GetAllText().contains(QLatin1Char(' ') + text + QLatin1Char(';')));
+}
+
+// A text longer than a field holds (at the speed of typing) is refused
+// whole, pasted or typed, and a tooltip says why; the field keeps its text.
+void TestWizardWindow::tooLongTextsAreRefusedWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("file-name") << "LEFileName";
+    QTest::newRow("text-field") << "FontColor";
+    QTest::newRow("font-box") << "CBFontsVisited";
+    QTest::newRow("number-field") << "SEFontSizeActive";
+}
+
+void TestWizardWindow::tooLongTextsAreRefusedWhole()
+{
+    QFETCH(QString, field);
+    TFormSheetsmith window(m_dir.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *w = control(window, field);
+    QLineEdit *edit = w->findChild<QLineEdit *>();
+    if (!edit)
+        edit = qobject_cast<QLineEdit *>(w);
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->setText(QStringLiteral("12"));
+    edit->end(false);
+    const qsizetype room = 100000 - edit->text().size();
+
+    QGuiApplication::clipboard()->setText(QString(room + 1, QLatin1Char('3')));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QLocale(QLocale::Russian).toString(100000)), qPrintable(QToolTip::text()));
+
+    // What fits is taken; a key more is refused.
+    QGuiApplication::clipboard()->setText(QString(room, QLatin1Char('3')));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text().size(), 100000);
+    QTest::keyClick(edit, Qt::Key_4);
+    QCOMPARE(edit->text().size(), 100000);
+    QVERIFY(!edit->text().contains(u'4'));
 }
 
 QTEST_MAIN(TestWizardWindow)
