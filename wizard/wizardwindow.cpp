@@ -13,6 +13,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QTabBar>
@@ -109,6 +110,31 @@ void TFormSheetsmith::createPreviewPage()
     // program directory.
     PreviewGuard::protect(m_profile, ProgramDir);
     ui->WebBrowser->setPage(new QWebEnginePage(m_profile, ui->WebBrowser));
+
+    // When the page's renderer dies (a page too large for memory, a crash),
+    // the view would stay blank: the pane says so instead, until the next
+    // load.
+    auto *message = new QLabel(ui->PanelPreview);
+    message->setObjectName(QStringLiteral("PreviewMessage"));
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignCenter);
+    message->setMargin(8);
+    message->hide();
+    ui->PanelPreviewLayout->addWidget(message);
+    connect(ui->WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this, message](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                message->setText(QStringLiteral("Страницу не удалось показать: процесс просмотра завершился "
+                                                "аварийно (возможно, страница слишком велика). Нажмите "
+                                                "«Просмотр», чтобы показать её снова."));
+                ui->WebBrowser->hide();
+                message->show();
+            });
+    connect(ui->WebBrowser, &QWebEngineView::loadStarted, message, [this, message] {
+        message->hide();
+        ui->WebBrowser->show();
+    });
 }
 
 void TFormSheetsmith::fitTabsToTheNotebook()

@@ -6,6 +6,7 @@
 #include "runonlysettings.h"
 #include "wizardfixture.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -13,6 +14,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace WizardFixture;
 
@@ -135,6 +138,7 @@ private slots:
     void visitedLinkShowsItsStyle();
     void pageReachesOnlyItsOwnFolder_data();
     void pageReachesOnlyItsOwnFolder();
+    void deadRendererIsToldInThePane();
 };
 
 void TestPreview::initTestCase()
@@ -363,6 +367,33 @@ void TestPreview::pageReachesOnlyItsOwnFolder()
     QTest::qWait(200); // a connection on its way
     QCOMPARE(connections, 0);
     QCOMPARE(title, expected);
+}
+
+// When the page's renderer dies, the pane says so instead of staying
+// blank; the next preview shows the page again.
+void TestPreview::deadRendererIsToldInThePane()
+{
+    ProgramDir dir;
+    TFormSheetsmith window(dir.path());
+    QSignalSpy loaded(view(window), &QWebEngineView::loadFinished);
+    window.show();
+    QVERIFY(loaded.wait(LoadTimeoutMs) || !loaded.isEmpty());
+    auto *message = control<QLabel>(window, QStringLiteral("PreviewMessage"));
+    QVERIFY(!message->isVisible());
+
+    const qint64 pid = view(window)->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), LoadTimeoutMs);
+    QVERIFY(message->text().contains(QStringLiteral("не удалось показать")));
+    QVERIFY(!view(window)->isVisible());
+
+    loaded.clear();
+    control<QPushButton>(window, QStringLiteral("ButtonPreview"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), LoadTimeoutMs);
+    QVERIFY(loaded.last().first().toBool());
+    QVERIFY(!message->isVisible());
+    QVERIFY(view(window)->isVisible());
 }
 
 QTEST_MAIN(TestPreview)
