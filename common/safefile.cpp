@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -72,10 +73,13 @@ mode_t currentUmask()
 // Writes all of data. A descriptor opened non-blocking (a pipe, a device)
 // waits for room at most `patienceMs` at a time: a reader that stops reading
 // ends the write with ETIMEDOUT instead of holding the program for good.
+// The bytes go in pieces of at most kWritePiece: the write of a regular file
+// is not interrupted by a signal, so a termination signal that comes during
+// a save is acted on after the piece in progress, not after the whole file.
 bool writeAll(int fd, const char *data, qsizetype size, int *code, int patienceMs = -1)
 {
     while (size > 0) {
-        const ssize_t n = doWrite(fd, data, size_t(size));
+        const ssize_t n = doWrite(fd, data, size_t(std::min(size, SafeFile::kWritePiece)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && patienceMs >= 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

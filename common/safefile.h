@@ -70,6 +70,9 @@ Error readOwn(const QString &path, QByteArray *out);
 // ETIMEDOUT), and never ends or blocks the program.
 Error write(const QString &path, const QByteArray &data);
 constexpr int kDevicePatienceMs = 5000;
+// The most bytes one write() call is given: a termination signal that comes
+// during a save is acted on after the piece in progress.
+constexpr qsizetype kWritePiece = 8 * 1024 * 1024;
 
 // Creates or replaces a file of our own (a backup copy) with these bytes.
 // Whatever is at that name, a symbolic link, a pipe or a device included, is

@@ -111,6 +111,8 @@ private slots:
     void staleTemporaryFilesGoAtNextSave();
     void terminationSignalRemovesTemporaryFile_data();
     void terminationSignalRemovesTemporaryFile();
+    void bigWritesGoInPieces_data();
+    void bigWritesGoInPieces();
     void nameNotInUtf8_data();
     void nameNotInUtf8();
     void absolutePathBeyondPathMax();
@@ -723,6 +725,43 @@ void TestSafeFile::terminationSignalRemovesTemporaryFile_data()
         QTest::addRow("%s/SIGINT", writer) << writer << int(SIGINT);
         QTest::addRow("%s/SIGHUP", writer) << writer << int(SIGHUP);
     }
+}
+
+// A big file is written a piece at a time, so that a termination signal
+// that comes during the save is acted on within one piece (the write of a
+// regular file runs to its end before a handler runs), whichever way the
+// file is written.
+void TestSafeFile::bigWritesGoInPieces_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("replace") << "write";
+    QTest::newRow("own") << "own";
+    QTest::newRow("in-place") << "hard-linked";
+}
+
+void TestSafeFile::bigWritesGoInPieces()
+{
+    QFETCH(QString, writer);
+    static size_t largest;
+    static int calls;
+    largest = 0;
+    calls = 0;
+    SafeFile::setWriteFunctionForTesting([](int fd, const void *buf, size_t count) -> ssize_t {
+        largest = std::max(largest, count);
+        ++calls;
+        return ::write(fd, buf, count);
+    });
+    put(path("doc.html"), "old");
+    if (writer == u"hard-linked")
+        QCOMPARE(::link(native(path("doc.html")).constData(), native(path("second.html")).constData()), 0);
+    const QByteArray text = QByteArray(3 * SafeFile::kWritePiece + 5, 'n');
+    const SafeFile::Error e = writer == u"own" ? SafeFile::writeOwn(path("~doc.html"), text, path("doc.html"))
+                                               : SafeFile::write(path("doc.html"), text);
+    FaultyWrite::restore();
+    QVERIFY2(!e.failed(), qPrintable(e.message));
+    QCOMPARE(contents(path(writer == u"own" ? "~doc.html" : "doc.html")), text);
+    QCOMPARE(largest, size_t(SafeFile::kWritePiece));
+    QCOMPARE(calls, 4);
 }
 
 // A child process stops in the middle of writing and gets the signal: it
