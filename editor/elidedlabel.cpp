@@ -31,7 +31,7 @@ QSize ElidedLabel::minimumSizeHint() const
 void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+    const QString shown = shownText();
     style()->drawItemText(&painter, rect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
                           foregroundRole());
 }
@@ -42,9 +42,20 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
     updateToolTip();
 }
 
+// Measured as the size hint measures it: the eliding's own measure can come
+// out a pixel wider and cut a text that fits.
+QString ElidedLabel::shownText() const
+{
+    return isCut() ? fontMetrics().elidedText(m_text, Qt::ElideRight, width()) : m_text;
+}
+
+bool ElidedLabel::isCut() const
+{
+    return fontMetrics().horizontalAdvance(m_text) > width();
+}
+
 // The tooltip holds the whole text only while part of it is hidden.
 void ElidedLabel::updateToolTip()
 {
-    const bool cut = fontMetrics().horizontalAdvance(m_text) > width();
-    setToolTip(cut ? m_text : QString());
+    setToolTip(isCut() ? m_text : QString());
 }

@@ -13,6 +13,8 @@ public:
     explicit ElidedLabel(QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
+    // The text as drawn: whole, or cut short with "…".
+    QString shownText() const;
     void setText(const QString &text);
 
     QSize sizeHint() const override;
@@ -24,6 +26,7 @@ protected:
 
 private:
     void updateToolTip();
+    bool isCut() const;
 
     QString m_text;
 };

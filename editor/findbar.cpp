@@ -33,6 +33,9 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
         named(new QCheckBox(QStringLiteral("Регулярное выражение"), this), "FindRegularExpression"));
     m_count = static_cast<ElidedLabel *>(named(new ElidedLabel(this), "FindCount"));
     m_message = static_cast<ElidedLabel *>(named(new ElidedLabel(this), "FindMessage"));
+    // A count cut short would show another number: it keeps the room its
+    // text needs, and the message takes what is left.
+    m_count->setSizePolicy(QSizePolicy::Minimum, m_count->sizePolicy().verticalPolicy());
     auto *close = static_cast<QToolButton *>(named(new QToolButton(this), "FindClose"));
     close->setText(QStringLiteral("×"));
     close->setToolTip(QStringLiteral("Закрыть (Escape)"));

@@ -6,6 +6,7 @@
 #include "textview.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,8 @@ private slots:
     void replaceKeepsTheFocusInTheBar_data();
     void replaceKeepsTheFocusInTheBar();
     void longStatusTextsKeepTheWindowsWidth();
+    void statusTextsThatFitShowWhole_data();
+    void statusTextsThatFitShowWhole();
     void replaceKeepsDocumentEncoding_data();
     void replaceKeepsDocumentEncoding();
     void countsMatches();
@@ -407,6 +410,39 @@ void TestFindBar::longStatusTextsKeepTheWindowsWidth()
     QVERIFY(m_form->minimumSizeHint().width() <= 600);
     QCOMPARE(shown->toolTip(), shown->text());
     QVERIFY(shown->geometry().right() <= child<QWidget>("FindBar")->width());
+}
+
+// A status text in a label as wide as the text asks for shows whole, in
+// every font, and one pixel less cuts it with "…" and a tooltip.
+void TestFindBar::statusTextsThatFitShowWhole_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    for (const char *family : {"DejaVu Sans", "Noto Sans", "Liberation Sans"}) {
+        if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
+            continue;
+        for (int points : {8, 9, 10, 11, 13})
+            QTest::addRow("%s-%d", family, points) << QString::fromLatin1(family) << points;
+    }
+}
+
+void TestFindBar::statusTextsThatFitShowWhole()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    ElidedLabel label;
+    label.setFont(QFont(family, points));
+    label.show(); // a hidden widget hears of its new size only when shown
+    for (int n : {1, 660000, 1234567, 99999999}) {
+        const QString text = QStringLiteral("Совпадений: %1").arg(n);
+        label.setText(text);
+        label.resize(label.sizeHint());
+        QCOMPARE(label.shownText(), text);
+        QVERIFY(label.toolTip().isEmpty());
+        label.resize(label.sizeHint().width() - 1, label.height());
+        QVERIFY(label.shownText().endsWith(u'…'));
+        QCOMPARE(label.toolTip(), text);
+    }
 }
 
 void TestFindBar::replaceKeepsDocumentEncoding_data()
