@@ -1,7 +1,7 @@
 #include "textview.h"
 
+#include "clusters.h"
 #include "textviewaccessible.h"
-#include "wraplayout.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -552,12 +552,12 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
                 ++i;
                 break;
             }
-            if (c < 0x80 && (i + 1 == length || chars[i + 1] < 0x300)) {
+            if (c < 0x80 && (i + 1 == length || Clusters::isPlainBoundary(c, chars[i + 1]))) {
                 x += m_widths->advance(c);
                 ++i;
                 continue;
             }
-            const qsizetype clusterEnd = WrapLayout::clusterEnd(text, i, *m_widths);
+            const qsizetype clusterEnd = Clusters::next(text, i);
             for (qsizetype k = i; k < clusterEnd;) {
                 const char32_t code =
                     QChar::isHighSurrogate(chars[k]) && k + 1 < clusterEnd && QChar::isLowSurrogate(chars[k + 1])
