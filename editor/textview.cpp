@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -13,8 +14,10 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -30,6 +33,8 @@ namespace {
 constexpr qsizetype ColorSlack = 8192;
 // The text around the caret that input methods are told of, each way.
 constexpr qsizetype SurroundingChars = 512;
+// The format that marks a drag as coming from a view of this process.
+const QString DragSourceFormat = QStringLiteral("application/x-tagwright-drag-source");
 
 // Words for double clicks: letters, digits, marks and '_' (surrogates too,
 // so that a word of a supplementary plane holds together); blanks; the rest.
@@ -109,6 +114,8 @@ TextView::TextView(QWidget *parent) : QAbstractScrollArea(parent), m_model(m_buf
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
@@ -383,7 +390,11 @@ void TextView::showPosition(qint64 position)
 
 QRect TextView::caretRect()
 {
-    const qint64 position = m_model.position();
+    return caretRectAt(m_model.position());
+}
+
+QRect TextView::caretRectAt(qint64 position)
+{
     const qint64 row = m_layout->rowOf(position);
     const qreal x = LeftMargin + m_layout->x(position);
     const qreal y = qreal(row - topRow()) * m_rowHeight;
@@ -478,6 +489,8 @@ void TextView::paintEvent(QPaintEvent *event)
     m_paintedCaret = caret;
     if (focused && m_caretShown && caret.intersects(event->rect()))
         painter.fillRect(caret, palette().brush(QPalette::Text));
+    if (m_dropPosition >= 0)
+        painter.fillRect(caretRectAt(m_dropPosition), palette().brush(QPalette::Text));
 
     // Laying out the rows painted may have made the row count exact.
     if (rows != m_layout->rowCount())
@@ -1068,6 +1081,12 @@ void TextView::mousePressEvent(QMouseEvent *event)
         m_dragUnit = DragUnit::Line;
         m_dragOrigin = position;
         selectUnit(position, false);
+    } else if (!(event->modifiers() & Qt::ShiftModifier) && isOverSelection(event->position())) {
+        // A drag of the selection, or a click once the button goes up.
+        m_dragging = false;
+        m_dragPending = true;
+        m_pressPoint = event->position();
+        m_pressPosition = position;
     } else {
         m_dragUnit = DragUnit::Character;
         moveTo(position, event->modifiers() & Qt::ShiftModifier);
@@ -1081,6 +1100,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
         QAbstractScrollArea::mouseDoubleClickEvent(event);
         return;
     }
+    m_dragPending = false;
     m_dragging = true;
     m_dragUnit = DragUnit::Word;
     m_dragOrigin = positionAt(event->position());
@@ -1092,6 +1112,12 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TextView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_dragPending && (event->buttons() & Qt::LeftButton)
+        && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragPending = false;
+        startDrag();
+        return;
+    }
     if (!m_dragging || !(event->buttons() & Qt::LeftButton) || m_loading)
         return;
     m_dragPoint = event->position();
@@ -1110,8 +1136,146 @@ void TextView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         m_dragging = false;
         m_autoScroll.stop();
+        if (std::exchange(m_dragPending, false) && !m_loading)
+            moveTo(m_pressPosition, false);
     }
     event->accept();
+}
+
+QByteArray TextView::dragSourceMark() const
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(quintptr(this));
+}
+
+bool TextView::isOverSelection(QPointF point)
+{
+    if (!m_model.hasSelection() || m_loading)
+        return false;
+    const qint64 position = positionAt(point);
+    const qint64 from = m_model.selectionStart();
+    const qint64 to = m_model.selectionEnd();
+    if (position < from || position > to)
+        return false;
+    // On the selection's edges, only the side of the selected text.
+    const qreal x = LeftMargin + m_layout->x(position);
+    return (position > from || point.x() >= x) && (position < to || point.x() < x);
+}
+
+QMimeData *TextView::createDragData() const
+{
+    auto *data = new QMimeData;
+    data->setText(m_model.selectedText());
+    data->setData(DragSourceFormat, dragSourceMark());
+    return data;
+}
+
+bool TextView::isOwnDrag(const QMimeData *data) const
+{
+    return data->data(DragSourceFormat) == dragSourceMark();
+}
+
+void TextView::startDrag()
+{
+    const qint64 from = m_model.selectionStart();
+    const qint64 to = m_model.selectionEnd();
+    auto *drag = new QDrag(this);
+    drag->setMimeData(createDragData());
+    m_movedHere = false;
+    const QPointer<TextView> alive(this);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (!alive)
+        return;
+    // Moved to another program: the text leaves this one.
+    if (action == Qt::MoveAction && !m_movedHere && !m_loading && to <= m_buffer.size())
+        m_model.replace(from, to, {});
+}
+
+Qt::DropAction TextView::dropActionFor(const QDropEvent *event, qint64 position) const
+{
+    const QMimeData *data = event->mimeData();
+    if (m_loading || !data->hasText())
+        return Qt::IgnoreAction;
+    if (isOwnDrag(data)) {
+        if (position > m_model.selectionStart() && position < m_model.selectionEnd())
+            return Qt::IgnoreAction; // onto the selection itself
+        const Qt::DropAction wanted = (event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+        return event->possibleActions() & wanted ? wanted : Qt::IgnoreAction;
+    }
+    const Qt::DropAction proposed = event->proposedAction();
+    if (proposed == Qt::MoveAction || proposed == Qt::CopyAction)
+        return proposed;
+    return event->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+void TextView::setDropPosition(qint64 position)
+{
+    if (position == m_dropPosition)
+        return;
+    if (m_dropPosition >= 0)
+        viewport()->update(caretRectAt(m_dropPosition));
+    m_dropPosition = position;
+    if (m_dropPosition >= 0)
+        viewport()->update(caretRectAt(m_dropPosition));
+}
+
+void TextView::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const qint64 position = m_loading ? -1 : positionAt(event->position());
+    const Qt::DropAction action = dropActionFor(event, position);
+    if (action == Qt::IgnoreAction) {
+        setDropPosition(-1);
+        event->ignore();
+        return;
+    }
+    setDropPosition(position);
+    event->setDropAction(action);
+    event->accept();
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropPosition(-1);
+    event->accept();
+}
+
+void TextView::dropEvent(QDropEvent *event)
+{
+    setDropPosition(-1);
+    const qint64 position = positionAt(event->position());
+    const Qt::DropAction action = dropActionFor(event, position);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    const QString text = event->mimeData()->text();
+    qint64 at = position;
+    if (action == Qt::MoveAction && isOwnDrag(event->mimeData())) {
+        // One undo step: out of its place and in at the drop.
+        const qint64 from = m_model.selectionStart();
+        const qint64 to = m_model.selectionEnd();
+        m_movedHere = true;
+        if (position >= from && position <= to) {
+            event->acceptProposedAction();
+            return; // onto its own edge: nothing moves
+        }
+        beginEditGroup();
+        m_model.replace(from, to, {});
+        if (at > to)
+            at -= to - from;
+        m_model.replace(at, at, text);
+        endEditGroup();
+    } else {
+        m_model.replace(at, at, text);
+    }
+    setSelection(at, at + text.size());
+    event->setDropAction(action);
+    event->accept();
+    setFocus(Qt::OtherFocusReason);
 }
 
 QMenu *TextView::createContextMenu(QWidget *parent)

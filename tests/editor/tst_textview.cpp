@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -77,6 +78,11 @@ private slots:
     void mouseDrag_data();
     void mouseDrag();
     void dragBelowScrolls();
+    void dropText_data();
+    void dropText();
+    void dropCaretFollowsDrag();
+    void pressInSelection_data();
+    void pressInSelection();
     void middleClickPastesPrimarySelection();
     void selectionPaintedOnlyWithFocus();
     void markedRangePaintedWithoutFocus();
@@ -493,6 +499,121 @@ void tst_TextView::dragBelowScrolls()
     QCOMPARE(m_view->buffer().cursor(m_view->position()).line, top + m_view->visibleRows() - 1);
     QTest::qWait(150);
     QCOMPARE(m_view->topRow(), top);
+}
+
+void tst_TextView::dropText_data()
+{
+    QTest::addColumn<QString>("source"); // own, own-ctrl, other
+    QTest::addColumn<qreal>("column");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+
+    // "one two three" with "two" (4-7) selected.
+    QTest::newRow("move-forward") << "own" << 13.0 << "one  threetwo" << 10 << 13;
+    QTest::newRow("move-backward") << "own" << 0.0 << "twoone  three" << 0 << 3;
+    QTest::newRow("ctrl-copies") << "own-ctrl" << 13.0 << "one two threetwo" << 13 << 16;
+    QTest::newRow("onto-the-selection") << "own" << 5.0 << "one two three" << 4 << 7;
+    QTest::newRow("onto-its-edge") << "own" << 7.0 << "one two three" << 4 << 7;
+    QTest::newRow("from-another-program") << "other" << 13.0 << "one two three\u0436\u0436" << 13 << 15;
+}
+
+// The drop handlers, given the events a drag over the view sends: a move
+// within the view is one undo step.
+void tst_TextView::dropText()
+{
+    QFETCH(QString, source);
+    QFETCH(qreal, column);
+    const QString text = QStringLiteral("one two three");
+    m_view->setPlainText(text);
+    m_view->setSelection(4, 7);
+    std::unique_ptr<QMimeData> data;
+    if (source == QLatin1String("other")) {
+        data = std::make_unique<QMimeData>();
+        data->setText(QStringLiteral("\u0436\u0436"));
+    } else {
+        data.reset(m_view->createDragData());
+        QCOMPARE(data->text(), QStringLiteral("two"));
+    }
+    const Qt::KeyboardModifiers modifiers = source == QLatin1String("own-ctrl") ? Qt::ControlModifier : Qt::NoModifier;
+    const QPoint point(int(TextView::LeftMargin + column * charWidth()), cellCenter(0, 0).y());
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(point, actions, data.get(), Qt::LeftButton, modifiers);
+    QApplication::sendEvent(m_view->viewport(), &enter);
+    QDropEvent drop(point, actions, data.get(), Qt::LeftButton, modifiers);
+    QApplication::sendEvent(m_view->viewport(), &drop);
+
+    QTEST(m_view->toPlainText(), "result");
+    QTEST(int(m_view->anchor()), "anchor");
+    QTEST(int(m_view->position()), "position");
+    QCOMPARE(m_view->dropPosition(), -1);
+    if (m_view->toPlainText() != text) {
+        m_view->undo();
+        QCOMPARE(m_view->toPlainText(), text);
+    }
+}
+
+// A second caret shows where a drop would go while a drag is over the
+// view; none over the selection it carries, none once the drag leaves.
+void tst_TextView::dropCaretFollowsDrag()
+{
+    m_view->setPlainText(QStringLiteral("one two three"));
+    m_view->setSelection(4, 7);
+    const std::unique_ptr<QMimeData> data(m_view->createDragData());
+    const auto moveTo = [&](qreal column) {
+        const QPoint point(int(TextView::LeftMargin + column * charWidth()), cellCenter(0, 0).y());
+        QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &move);
+        return move.isAccepted();
+    };
+    // At the line's end, where no glyph is drawn.
+    const QRect caret = m_view->caretRect().translated(int(std::round(6 * charWidth())), 0);
+    const auto painted = [&] { return m_view->viewport()->grab().toImage().pixelColor(caret.center()); };
+    QCOMPARE(painted(), QColor(Qt::white));
+    QDragEnterEvent enter(cellCenter(0, 11), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view->viewport(), &enter);
+    QVERIFY(moveTo(13.0));
+    QCOMPARE(m_view->dropPosition(), 13);
+    QCOMPARE(painted(), QColor(Qt::black));
+    QVERIFY(!moveTo(5.0));
+    QCOMPARE(m_view->dropPosition(), -1);
+    QVERIFY(moveTo(1.0));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(m_view->viewport(), &leave);
+    QCOMPARE(m_view->dropPosition(), -1);
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("one two three"));
+}
+
+void tst_TextView::pressInSelection_data()
+{
+    QTest::addColumn<int>("distance"); // how far the pointer moves with the button down
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("anchor");
+
+    // "one two three", "two" selected, pressed on its middle.
+    QTest::newRow("click-places-caret") << 0 << 5 << 5;
+    QTest::newRow("short-of-drag-distance") << QApplication::startDragDistance() - 1 << 5 << 5;
+    QTest::newRow("drag-keeps-selection") << QApplication::startDragDistance() + 2 << 7 << 4;
+}
+
+// A press inside the selection does not start a new selection: a release
+// in place puts the caret there, a move far enough drags the selected text
+// (here QDrag ends at once, with no drop target).
+void tst_TextView::pressInSelection()
+{
+    QFETCH(int, distance);
+    m_view->setPlainText(QStringLiteral("one two three"));
+    m_view->setSelection(4, 7);
+    QWidget *viewport = m_view->viewport();
+    const QPoint press(int(TextView::LeftMargin + 5.2 * charWidth()), cellCenter(0, 0).y());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, press);
+    QMouseEvent move(QEvent::MouseMove, press + QPoint(distance, 0), viewport->mapToGlobal(press + QPoint(distance, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, press + QPoint(distance, 0));
+    QTEST(int(m_view->position()), "position");
+    QTEST(int(m_view->anchor()), "anchor");
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("one two three"));
 }
 
 void tst_TextView::middleClickPastesPrimarySelection()
