@@ -81,6 +81,15 @@ bool needsShaping(QChar c)
     return c.isSurrogate() || CharWidths::extendsCluster(u);
 }
 
+// Ctrl+Return, Ctrl+Enter and Ctrl+Tab type nothing: they are left to the
+// widgets around the view, as QPlainTextEdit leaves them.
+bool isCtrlBreakOrTab(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return (event->modifiers() & Qt::ControlModifier)
+        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab);
+}
+
 // Keys keyPressEvent acts on without Alt: moves, deletions, breaks, Tab.
 bool isEditingKey(const QKeyEvent *event)
 {
@@ -97,10 +106,11 @@ bool isEditingKey(const QKeyEvent *event)
     case Qt::Key_End:
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Tab:
-        return true;
+        return !isCtrlBreakOrTab(event);
     default:
         return false;
     }
@@ -272,7 +282,9 @@ int TextView::visibleRows() const
 
 qreal TextView::wrapWidth() const
 {
-    return qMax<qreal>(1, viewport()->width() - LeftMargin - style()->pixelMetric(QStyle::PM_TextCursorWidth) - 1);
+    // As wide a margin on the right as on the left, the caret after the
+    // last character inside it.
+    return qMax<qreal>(1, viewport()->width() - 2 * LeftMargin);
 }
 
 void TextView::fontChanged()
@@ -396,9 +408,10 @@ QRect TextView::caretRect()
 QRect TextView::caretRectAt(qint64 position)
 {
     const qint64 row = m_layout->rowOf(position);
-    const qreal x = LeftMargin + m_layout->x(position);
-    const qreal y = qreal(row - topRow()) * m_rowHeight;
     const int width = qMax(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
+    // After blanks that hang past the edge, at the edge.
+    const qreal x = qMin<qreal>(LeftMargin + m_layout->x(position), viewport()->width() - width);
+    const qreal y = qreal(row - topRow()) * m_rowHeight;
     return QRect(int(x), int(y), width, int(m_rowHeight));
 }
 
@@ -866,10 +879,13 @@ void TextView::timerEvent(QTimerEvent *event)
             m_autoScroll.stop();
             return;
         }
-        // A row further each time, the selection following to the row at
-        // the edge the pointer went past.
+        // Further each time the farther the pointer is past the edge (a row
+        // for each row's height of the distance), the selection following to
+        // the row at that edge.
         const bool up = m_dragPoint.y() < 0;
-        scrollToRow(topRow() + (up ? -1 : 1));
+        const qreal past = up ? -m_dragPoint.y() : m_dragPoint.y() - viewport()->height();
+        const qint64 rows = qMax<qint64>(1, qint64(std::ceil(past / m_rowHeight)));
+        scrollToRow(topRow() + (up ? -rows : rows));
         const qreal y = up ? 0 : (visibleRows() - 0.5) * m_rowHeight;
         selectUnit(positionAt(QPointF(m_dragPoint.x(), y)), true);
     } else {
@@ -907,6 +923,13 @@ void TextView::moveRows(qint64 delta, bool keepAnchor)
 {
     const qint64 position = m_model.position();
     const qreal x = m_model.desiredX().value_or(m_layout->x(position));
+    // Up on the first row and Page Up on the first page keep the column on
+    // that row (Down and Page Down at the end likewise); with Shift they
+    // select to the start or the end of the document, as in QPlainTextEdit.
+    if (!keepAnchor) {
+        const qint64 row = m_layout->rowOf(position);
+        delta = qBound(-row, delta, qMax<qint64>(0, m_layout->rowCount() - 1 - row));
+    }
     m_model.setPosition(m_layout->nextRowPosition(position, x, delta), keepAnchor);
     m_model.setDesiredX(x);
 }
@@ -942,6 +965,10 @@ void TextView::keyPressEvent(QKeyEvent *event)
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     using Move = EditingModel::Move;
+    if (isCtrlBreakOrTab(event)) {
+        event->ignore();
+        return;
+    }
     if (event->matches(QKeySequence::Undo)) {
         undo();
     } else if (isRedo(event)) {

@@ -55,7 +55,7 @@ public:
     // Lines at least this long are coloured a part at a time when the
     // colouring allows it.
     static constexpr qsizetype LongLine = 16384;
-    // The space left of the text, in pixels.
+    // The space left of the text, and right of the widest row, in pixels.
     static constexpr int LeftMargin = 4;
 
     explicit TextView(QWidget *parent = nullptr);

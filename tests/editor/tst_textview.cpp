@@ -77,7 +77,9 @@ private slots:
     void mouse();
     void mouseDrag_data();
     void mouseDrag();
+    void dragBelowScrolls_data();
     void dragBelowScrolls();
+    void rightMargin();
     void dropText_data();
     void dropText();
     void dropCaretFollowsDrag();
@@ -168,11 +170,18 @@ void tst_TextView::keys_data()
     QTest::newRow("down-through-wrapped-line") << wrapped << 2 << "Down Down Down Down" << wrapped << 107 << 107;
     QTest::newRow("up-through-wrapped-line") << wrapped << 107 << "Up Up Up Up" << wrapped << 2 << 2;
     QTest::newRow("down-keeps-x-past-short-row") << wrapped << 4 + 35 << "Down Down Down" << wrapped << 105 + 10 << 115;
-    QTest::newRow("down-on-last-row-goes-to-end") << wrapped << 107 << "Down" << wrapped << 115 << 115;
+    QTest::newRow("down-on-last-row-keeps-column") << wrapped << 107 << "Down" << wrapped << 107 << 107;
+    QTest::newRow("shift-down-on-last-row-selects-to-end") << wrapped << 107 << "Shift+Down" << wrapped << 115 << 107;
+    QTest::newRow("up-on-first-row-keeps-column") << wrapped << 2 << "Up" << wrapped << 2 << 2;
+    QTest::newRow("shift-up-on-first-row-selects-to-start") << wrapped << 2 << "Shift+Up" << wrapped << 0 << 2;
     QTest::newRow("home-of-row") << wrapped << 4 + 45 << "Home" << wrapped << 44 << 44;
-    QTest::newRow("end-of-continued-row") << wrapped << 4 + 45 << "End" << wrapped << 83 << 83;
+    // A row broken inside a word ends where the next row starts.
+    QTest::newRow("end-of-row-in-long-word") << wrapped << 4 + 45 << "End" << wrapped << 84 << 84;
     QTest::newRow("end-of-last-row") << wrapped << 90 << "End" << wrapped << 104 << 104;
-    QTest::newRow("shift-end") << wrapped << 45 << "Shift+End" << wrapped << 83 << 45;
+    QTest::newRow("shift-end") << wrapped << 45 << "Shift+End" << wrapped << 84 << 45;
+    QTest::newRow("end-of-row-before-its-blank")
+        << QString(30, u'x') + QStringLiteral(" ") + QString(30, u'y') << 3 << "End"
+        << QString(30, u'x') + QStringLiteral(" ") + QString(30, u'y') << 30 << 30;
     QTest::newRow("ctrl-home") << wrapped << 90 << "Ctrl+Home" << wrapped << 0 << 0;
     QTest::newRow("shift-ctrl-end") << wrapped << 3 << "Shift+Ctrl+End" << wrapped << 115 << 3;
     QTest::newRow("left-right") << words << 4 << "Right Right Left" << words << 5 << 5;
@@ -222,6 +231,29 @@ void tst_TextView::keys_data()
                                 << "one two threeone " << 17 << 17;
     QTest::newRow("ctrl-letter-types-nothing") << "ab" << 1 << "Ctrl+Q"
                                                << "ab" << 1 << 1;
+    QTest::newRow("ctrl-return-types-nothing") << "ab" << 1 << "Ctrl+Return Ctrl+Enter"
+                                               << "ab" << 1 << 1;
+    QTest::newRow("ctrl-tab-types-nothing") << "ab" << 1 << "Ctrl+Tab"
+                                            << "ab" << 1 << 1;
+    // Clusters: a flag and a decomposed Hangul syllable are one stop, a
+    // zero-width space and non-joiner stops of their own; Backspace after a
+    // combining mark takes its whole cluster.
+    const QString flags = QStringLiteral("a\U0001F1F7\U0001F1FA\U0001F1E9\U0001F1EAb");
+    QTest::newRow("right-over-flag") << flags << 1 << "Right" << flags << 5 << 5;
+    QTest::newRow("delete-flag-whole") << flags << 1 << "Delete" << QStringLiteral("a\U0001F1E9\U0001F1EAb") << 1 << 1;
+    QTest::newRow("backspace-flag-whole")
+        << flags << 9 << "Backspace" << QStringLiteral("a\U0001F1F7\U0001F1FAb") << 5 << 5;
+    const QString hangul = QStringLiteral("x\u1100\u1161\u11A8y");
+    QTest::newRow("left-over-hangul") << hangul << 4 << "Left" << hangul << 1 << 1;
+    QTest::newRow("delete-hangul-whole") << hangul << 1 << "Delete" << QStringLiteral("xy") << 1 << 1;
+    QTest::newRow("backspace-after-mark-takes-cluster")
+        << QStringLiteral("ae\u0301b") << 3 << "Backspace" << QStringLiteral("ab") << 1 << 1;
+    QTest::newRow("backspace-zero-width-space-alone")
+        << QStringLiteral("a\u200Bb") << 2 << "Backspace" << QStringLiteral("ab") << 1 << 1;
+    QTest::newRow("left-stops-at-non-joiner")
+        << QStringLiteral("a\u200Cb") << 2 << "Left" << QStringLiteral("a\u200Cb") << 1 << 1;
+    QTest::newRow("backspace-non-joiner-alone")
+        << QStringLiteral("a\u200Cb") << 2 << "Backspace" << QStringLiteral("ab") << 1 << 1;
 }
 
 void tst_TextView::keys()
@@ -289,6 +321,7 @@ void tst_TextView::pageKeys_data()
     QTest::newRow("page-down-twice") << "PgDown PgDown" << 2 << false;
     QTest::newRow("page-down-up") << "PgDown PgDown PgUp" << 1 << false;
     QTest::newRow("shift-page-down") << "Shift+PgDown" << 1 << true;
+    QTest::newRow("page-up-on-first-page-keeps-column") << "PgUp" << 0 << false;
 }
 
 void tst_TextView::pageKeys()
@@ -479,26 +512,64 @@ void tst_TextView::mouseDrag()
     QTEST(m_view->position() > m_view->anchor(), "forward");
 }
 
+void tst_TextView::dragBelowScrolls_data()
+{
+    QTest::addColumn<int>("rowsBelow"); // how far below the view the pointer is
+    QTest::addColumn<int>("step"); // the rows scrolled at each step
+
+    QTest::newRow("just-below") << 0 << 1;
+    QTest::newRow("five-rows-below") << 5 << 5;
+}
+
+// While the pointer is held below the view, it scrolls on, further at each
+// step the farther the pointer is, and the selection follows.
 void tst_TextView::dragBelowScrolls()
 {
+    QFETCH(int, rowsBelow);
+    QFETCH(int, step);
     QStringList lines;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 400; ++i)
         lines << QStringLiteral("line %1").arg(i);
     m_view->setPlainText(lines.join(QLatin1Char('\n')));
     QWidget *viewport = m_view->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, cellCenter(0, 1.7));
-    const QPoint below(cellCenter(0, 1.7).x(), viewport->height() + 10);
+    const int past = rowsBelow == 0 ? 2 : int((rowsBelow - 0.5) * rowHeight());
+    const QPoint below(cellCenter(0, 1.7).x(), viewport->height() + past);
     QMouseEvent move(QEvent::MouseMove, below, viewport->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
-    // The pointer stays there: the view scrolls on, the selection with it.
-    QTRY_VERIFY(m_view->topRow() >= 3);
+    const qint64 start = m_view->topRow(); // the move itself brings the caret's row in
+    QTRY_VERIFY(m_view->topRow() >= start + 2 * step);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
     const qint64 top = m_view->topRow();
+    QCOMPARE((top - start) % step, 0);
     QCOMPARE(m_view->anchor(), 2);
     QCOMPARE(m_view->buffer().cursor(m_view->position()).line, top + m_view->visibleRows() - 1);
     QTest::qWait(150);
     QCOMPARE(m_view->topRow(), top);
+}
+
+// Text keeps a margin as wide as the left one from the right edge, at every
+// width of the view (at some, rows fill the width to the pixel).
+void tst_TextView::rightMargin()
+{
+    m_view->setPlainText(QString(400, u'M'));
+    m_view->setPosition(0);
+    m_other->setFocus(); // no caret
+    const int start = m_window->width();
+    for (int extra = 0; extra <= int(std::ceil(charWidth())); ++extra) {
+        m_window->resize(start + extra, m_window->height());
+        QTRY_COMPARE(m_window->width(), start + extra);
+        const QImage image = m_view->viewport()->grab().toImage();
+        const int scale = int(image.devicePixelRatio());
+        const int from = (m_view->viewport()->width() - TextView::LeftMargin) * scale;
+        for (int x = from; x < image.width(); ++x) {
+            for (int y = 0; y < int(3 * rowHeight()) * scale; ++y) {
+                if (image.pixelColor(x, y) != QColor(Qt::white))
+                    QFAIL(qPrintable(QStringLiteral("ink at x %1 of %2").arg(x).arg(image.width())));
+            }
+        }
+    }
 }
 
 void tst_TextView::dropText_data()
