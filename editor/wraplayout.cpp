@@ -6,6 +6,8 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -48,64 +50,154 @@ Cluster clusterAt(QStringView line, qsizetype i, qint64 x, const CharWidths &wid
 }
 
 // In a query (after a '?' in the same word) a row may also end after '&'
-// before a letter or digit, as between the parameters of a URL.
-qsizetype lastParameterBreak(QStringView line, qsizetype word, qsizetype candidate)
+// before a letter or digit, as between the parameters of a URL: whether it
+// may at the '&' at `ampersand`.
+bool isParameterBreak(QStringView line, qsizetype word, qsizetype ampersand)
 {
-    qsizetype found = -1;
-    bool query = false;
-    for (qsizetype k = word; k < candidate; ++k) {
-        query = query || line[k] == u'?';
-        if (query && line[k] == u'&' && line[k + 1].isLetterOrNumber())
-            found = k + 1;
+    if (line[ampersand] != u'&' || !line[ampersand + 1].isLetterOrNumber())
+        return false;
+    for (qsizetype k = ampersand - 1; k >= word; --k) {
+        if (line[k] == u'?')
+            return true;
     }
-    return found;
+    return false;
 }
 
 constexpr qsizetype EndLookahead = 4;
 
-// The start of the word that ends at `end` (the visual line's start or the
-// end of a run of blanks), and whether it holds a digit.
-qsizetype wordStart(QStringView line, qsizetype start, qsizetype end, bool *digit)
+bool isAsciiLetter(char16_t c)
 {
-    *digit = false;
+    return char16_t((c | 0x20) - u'a') < 26;
+}
+
+// The start of the word that ends at `end` (the visual line's start or the
+// end of a run of blanks), and whether a number ends it: a digit with no
+// ASCII letter after it (a letter ends the number for Qt's finder).
+qsizetype wordStart(QStringView line, qsizetype start, qsizetype end, bool *number)
+{
+    *number = false;
+    bool decided = false;
     while (end > start && !isBlank(line[end - 1].unicode())) {
         --end;
-        *digit = *digit || QChar::isDigit(line[end].unicode());
+        const char16_t c = line[end].unicode();
+        if (!decided && (QChar::isDigit(c) || isAsciiLetter(c))) {
+            decided = true;
+            *number = QChar::isDigit(c);
+        }
     }
     return end;
 }
 
-// Where the finder must start reading to decide breaks after the word start
-// `word`: there, unless the word before the blanks holds a digit (Qt reads
-// "1 /2" or "x1 2" as one number), then from the start of that word.
-qsizetype wordContext(QStringView line, qsizetype start, qsizetype word)
+// Whether a number ends the word before the blanks that end at `word`.
+bool numberBeforeBlanks(QStringView line, qsizetype start, qsizetype word)
 {
     qsizetype run = word;
     while (run > start && isBlank(line[run - 1].unicode()))
         --run;
-    bool digit = false;
-    const qsizetype before = run < word ? wordStart(line, start, run, &digit) : word;
-    return digit ? before : word;
+    bool number = false;
+    if (run < word)
+        wordStart(line, start, run, &number);
+    return number;
+}
+
+// Whether a digit is in [from, to).
+bool holdsDigit(QStringView line, qsizetype from, qsizetype to)
+{
+    for (qsizetype k = from; k < to; ++k) {
+        if (QChar::isDigit(line[k].unicode()))
+            return true;
+    }
+    return false;
+}
+
+// Where the finder starts reading to decide the breaks next to the
+// character at `other`, in the word from `word` (the visual line's start or
+// the end of a run of blanks): from the last ASCII letter before it in the
+// word (no rule looks back past a letter there), else from the word's start;
+// but where a digit comes before it in the word or a number ends the word
+// before the blanks, from the visual line's start (Qt reads "1 /2" or
+// "x1 2" as one number, and what it takes for one depends on the text
+// before).
+qsizetype contextBefore(QStringView line, qsizetype start, qsizetype word, qsizetype other)
+{
+    qsizetype from = other - 1;
+    while (from > word && !isAsciiLetter(line[from].unicode()))
+        --from;
+    if (from >= word && isAsciiLetter(line[from].unicode()))
+        return from;
+    return holdsDigit(line, word, other) || numberBeforeBlanks(line, start, word) ? start : word;
+}
+
+// The breaks the finder allows in a window of ASCII that starts with a
+// letter, at most 9 long and with no NUL, as bits (bit k: before
+// window[k]), or nullopt for another window. They are looked up by the
+// window's classes (every letter read as "a", every digit as "0": the finder
+// decides by classes, and the letter at the start leaves nothing before it
+// to matter), seven bits a character, so the finder reads each shape once;
+// the table is per thread, as a layout is used.
+std::optional<quint32> shapeBreaks(QStringView window)
+{
+    constexpr qsizetype MaxShape = 9;
+    if (window.size() > MaxShape || !isAsciiLetter(window.front().unicode()))
+        return std::nullopt;
+    quint64 shape = 0;
+    for (QChar ch : window) {
+        const char16_t c = ch.unicode();
+        if (c == 0 || c >= 0x80)
+            return std::nullopt;
+        shape = shape << 7 | (isAsciiLetter(c) ? u'a' : QChar::isDigit(c) ? u'0' : c);
+    }
+    thread_local std::unordered_map<quint64, quint32> shapes;
+    const auto found = shapes.find(shape);
+    if (found != shapes.end())
+        return found->second;
+    if (shapes.size() > 4096)
+        shapes.clear();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window.data(), window.size());
+    quint32 bits = 0;
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+        bits |= quint32(1) << p;
+    shapes.emplace(shape, bits);
+    return bits;
 }
 
 // Where the finder allows a break in (word, candidate], word being the start
 // of the visual line or the end of a run of blanks; the last one or -1.
+// Only next to each character that is not break-free, from the last one
+// back; for each, the finder reads from contextBefore.
 qsizetype lastBreakInWord(QStringView line, qsizetype start, qsizetype word, qsizetype candidate)
 {
-    const qsizetype from = wordContext(line, start, word);
-    const qsizetype to = std::min(line.size(), candidate + EndLookahead);
-    const QStringView window = line.sliced(from, to - from);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window.data(), window.size());
-    finder.setPosition(candidate - from);
-    qsizetype found = -1;
-    for (qsizetype p = finder.isAtBoundary() ? candidate - from : finder.toPreviousBoundary(); p > word - from;
-         p = finder.toPreviousBoundary()) {
-        if (Clusters::isBoundary(line, from + p)) {
-            found = from + p;
+    qsizetype high = candidate; // the places in (word, high] not looked at yet
+    while (high > word) {
+        qsizetype other = high;
+        while (other >= word && WrapLayout::isBreakFree(line[other].unicode()))
+            --other;
+        if (other < word)
             break;
+        const qsizetype last = std::min(high, other + 1);
+        if (last == other + 1 && isParameterBreak(line, word, other))
+            return last;
+        const qsizetype from = contextBefore(line, start, word, other);
+        const qsizetype to = std::min(line.size(), last + EndLookahead);
+        const QStringView window = line.sliced(from, to - from);
+        const std::optional<quint32> shape = shapeBreaks(window);
+        std::optional<QTextBoundaryFinder> finder;
+        if (!shape)
+            finder.emplace(QTextBoundaryFinder::Line, window.data(), window.size());
+        const auto breaksAt = [&](qsizetype k) {
+            if (shape)
+                return ((*shape >> k) & 1) != 0;
+            finder->setPosition(k);
+            return finder->isAtBoundary();
+        };
+        for (qsizetype p = last; p >= other && p > word && p > from; --p) {
+            // A visual line never starts with a blank: blanks hang.
+            if (breaksAt(p - from) && !isBlank(line[p].unicode()) && Clusters::isBoundary(line, p))
+                return p;
         }
+        high = other - 1;
     }
-    return std::max(found, lastParameterBreak(line, word, candidate));
+    return -1;
 }
 
 // Whether a row may end at `word`, after the blanks [run, word) of the visual
@@ -113,13 +205,16 @@ qsizetype lastBreakInWord(QStringView line, qsizetype start, qsizetype word, qsi
 bool breaksAfterBlanks(QStringView line, qsizetype start, qsizetype run, qsizetype word)
 {
     bool digit = false;
-    const qsizetype from = wordStart(line, start, run, &digit);
+    qsizetype from = wordStart(line, start, run, &digit);
     // Between two break-free characters a break after blanks is certain, but
-    // where a digit comes before (Qt reads "x1 2" as one number).
+    // where a number comes before (Qt reads "x1 2" as one number).
     if (run > start && !digit && WrapLayout::isBreakFree(line[run - 1].unicode())
         && WrapLayout::isBreakFree(line[word].unicode()) && !QChar::isDigit(line[word].unicode()))
         return true;
-    // Else the finder decides, reading the word before the blanks.
+    // Else the finder decides, reading the word before the blanks, or after
+    // a number all of the visual line.
+    if (digit)
+        from = start;
     const qsizetype to = std::min(line.size(), word + EndLookahead);
     const QStringView window = line.sliced(from, to - from);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, window.data(), window.size());
@@ -170,9 +265,10 @@ qsizetype lastBreak(QStringView line, qsizetype start, qsizetype i, qsizetype pl
 bool WrapLayout::isBreakFree(char16_t c)
 {
     if (c < 0x80) {
-        static constexpr char16_t joining[] = u"\"'=<>_#@*^~`";
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-            || std::find(std::begin(joining), std::end(joining) - 1, c) != std::end(joining) - 1;
+        // Letters, digits and "'=<>_#@*^~` as bits of two words.
+        constexpr quint64 low = 0x73FF'048C'0000'0000; // " # ' * 0-9 < = >
+        constexpr quint64 high = 0x47FF'FFFF'C7FF'FFFF; // @ A-Z ^ _ ` a-z ~
+        return ((c < 64 ? low >> c : high >> (c - 64)) & 1) != 0;
     }
     return (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7) || (c >= 0x400 && c < 0x482) || (c >= 0x48A && c < 0x530);
 }
@@ -197,17 +293,18 @@ qsizetype WrapLayout::nextStart(QStringView line, qsizetype start, qint64 width,
             qsizetype j = i;
             // Blocks of 16 first, which the compiler can test at once.
             while (j + 16 <= limit) {
-                bool other = false;
-                bool punctuation = false;
-                for (int k = 0; k < 16; ++k) {
-                    other |= !isAsciiWordCharacter(text[j + k]);
-                    punctuation |= !isAsciiLetterOrDigit(text[j + k]);
+                bool plain = true; // letters and digits only
+                for (int k = 0; k < 16; ++k)
+                    plain &= isAsciiLetterOrDigit(text[j + k]);
+                if (!plain) {
+                    bool other = false;
+                    for (int k = 0; k < 16; ++k)
+                        other |= !isAsciiWordCharacter(text[j + k]);
+                    if (other)
+                        break;
+                    plainFrom = j + 16;
                 }
-                if (other)
-                    break;
                 j += 16;
-                if (punctuation)
-                    plainFrom = j;
             }
             while (j < limit && isAsciiWordCharacter(text[j])) {
                 if (!isAsciiLetterOrDigit(text[j]))
