@@ -49,8 +49,6 @@ public:
             return m_ascii[c];
         return entry(c) >> 1;
     }
-    // extendsCluster(c), from the cache.
-    bool joinsPrevious(char32_t c) const { return c >= 0x300 && (entry(c) & 1); }
     // From x (units from the visual line's start) to the next tab stop:
     // always more than 0, a whole stop when x is on one.
     qint64 tabAdvance(qint64 x) const { return m_tabStop - x % m_tabStop; }

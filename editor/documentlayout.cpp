@@ -1,7 +1,8 @@
 #include "documentlayout.h"
 
+#include "clusters.h"
+
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -221,9 +222,15 @@ qint64 DocumentLayout::rowEndPosition(qint64 position)
     const TextBuffer::Cursor at = m_buffer.cursor(position);
     const LineLayout &layout = lineLayout(at.line);
     const qsizetype row = layout.visualLineOf(at.column);
-    const qsizetype column = row + 1 < layout.visualLineCount()
-        ? layout.column(m_buffer.line(at.line), row, std::numeric_limits<qreal>::infinity())
-        : layout.end(row);
+    qsizetype column = layout.end(row);
+    // A row that the next continues ends before the blank it breaks after;
+    // broken inside a word, it ends where the next row starts.
+    if (row + 1 < layout.visualLineCount()) {
+        const QString &text = m_buffer.line(at.line);
+        const qsizetype last = Clusters::previous(text, column);
+        if (text[last] == u' ' || text[last] == u'\t')
+            column = last;
+    }
     return lineStart(at.line) + column;
 }
 

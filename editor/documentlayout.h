@@ -103,8 +103,8 @@ public:
     // is 0, past the last the end of the document.
     qint64 nextRowPosition(qint64 position, qreal desiredX, qint64 delta);
     // Home and End of the visual row showing `position`. End of a row that
-    // the next continues is before its last cluster, so that it stays on
-    // that row (positionAt far to the right).
+    // the next continues is before the blank it breaks after, or, where it
+    // breaks inside a word, the next row's start (as in QPlainTextEdit).
     qint64 rowStartPosition(qint64 position);
     qint64 rowEndPosition(qint64 position);
 

@@ -1,11 +1,12 @@
 #include "textview.h"
 
+#include "clusters.h"
 #include "textviewaccessible.h"
-#include "wraplayout.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -13,8 +14,10 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -30,6 +33,8 @@ namespace {
 constexpr qsizetype ColorSlack = 8192;
 // The text around the caret that input methods are told of, each way.
 constexpr qsizetype SurroundingChars = 512;
+// The format that marks a drag as coming from a view of this process.
+const QString DragSourceFormat = QStringLiteral("application/x-tagwright-drag-source");
 
 // Words for double clicks: letters, digits, marks and '_' (surrogates too,
 // so that a word of a supplementary plane holds together); blanks; the rest.
@@ -76,6 +81,15 @@ bool needsShaping(QChar c)
     return c.isSurrogate() || CharWidths::extendsCluster(u);
 }
 
+// Ctrl+Return, Ctrl+Enter and Ctrl+Tab type nothing: they are left to the
+// widgets around the view, as QPlainTextEdit leaves them.
+bool isCtrlBreakOrTab(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return (event->modifiers() & Qt::ControlModifier)
+        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab);
+}
+
 // Keys keyPressEvent acts on without Alt: moves, deletions, breaks, Tab.
 bool isEditingKey(const QKeyEvent *event)
 {
@@ -92,10 +106,11 @@ bool isEditingKey(const QKeyEvent *event)
     case Qt::Key_End:
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Tab:
-        return true;
+        return !isCtrlBreakOrTab(event);
     default:
         return false;
     }
@@ -109,6 +124,8 @@ TextView::TextView(QWidget *parent) : QAbstractScrollArea(parent), m_model(m_buf
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
@@ -265,7 +282,9 @@ int TextView::visibleRows() const
 
 qreal TextView::wrapWidth() const
 {
-    return qMax<qreal>(1, viewport()->width() - LeftMargin - style()->pixelMetric(QStyle::PM_TextCursorWidth) - 1);
+    // As wide a margin on the right as on the left, the caret after the
+    // last character inside it.
+    return qMax<qreal>(1, viewport()->width() - 2 * LeftMargin);
 }
 
 void TextView::fontChanged()
@@ -383,11 +402,16 @@ void TextView::showPosition(qint64 position)
 
 QRect TextView::caretRect()
 {
-    const qint64 position = m_model.position();
+    return caretRectAt(m_model.position());
+}
+
+QRect TextView::caretRectAt(qint64 position)
+{
     const qint64 row = m_layout->rowOf(position);
-    const qreal x = LeftMargin + m_layout->x(position);
-    const qreal y = qreal(row - topRow()) * m_rowHeight;
     const int width = qMax(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
+    // After blanks that hang past the edge, at the edge.
+    const qreal x = qMin<qreal>(LeftMargin + m_layout->x(position), viewport()->width() - width);
+    const qreal y = qreal(row - topRow()) * m_rowHeight;
     return QRect(int(x), int(y), width, int(m_rowHeight));
 }
 
@@ -478,6 +502,8 @@ void TextView::paintEvent(QPaintEvent *event)
     m_paintedCaret = caret;
     if (focused && m_caretShown && caret.intersects(event->rect()))
         painter.fillRect(caret, palette().brush(QPalette::Text));
+    if (m_dropPosition >= 0)
+        painter.fillRect(caretRectAt(m_dropPosition), palette().brush(QPalette::Text));
 
     // Laying out the rows painted may have made the row count exact.
     if (rows != m_layout->rowCount())
@@ -552,12 +578,12 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
                 ++i;
                 break;
             }
-            if (c < 0x80 && (i + 1 == length || chars[i + 1] < 0x300)) {
+            if (c < 0x80 && (i + 1 == length || Clusters::isPlainBoundary(c, chars[i + 1]))) {
                 x += m_widths->advance(c);
                 ++i;
                 continue;
             }
-            const qsizetype clusterEnd = WrapLayout::clusterEnd(text, i, *m_widths);
+            const qsizetype clusterEnd = Clusters::next(text, i);
             for (qsizetype k = i; k < clusterEnd;) {
                 const char32_t code =
                     QChar::isHighSurrogate(chars[k]) && k + 1 < clusterEnd && QChar::isLowSurrogate(chars[k + 1])
@@ -876,10 +902,13 @@ void TextView::timerEvent(QTimerEvent *event)
             m_autoScroll.stop();
             return;
         }
-        // A row further each time, the selection following to the row at
-        // the edge the pointer went past.
+        // Further each time the farther the pointer is past the edge (a row
+        // for each row's height of the distance), the selection following to
+        // the row at that edge.
         const bool up = m_dragPoint.y() < 0;
-        scrollToRow(topRow() + (up ? -1 : 1));
+        const qreal past = up ? -m_dragPoint.y() : m_dragPoint.y() - viewport()->height();
+        const qint64 rows = qMax<qint64>(1, qint64(std::ceil(past / m_rowHeight)));
+        scrollToRow(topRow() + (up ? -rows : rows));
         const qreal y = up ? 0 : (visibleRows() - 0.5) * m_rowHeight;
         selectUnit(positionAt(QPointF(m_dragPoint.x(), y)), true);
     } else {
@@ -917,6 +946,13 @@ void TextView::moveRows(qint64 delta, bool keepAnchor)
 {
     const qint64 position = m_model.position();
     const qreal x = m_model.desiredX().value_or(m_layout->x(position));
+    // Up on the first row and Page Up on the first page keep the column on
+    // that row (Down and Page Down at the end likewise); with Shift they
+    // select to the start or the end of the document, as in QPlainTextEdit.
+    if (!keepAnchor) {
+        const qint64 row = m_layout->rowOf(position);
+        delta = qBound(-row, delta, qMax<qint64>(0, m_layout->rowCount() - 1 - row));
+    }
     m_model.setPosition(m_layout->nextRowPosition(position, x, delta), keepAnchor);
     m_model.setDesiredX(x);
 }
@@ -984,6 +1020,10 @@ void TextView::keyPressEvent(QKeyEvent *event)
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     using Move = EditingModel::Move;
+    if (isCtrlBreakOrTab(event)) {
+        event->ignore();
+        return;
+    }
     if (event->matches(QKeySequence::Undo)) {
         undo();
     } else if (isRedo(event)) {
@@ -1123,6 +1163,12 @@ void TextView::mousePressEvent(QMouseEvent *event)
         m_dragUnit = DragUnit::Line;
         m_dragOrigin = position;
         selectUnit(position, false);
+    } else if (!(event->modifiers() & Qt::ShiftModifier) && isOverSelection(event->position())) {
+        // A drag of the selection, or a click once the button goes up.
+        m_dragging = false;
+        m_dragPending = true;
+        m_pressPoint = event->position();
+        m_pressPosition = position;
     } else {
         m_dragUnit = DragUnit::Character;
         moveTo(position, event->modifiers() & Qt::ShiftModifier);
@@ -1136,6 +1182,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
         QAbstractScrollArea::mouseDoubleClickEvent(event);
         return;
     }
+    m_dragPending = false;
     m_dragging = true;
     m_dragUnit = DragUnit::Word;
     m_dragOrigin = positionAt(event->position());
@@ -1147,6 +1194,12 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TextView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_dragPending && (event->buttons() & Qt::LeftButton)
+        && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragPending = false;
+        startDrag();
+        return;
+    }
     if (!m_dragging || !(event->buttons() & Qt::LeftButton) || m_loading)
         return;
     m_dragPoint = event->position();
@@ -1165,8 +1218,146 @@ void TextView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         m_dragging = false;
         m_autoScroll.stop();
+        if (std::exchange(m_dragPending, false) && !m_loading)
+            moveTo(m_pressPosition, false);
     }
     event->accept();
+}
+
+QByteArray TextView::dragSourceMark() const
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(quintptr(this));
+}
+
+bool TextView::isOverSelection(QPointF point)
+{
+    if (!m_model.hasSelection() || m_loading)
+        return false;
+    const qint64 position = positionAt(point);
+    const qint64 from = m_model.selectionStart();
+    const qint64 to = m_model.selectionEnd();
+    if (position < from || position > to)
+        return false;
+    // On the selection's edges, only the side of the selected text.
+    const qreal x = LeftMargin + m_layout->x(position);
+    return (position > from || point.x() >= x) && (position < to || point.x() < x);
+}
+
+QMimeData *TextView::createDragData() const
+{
+    auto *data = new QMimeData;
+    data->setText(m_model.selectedText());
+    data->setData(DragSourceFormat, dragSourceMark());
+    return data;
+}
+
+bool TextView::isOwnDrag(const QMimeData *data) const
+{
+    return data->data(DragSourceFormat) == dragSourceMark();
+}
+
+void TextView::startDrag()
+{
+    const qint64 from = m_model.selectionStart();
+    const qint64 to = m_model.selectionEnd();
+    auto *drag = new QDrag(this);
+    drag->setMimeData(createDragData());
+    m_movedHere = false;
+    const QPointer<TextView> alive(this);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (!alive)
+        return;
+    // Moved to another program: the text leaves this one.
+    if (action == Qt::MoveAction && !m_movedHere && !m_loading && to <= m_buffer.size())
+        m_model.replace(from, to, {});
+}
+
+Qt::DropAction TextView::dropActionFor(const QDropEvent *event, qint64 position) const
+{
+    const QMimeData *data = event->mimeData();
+    if (m_loading || !data->hasText())
+        return Qt::IgnoreAction;
+    if (isOwnDrag(data)) {
+        if (position > m_model.selectionStart() && position < m_model.selectionEnd())
+            return Qt::IgnoreAction; // onto the selection itself
+        const Qt::DropAction wanted = (event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+        return event->possibleActions() & wanted ? wanted : Qt::IgnoreAction;
+    }
+    const Qt::DropAction proposed = event->proposedAction();
+    if (proposed == Qt::MoveAction || proposed == Qt::CopyAction)
+        return proposed;
+    return event->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+void TextView::setDropPosition(qint64 position)
+{
+    if (position == m_dropPosition)
+        return;
+    if (m_dropPosition >= 0)
+        viewport()->update(caretRectAt(m_dropPosition));
+    m_dropPosition = position;
+    if (m_dropPosition >= 0)
+        viewport()->update(caretRectAt(m_dropPosition));
+}
+
+void TextView::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const qint64 position = m_loading ? -1 : positionAt(event->position());
+    const Qt::DropAction action = dropActionFor(event, position);
+    if (action == Qt::IgnoreAction) {
+        setDropPosition(-1);
+        event->ignore();
+        return;
+    }
+    setDropPosition(position);
+    event->setDropAction(action);
+    event->accept();
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropPosition(-1);
+    event->accept();
+}
+
+void TextView::dropEvent(QDropEvent *event)
+{
+    setDropPosition(-1);
+    const qint64 position = positionAt(event->position());
+    const Qt::DropAction action = dropActionFor(event, position);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    const QString text = event->mimeData()->text();
+    qint64 at = position;
+    if (action == Qt::MoveAction && isOwnDrag(event->mimeData())) {
+        // One undo step: out of its place and in at the drop.
+        const qint64 from = m_model.selectionStart();
+        const qint64 to = m_model.selectionEnd();
+        m_movedHere = true;
+        if (position >= from && position <= to) {
+            event->acceptProposedAction();
+            return; // onto its own edge: nothing moves
+        }
+        beginEditGroup();
+        m_model.replace(from, to, {});
+        if (at > to)
+            at -= to - from;
+        m_model.replace(at, at, text);
+        endEditGroup();
+    } else {
+        m_model.replace(at, at, text);
+    }
+    setSelection(at, at + text.size());
+    event->setDropAction(action);
+    event->accept();
+    setFocus(Qt::OtherFocusReason);
 }
 
 QMenu *TextView::createContextMenu(QWidget *parent)

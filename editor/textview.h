@@ -32,7 +32,9 @@
 #include <utility>
 #include <vector>
 
+class QDropEvent;
 class QMenu;
+class QMimeData;
 
 class TextView : public QAbstractScrollArea
 {
@@ -53,7 +55,7 @@ public:
     // Lines at least this long are coloured a part at a time when the
     // colouring allows it.
     static constexpr qsizetype LongLine = 16384;
-    // The space left of the text, in pixels.
+    // The space left of the text, and right of the widest row, in pixels.
     static constexpr int LeftMargin = 4;
 
     explicit TextView(QWidget *parent = nullptr);
@@ -135,6 +137,13 @@ public:
     // The width the lines wrap at, in pixels.
     qreal wrapWidth() const;
 
+    // What a drag of the selection carries: its text, and a mark of this
+    // view, so that dropping it back here moves it (or, with Ctrl, copies it).
+    QMimeData *createDragData() const;
+    // Where a drop would insert, shown as a second caret; -1 while no drag
+    // is over the view.
+    qint64 dropPosition() const { return m_dropPosition; }
+
     // The menu of the right button: Undo, Redo, Cut, Copy, Paste, Delete,
     // Select All, named as Qt names them in the language loaded.
     QMenu *createContextMenu(QWidget *parent);
@@ -167,6 +176,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -222,6 +235,18 @@ private:
     std::pair<qint64, qint64> wordAt(qint64 position) const;
     std::pair<qint64, qint64> lineAt(qint64 position) const;
     void selectUnit(qint64 position, bool keepAnchor);
+    // Whether a point of the viewport is over the selected text.
+    bool isOverSelection(QPointF point);
+    // Drags the selection out: QDrag's loop runs until it is dropped.
+    void startDrag();
+    // This view and process, as a drag from here carries them.
+    QByteArray dragSourceMark() const;
+    bool isOwnDrag(const QMimeData *data) const;
+    // What dropping `event` at position does: a move, a copy or nothing.
+    Qt::DropAction dropActionFor(const QDropEvent *event, qint64 position) const;
+    void setDropPosition(qint64 position);
+    // The caret's rectangle were it at position.
+    QRect caretRectAt(qint64 position);
     void offerPrimarySelection();
     void pasteFrom(int mode);
 
@@ -286,4 +311,12 @@ private:
     QBasicTimer m_autoScroll;
     QPointF m_dragPoint; // where the pointer was last seen in a drag
     QPointF m_tripleClickPoint;
+
+    // A press inside the selection: a drag once the pointer has moved far
+    // enough, else a click when the button goes up.
+    bool m_dragPending = false;
+    QPointF m_pressPoint;
+    qint64 m_pressPosition = 0;
+    qint64 m_dropPosition = -1;
+    bool m_movedHere = false; // the drag out ended in a move within this view
 };

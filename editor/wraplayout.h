@@ -8,25 +8,24 @@
 
 // Word wrap of one logical line into visual lines no wider than a width.
 //
-// The line is read as clusters: a code point (a surrogate pair is one) with
-// every code point after it that extends it (CharWidths::extendsCluster:
-// combining marks, spacing marks, zero-width characters), and after a
-// zero-width joiner the code point that follows it too unless that is a
-// blank. A cluster is never split and its advance is the sum of its code
+// The line is read as the clusters of clusters.h (extended grapheme
+// clusters). A cluster is never split and its advance is the sum of its code
 // points'; a tab's is the way to the next tab stop.
 //
 // The rule, greedy from the start of each visual line with x = 0:
-// - Blanks are spaces and tabs. A run of them never breaks the line: it stays
-//   at the end of the visual line it follows, even past the right edge.
-// - A line may break before the first cluster after a run of blanks. When a
-//   cluster (not a blank) would end past the width, the line breaks at the
-//   last such place on this visual line, and the word after it starts the
-//   next one.
-// - With no such place on the visual line (a word wider than the width), it
-//   breaks before the cluster that does not fit.
+// - Blanks are spaces and tabs. A cluster that starts with one never breaks
+//   the line: it stays at the end of the visual line it follows, even past
+//   the right edge.
+// - When another cluster would end past the width, the line breaks at the
+//   last place on this visual line where Unicode's line breaking allows it
+//   (UAX #14 as QTextBoundaryFinder::Line finds it, read from the visual
+//   line's start: after blanks, after "/", "-" or "?" in a URL, between CJK
+//   characters, never before closing punctuation), and also after "&" before
+//   a letter or digit in a query (after a "?" in the same word).
+// - With no such place on the visual line, it breaks before the cluster that
+//   does not fit.
 // - A visual line holds at least one cluster, however narrow the width.
-// So a visual line starts at offset 0 or with something other than a blank,
-// and where one visual line starts depends only on the text from the start of
+// So where one visual line starts depends only on the text from the start of
 // the one before. An empty line has one visual line.
 class WrapLayout
 {
@@ -36,8 +35,12 @@ public:
     // Where the visual line after the one starting at `start` starts, or the
     // line's length when the rest fits. `width` is in CharWidths units.
     static qsizetype nextStart(QStringView line, qsizetype start, qint64 width, const CharWidths &widths);
-    // The end of the cluster that starts at `position`.
-    static qsizetype clusterEnd(QStringView line, qsizetype position, const CharWidths &widths);
+    // Whether c is a character between two of which Unicode's line breaking
+    // never allows a break, whatever comes before them (ASCII letters and
+    // digits, the ASCII punctuation that holds to its neighbours, Latin and
+    // Cyrillic letters): a visual line only ends next to another character,
+    // so only there the finder is asked.
+    static bool isBreakFree(char16_t c);
 };
 
 // The visual lines of one logical line, kept up to date edit by edit. The

@@ -4,7 +4,7 @@
 # beside it), what the stand-in xdg-open was asked and the window titles.
 
 # shellcheck disable=SC2034 # read by run.sh
-tagwright_scenarios=(tagwright_looks tagwright_yes tagwright_no tagwright_enter tagwright_snippets)
+tagwright_scenarios=(tagwright_looks tagwright_yes tagwright_no tagwright_enter tagwright_snippets tagwright_drag)
 
 TW_PID=""   # the running editor
 TW_WIN=""   # its main window
@@ -335,4 +335,40 @@ tagwright_snippets() {
 
     answer_and_exit alt+Cyrillic_de
     expect_file "$doc" "$dir/saved"
+}
+
+# Drag and drop in the text, with the mouse as a person drags: the first word,
+# double-clicked and dragged past the end of its line, moves there; Ctrl+Z
+# takes the move back in one step.
+tagwright_drag() {
+    local dir=$1 doc="$1/drag.html" rows y h xs cy x step
+    cp1251_lines "$doc" "aaaa    bbbb" # blanks wide enough to tell the words apart
+    start_tagwright "$dir" "$doc" "drag.html - Tagwright"
+    mapfile -t rows < <(text_rows "$TW_WIN" 120)
+    [ "${#rows[@]}" -ge 3 ] || fail "found ${#rows[@]} rows of text, expected the menus, the toolbar and the text"
+    read -r y h <<<"${rows[2]}"
+    mapfile -t xs < <(caption_centres "$TW_WIN" "$y" "$h")
+    [ "${#xs[@]}" -eq 2 ] || fail "the text's row shows ${#xs[@]} words, expected 2"
+    cy=$((y + h / 2))
+    log "drag the word at ${xs[0]},$cy past the line's end"
+    xdotool mousemove --window "$TW_WIN" "${xs[0]}" "$cy" click --repeat 2 --delay 80 1
+    settle
+    xdotool mousemove --window "$TW_WIN" "${xs[0]}" "$cy" mousedown 1
+    for step in 1 2 3 4 5 6; do
+        x=$((xs[0] + step * (xs[1] - xs[0] + $(scaled 40)) / 6))
+        xdotool mousemove --window "$TW_WIN" "$x" "$cy"
+        sleep 0.1
+    done
+    screenshot_window "$TW_WIN" "$E2E_OUT/tagwright-drag.png"
+    xdotool mouseup 1
+    settle
+    press_f9 "$doc"
+    cp1251_lines "$dir/moved" "    bbbbaaaa"
+    expect_file "$doc" "$dir/moved"
+
+    keys ctrl+z
+    press_f9 "$doc"
+    cp1251_lines "$dir/back" "aaaa    bbbb"
+    expect_file "$doc" "$dir/back"
+    answer_and_exit Return
 }

@@ -315,7 +315,7 @@ void TestDocumentLayout::caretMoves_data()
     QTest::newRow("home in a long word") << qint64(36) << "home" << 0.0 << qint64(34);
     QTest::newRow("end of a continued row: before its blank") << qint64(2) << "end" << 0.0 << qint64(9);
     QTest::newRow("end of a line's last row") << qint64(12) << "end" << 0.0 << qint64(19);
-    QTest::newRow("end inside a long word") << qint64(25) << "end" << 0.0 << qint64(33);
+    QTest::newRow("end inside a long word: where the next row starts") << qint64(25) << "end" << 0.0 << qint64(34);
     QTest::newRow("end of the document") << qint64(45) << "end" << 0.0 << qint64(49);
     QTest::newRow("end of an empty line") << qint64(23) << "end" << 0.0 << qint64(23);
 }
@@ -341,9 +341,12 @@ void TestDocumentLayout::caretMoves()
     else if (key == QLatin1String("end"))
         result = layout.rowEndPosition(position);
     QCOMPARE(result, expected);
-    // Home and End stay on the row of the position they start from.
-    if (key == QLatin1String("home") || key == QLatin1String("end"))
-        QCOMPARE(layout.rowOf(result), layout.rowOf(position));
+    // Home and End stay on the row of the position they start from, End at
+    // most at its end.
+    if (key == QLatin1String("home") || key == QLatin1String("end")) {
+        const qint64 row = layout.rowOf(position);
+        QVERIFY(result >= layout.rowStart(row) && result <= layout.rowEnd(row));
+    }
 }
 
 void TestDocumentLayout::xOfPosition_data()

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -76,7 +77,14 @@ private slots:
     void mouse();
     void mouseDrag_data();
     void mouseDrag();
+    void dragBelowScrolls_data();
     void dragBelowScrolls();
+    void rightMargin();
+    void dropText_data();
+    void dropText();
+    void dropCaretFollowsDrag();
+    void pressInSelection_data();
+    void pressInSelection();
     void middleClickPastesPrimarySelection();
     void selectionPaintedOnlyWithFocus();
     void markedRangePaintedWithoutFocus();
@@ -162,11 +170,18 @@ void tst_TextView::keys_data()
     QTest::newRow("down-through-wrapped-line") << wrapped << 2 << "Down Down Down Down" << wrapped << 107 << 107;
     QTest::newRow("up-through-wrapped-line") << wrapped << 107 << "Up Up Up Up" << wrapped << 2 << 2;
     QTest::newRow("down-keeps-x-past-short-row") << wrapped << 4 + 35 << "Down Down Down" << wrapped << 105 + 10 << 115;
-    QTest::newRow("down-on-last-row-goes-to-end") << wrapped << 107 << "Down" << wrapped << 115 << 115;
+    QTest::newRow("down-on-last-row-keeps-column") << wrapped << 107 << "Down" << wrapped << 107 << 107;
+    QTest::newRow("shift-down-on-last-row-selects-to-end") << wrapped << 107 << "Shift+Down" << wrapped << 115 << 107;
+    QTest::newRow("up-on-first-row-keeps-column") << wrapped << 2 << "Up" << wrapped << 2 << 2;
+    QTest::newRow("shift-up-on-first-row-selects-to-start") << wrapped << 2 << "Shift+Up" << wrapped << 0 << 2;
     QTest::newRow("home-of-row") << wrapped << 4 + 45 << "Home" << wrapped << 44 << 44;
-    QTest::newRow("end-of-continued-row") << wrapped << 4 + 45 << "End" << wrapped << 83 << 83;
+    // A row broken inside a word ends where the next row starts.
+    QTest::newRow("end-of-row-in-long-word") << wrapped << 4 + 45 << "End" << wrapped << 84 << 84;
     QTest::newRow("end-of-last-row") << wrapped << 90 << "End" << wrapped << 104 << 104;
-    QTest::newRow("shift-end") << wrapped << 45 << "Shift+End" << wrapped << 83 << 45;
+    QTest::newRow("shift-end") << wrapped << 45 << "Shift+End" << wrapped << 84 << 45;
+    QTest::newRow("end-of-row-before-its-blank")
+        << QString(30, u'x') + QStringLiteral(" ") + QString(30, u'y') << 3 << "End"
+        << QString(30, u'x') + QStringLiteral(" ") + QString(30, u'y') << 30 << 30;
     QTest::newRow("ctrl-home") << wrapped << 90 << "Ctrl+Home" << wrapped << 0 << 0;
     QTest::newRow("shift-ctrl-end") << wrapped << 3 << "Shift+Ctrl+End" << wrapped << 115 << 3;
     QTest::newRow("left-right") << words << 4 << "Right Right Left" << words << 5 << 5;
@@ -216,6 +231,29 @@ void tst_TextView::keys_data()
                                 << "one two threeone " << 17 << 17;
     QTest::newRow("ctrl-letter-types-nothing") << "ab" << 1 << "Ctrl+Q"
                                                << "ab" << 1 << 1;
+    QTest::newRow("ctrl-return-types-nothing") << "ab" << 1 << "Ctrl+Return Ctrl+Enter"
+                                               << "ab" << 1 << 1;
+    QTest::newRow("ctrl-tab-types-nothing") << "ab" << 1 << "Ctrl+Tab"
+                                            << "ab" << 1 << 1;
+    // Clusters: a flag and a decomposed Hangul syllable are one stop, a
+    // zero-width space and non-joiner stops of their own; Backspace after a
+    // combining mark takes its whole cluster.
+    const QString flags = QStringLiteral("a\U0001F1F7\U0001F1FA\U0001F1E9\U0001F1EAb");
+    QTest::newRow("right-over-flag") << flags << 1 << "Right" << flags << 5 << 5;
+    QTest::newRow("delete-flag-whole") << flags << 1 << "Delete" << QStringLiteral("a\U0001F1E9\U0001F1EAb") << 1 << 1;
+    QTest::newRow("backspace-flag-whole")
+        << flags << 9 << "Backspace" << QStringLiteral("a\U0001F1F7\U0001F1FAb") << 5 << 5;
+    const QString hangul = QStringLiteral("x\u1100\u1161\u11A8y");
+    QTest::newRow("left-over-hangul") << hangul << 4 << "Left" << hangul << 1 << 1;
+    QTest::newRow("delete-hangul-whole") << hangul << 1 << "Delete" << QStringLiteral("xy") << 1 << 1;
+    QTest::newRow("backspace-after-mark-takes-cluster")
+        << QStringLiteral("ae\u0301b") << 3 << "Backspace" << QStringLiteral("ab") << 1 << 1;
+    QTest::newRow("backspace-zero-width-space-alone")
+        << QStringLiteral("a\u200Bb") << 2 << "Backspace" << QStringLiteral("ab") << 1 << 1;
+    QTest::newRow("left-stops-at-non-joiner")
+        << QStringLiteral("a\u200Cb") << 2 << "Left" << QStringLiteral("a\u200Cb") << 1 << 1;
+    QTest::newRow("backspace-non-joiner-alone")
+        << QStringLiteral("a\u200Cb") << 2 << "Backspace" << QStringLiteral("ab") << 1 << 1;
 }
 
 void tst_TextView::keys()
@@ -283,6 +321,7 @@ void tst_TextView::pageKeys_data()
     QTest::newRow("page-down-twice") << "PgDown PgDown" << 2 << false;
     QTest::newRow("page-down-up") << "PgDown PgDown PgUp" << 1 << false;
     QTest::newRow("shift-page-down") << "Shift+PgDown" << 1 << true;
+    QTest::newRow("page-up-on-first-page-keeps-column") << "PgUp" << 0 << false;
 }
 
 void tst_TextView::pageKeys()
@@ -473,26 +512,179 @@ void tst_TextView::mouseDrag()
     QTEST(m_view->position() > m_view->anchor(), "forward");
 }
 
+void tst_TextView::dragBelowScrolls_data()
+{
+    QTest::addColumn<int>("rowsBelow"); // how far below the view the pointer is
+    QTest::addColumn<int>("step"); // the rows scrolled at each step
+
+    QTest::newRow("just-below") << 0 << 1;
+    QTest::newRow("five-rows-below") << 5 << 5;
+}
+
+// While the pointer is held below the view, it scrolls on, further at each
+// step the farther the pointer is, and the selection follows.
 void tst_TextView::dragBelowScrolls()
 {
+    QFETCH(int, rowsBelow);
+    QFETCH(int, step);
     QStringList lines;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 400; ++i)
         lines << QStringLiteral("line %1").arg(i);
     m_view->setPlainText(lines.join(QLatin1Char('\n')));
     QWidget *viewport = m_view->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, cellCenter(0, 1.7));
-    const QPoint below(cellCenter(0, 1.7).x(), viewport->height() + 10);
+    const int past = rowsBelow == 0 ? 2 : int((rowsBelow - 0.5) * rowHeight());
+    const QPoint below(cellCenter(0, 1.7).x(), viewport->height() + past);
     QMouseEvent move(QEvent::MouseMove, below, viewport->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
-    // The pointer stays there: the view scrolls on, the selection with it.
-    QTRY_VERIFY(m_view->topRow() >= 3);
+    const qint64 start = m_view->topRow(); // the move itself brings the caret's row in
+    QTRY_VERIFY(m_view->topRow() >= start + 2 * step);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
     const qint64 top = m_view->topRow();
+    QCOMPARE((top - start) % step, 0);
     QCOMPARE(m_view->anchor(), 2);
     QCOMPARE(m_view->buffer().cursor(m_view->position()).line, top + m_view->visibleRows() - 1);
     QTest::qWait(150);
     QCOMPARE(m_view->topRow(), top);
+}
+
+// Text keeps a margin as wide as the left one from the right edge, at every
+// width of the view (at some, rows fill the width to the pixel).
+void tst_TextView::rightMargin()
+{
+    m_view->setPlainText(QString(400, u'M'));
+    m_view->setPosition(0);
+    m_other->setFocus(); // no caret
+    const int start = m_window->width();
+    for (int extra = 0; extra <= int(std::ceil(charWidth())); ++extra) {
+        m_window->resize(start + extra, m_window->height());
+        QTRY_COMPARE(m_window->width(), start + extra);
+        const QImage image = m_view->viewport()->grab().toImage();
+        const int scale = int(image.devicePixelRatio());
+        const int from = (m_view->viewport()->width() - TextView::LeftMargin) * scale;
+        for (int x = from; x < image.width(); ++x) {
+            for (int y = 0; y < int(3 * rowHeight()) * scale; ++y) {
+                if (image.pixelColor(x, y) != QColor(Qt::white))
+                    QFAIL(qPrintable(QStringLiteral("ink at x %1 of %2").arg(x).arg(image.width())));
+            }
+        }
+    }
+}
+
+void tst_TextView::dropText_data()
+{
+    QTest::addColumn<QString>("source"); // own, own-ctrl, other
+    QTest::addColumn<qreal>("column");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+
+    // "one two three" with "two" (4-7) selected.
+    QTest::newRow("move-forward") << "own" << 13.0 << "one  threetwo" << 10 << 13;
+    QTest::newRow("move-backward") << "own" << 0.0 << "twoone  three" << 0 << 3;
+    QTest::newRow("ctrl-copies") << "own-ctrl" << 13.0 << "one two threetwo" << 13 << 16;
+    QTest::newRow("onto-the-selection") << "own" << 5.0 << "one two three" << 4 << 7;
+    QTest::newRow("onto-its-edge") << "own" << 7.0 << "one two three" << 4 << 7;
+    QTest::newRow("from-another-program") << "other" << 13.0 << "one two three\u0436\u0436" << 13 << 15;
+}
+
+// The drop handlers, given the events a drag over the view sends: a move
+// within the view is one undo step.
+void tst_TextView::dropText()
+{
+    QFETCH(QString, source);
+    QFETCH(qreal, column);
+    const QString text = QStringLiteral("one two three");
+    m_view->setPlainText(text);
+    m_view->setSelection(4, 7);
+    std::unique_ptr<QMimeData> data;
+    if (source == QLatin1String("other")) {
+        data = std::make_unique<QMimeData>();
+        data->setText(QStringLiteral("\u0436\u0436"));
+    } else {
+        data.reset(m_view->createDragData());
+        QCOMPARE(data->text(), QStringLiteral("two"));
+    }
+    const Qt::KeyboardModifiers modifiers = source == QLatin1String("own-ctrl") ? Qt::ControlModifier : Qt::NoModifier;
+    const QPoint point(int(TextView::LeftMargin + column * charWidth()), cellCenter(0, 0).y());
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(point, actions, data.get(), Qt::LeftButton, modifiers);
+    QApplication::sendEvent(m_view->viewport(), &enter);
+    QDropEvent drop(point, actions, data.get(), Qt::LeftButton, modifiers);
+    QApplication::sendEvent(m_view->viewport(), &drop);
+
+    QTEST(m_view->toPlainText(), "result");
+    QTEST(int(m_view->anchor()), "anchor");
+    QTEST(int(m_view->position()), "position");
+    QCOMPARE(m_view->dropPosition(), -1);
+    if (m_view->toPlainText() != text) {
+        m_view->undo();
+        QCOMPARE(m_view->toPlainText(), text);
+    }
+}
+
+// A second caret shows where a drop would go while a drag is over the
+// view; none over the selection it carries, none once the drag leaves.
+void tst_TextView::dropCaretFollowsDrag()
+{
+    m_view->setPlainText(QStringLiteral("one two three"));
+    m_view->setSelection(4, 7);
+    const std::unique_ptr<QMimeData> data(m_view->createDragData());
+    const auto moveTo = [&](qreal column) {
+        const QPoint point(int(TextView::LeftMargin + column * charWidth()), cellCenter(0, 0).y());
+        QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &move);
+        return move.isAccepted();
+    };
+    // At the line's end, where no glyph is drawn.
+    const QRect caret = m_view->caretRect().translated(int(std::round(6 * charWidth())), 0);
+    const auto painted = [&] { return m_view->viewport()->grab().toImage().pixelColor(caret.center()); };
+    QCOMPARE(painted(), QColor(Qt::white));
+    QDragEnterEvent enter(cellCenter(0, 11), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view->viewport(), &enter);
+    QVERIFY(moveTo(13.0));
+    QCOMPARE(m_view->dropPosition(), 13);
+    QCOMPARE(painted(), QColor(Qt::black));
+    QVERIFY(!moveTo(5.0));
+    QCOMPARE(m_view->dropPosition(), -1);
+    QVERIFY(moveTo(1.0));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(m_view->viewport(), &leave);
+    QCOMPARE(m_view->dropPosition(), -1);
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("one two three"));
+}
+
+void tst_TextView::pressInSelection_data()
+{
+    QTest::addColumn<int>("distance"); // how far the pointer moves with the button down
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("anchor");
+
+    // "one two three", "two" selected, pressed on its middle.
+    QTest::newRow("click-places-caret") << 0 << 5 << 5;
+    QTest::newRow("short-of-drag-distance") << QApplication::startDragDistance() - 1 << 5 << 5;
+    QTest::newRow("drag-keeps-selection") << QApplication::startDragDistance() + 2 << 7 << 4;
+}
+
+// A press inside the selection does not start a new selection: a release
+// in place puts the caret there, a move far enough drags the selected text
+// (here QDrag ends at once, with no drop target).
+void tst_TextView::pressInSelection()
+{
+    QFETCH(int, distance);
+    m_view->setPlainText(QStringLiteral("one two three"));
+    m_view->setSelection(4, 7);
+    QWidget *viewport = m_view->viewport();
+    const QPoint press(int(TextView::LeftMargin + 5.2 * charWidth()), cellCenter(0, 0).y());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, press);
+    QMouseEvent move(QEvent::MouseMove, press + QPoint(distance, 0), viewport->mapToGlobal(press + QPoint(distance, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, press + QPoint(distance, 0));
+    QTEST(int(m_view->position()), "position");
+    QTEST(int(m_view->anchor()), "anchor");
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("one two three"));
 }
 
 void tst_TextView::middleClickPastesPrimarySelection()

@@ -40,6 +40,11 @@ private slots:
     void columnOfX();
     void xColumnRoundTrip();
     void caretClustersMatchLayout();
+    void caretStops_data();
+    void caretStops();
+    void caretStopsFarFromPlainText_data();
+    void caretStopsFarFromPlainText();
+    void breakFreeCharactersNeverBreak();
 };
 
 namespace {
@@ -78,8 +83,9 @@ QList<int> toList(const std::vector<qsizetype> &starts)
     return QList<int>(starts.begin(), starts.end());
 }
 
-// An independent reading of the wrap rule, cluster list first, for
-// comparison on random lines.
+// An independent reading of the wrap rule, for comparison on random lines:
+// clusters and break opportunities from QTextBoundaryFinder over whole
+// texts (no windows, no fast paths).
 struct RefCluster {
     qsizetype start = 0;
     qsizetype end = 0;
@@ -87,39 +93,54 @@ struct RefCluster {
     std::vector<char32_t> codes;
 };
 
-bool refJoinsPrevious(char32_t c)
+// The caret stops: grapheme boundaries, and a zero-width non-joiner alone.
+// (Qt's finder can put a boundary inside a surrogate pair where an Indic
+// script run takes in an emoji; that is not one.)
+std::vector<qsizetype> refBoundaries(const QString &text)
 {
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF
-            || (c >= 0x1F3FB && c <= 0x1F3FF);
+    std::vector<qsizetype> boundaries{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype k = finder.toNextBoundary(); k > 0; k = finder.toNextBoundary()) {
+        if (k < text.size() && text[k].isLowSurrogate() && text[k - 1].isHighSurrogate())
+            continue;
+        for (qsizetype z = boundaries.back() + 1; z < k; ++z) {
+            if (text[z] == QChar(0x200C))
+                boundaries.push_back(z);
+        }
+        boundaries.push_back(k);
     }
+    return boundaries;
 }
 
 std::vector<RefCluster> refClusters(const QString &text)
 {
     std::vector<RefCluster> clusters;
-    for (qsizetype i = 0; i < text.size();) {
-        char32_t c = text[i].unicode();
-        qsizetype size = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            size = 2;
-        }
-        const bool blank = c == u' ' || c == u'\t';
-        const bool joins =
-            !clusters.empty() && (refJoinsPrevious(c) || (clusters.back().codes.back() == 0x200D && !blank));
-        if (!joins)
-            clusters.push_back({i, i, blank, {}});
-        clusters.back().codes.push_back(c);
-        clusters.back().end = i + size;
-        i += size;
+    const std::vector<qsizetype> boundaries = refBoundaries(text);
+    for (size_t k = 0; k + 1 < boundaries.size(); ++k) {
+        RefCluster cluster{
+            boundaries[k], boundaries[k + 1], text[boundaries[k]] == u' ' || text[boundaries[k]] == u'\t', {}};
+        for (char32_t c : QStringView(text).sliced(cluster.start, cluster.end - cluster.start).toUcs4())
+            cluster.codes.push_back(c);
+        clusters.push_back(cluster);
     }
     return clusters;
+}
+
+// Where a visual line starting at `from` may end: the line finder reading
+// the text from there, and after '&' before a letter or digit in a query.
+bool refMayBreak(const QString &text, qsizetype from, qsizetype at)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, QStringView(text).sliced(from).toString());
+    finder.setPosition(at - from);
+    if (finder.isAtBoundary())
+        return true;
+    if (text[at - 1] != u'&' || !text[at].isLetterOrNumber())
+        return false;
+    for (qsizetype k = at - 2; k >= from && text[k] != u' ' && text[k] != u'\t'; --k) {
+        if (text[k] == u'?')
+            return true;
+    }
+    return false;
 }
 
 qint64 refAdvance(char32_t c, qint64 x)
@@ -142,17 +163,20 @@ std::vector<qsizetype> referenceWrap(const QString &text, qreal width)
     size_t lineStart = 0;
     while (lineStart < clusters.size()) {
         qint64 x = 0;
-        size_t opportunity = 0; // 0: none on this line
         size_t next = clusters.size();
         for (size_t k = lineStart; k < clusters.size(); ++k) {
             const RefCluster &cluster = clusters[k];
             qint64 w = 0;
             for (char32_t c : cluster.codes)
                 w += refAdvance(c, x + w);
-            if (!cluster.blank && k > lineStart && clusters[k - 1].blank)
-                opportunity = k;
             if (!cluster.blank && k > lineStart && x + w > limit) {
-                next = opportunity ? opportunity : k;
+                next = k;
+                for (size_t b = k; b > lineStart; --b) {
+                    if (!clusters[b].blank && refMayBreak(text, clusters[lineStart].start, clusters[b].start)) {
+                        next = b;
+                        break;
+                    }
+                }
                 break;
             }
             x += w;
@@ -167,7 +191,13 @@ std::vector<qsizetype> referenceWrap(const QString &text, qreal width)
 
 // Random text from an alphabet meant to meet every rule: letters, blanks,
 // tabs, Cyrillic, combining marks (also several in a row), a zero-width
-// joiner, emoji and CJK (surrogate pairs too), a lone surrogate.
+// joiner sequence, emoji and CJK (surrogate pairs too), lone surrogates, URL
+// punctuation, brackets, closing CJK punctuation, regional indicators,
+// Hangul jamo, zero-width space and non-joiner. Marks come after letters, as
+// in text: Qt's finder gives a mark after punctuation the script of the
+// text before it, which no window of the line can know. Indic scripts are
+// left to caretStopsFarFromPlainText: around them Qt's finder can split the
+// surrogate pairs of other characters in the same script run.
 QString randomText(QRandomGenerator &random, qsizetype length)
 {
     static const QStringList pieces = {
@@ -181,16 +211,28 @@ QString randomText(QRandomGenerator &random, qsizetype length)
         QStringLiteral("\t"),
         QStringLiteral("ж"),
         QStringLiteral("Я"),
-        QStringLiteral("\u0301"),
-        QStringLiteral("\u20DD"),
-        QStringLiteral("\u200D"),
+        QStringLiteral("e\u0301"),
+        QStringLiteral("a\u0301\u20DD"),
+        QStringLiteral("\U0001F468\u200D\U0001F469"),
         QStringLiteral("中"),
         QStringLiteral("\U0001F600"),
         QStringLiteral("\U00020000"),
-        QStringLiteral("\u0903"),
-        QStringLiteral("\uFE0F"),
+        QStringLiteral("\u2764\uFE0F"),
         lone(0xD800),
         lone(0xDC00),
+        QStringLiteral("-"),
+        QStringLiteral("?"),
+        QStringLiteral("&"),
+        QStringLiteral("("),
+        QStringLiteral(")"),
+        QStringLiteral("1"),
+        QStringLiteral("."),
+        QStringLiteral("\u3002"),
+        QStringLiteral("\U0001F1F7"),
+        QStringLiteral("\u1100\u1161\u11A8"),
+        QStringLiteral("\u1100"),
+        QStringLiteral("\u200B"),
+        QStringLiteral("a\u200Cb"),
     };
     QString text;
     while (text.size() < length) {
@@ -199,13 +241,6 @@ QString randomText(QRandomGenerator &random, qsizetype length)
         text += pieces[pick];
     }
     return text;
-}
-
-bool isGraphemeBoundary(const QString &text, qsizetype position)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(position);
-    return finder.isAtBoundary();
 }
 
 } // namespace
@@ -305,7 +340,6 @@ void TestWrapLayout::wrap_data()
     QTest::newRow("leading-blanks-alone") << QStringLiteral("   abc") << 4.0 << QList<int>{0, 3};
     QTest::newRow("word-longer-than-width") << QStringLiteral("abcdefgh") << 3.0 << QList<int>{0, 3, 6};
     QTest::newRow("long-word-starts-a-line") << QStringLiteral("ab cdefghij") << 4.0 << QList<int>{0, 3, 7};
-    QTest::newRow("no-blank-markup") << QStringLiteral("<a><b></b></a>") << 5.0 << QList<int>{0, 5, 10};
     QTest::newRow("tab-to-stop") << QStringLiteral("a\tb") << 5.0 << QList<int>{0};
     QTest::newRow("tab-is-a-blank") << QStringLiteral("ab\tcd\tef") << 8.0 << QList<int>{0, 6};
     QTest::newRow("tab-hangs") << QStringLiteral("abcd\tef") << 4.0 << QList<int>{0, 5};
@@ -328,6 +362,22 @@ void TestWrapLayout::wrap_data()
     QTest::newRow("narrower-than-a-character") << QStringLiteral("abc") << 0.5 << QList<int>{0, 1, 2};
     QTest::newRow("zero-width-blank-hangs") << QStringLiteral("a b") << 0.0 << QList<int>{0, 2};
     QTest::newRow("leading-mark-alone") << QStringLiteral("\u0301ab") << 1.0 << QList<int>{0, 2};
+    // Unicode's line breaking inside words.
+    QTest::newRow("no-blank-markup") << QStringLiteral("<a><b></b></a>") << 5.0 << QList<int>{0, 5, 8, 12};
+    QTest::newRow("after-slash") << QStringLiteral("aa/bb/cc") << 4.0 << QList<int>{0, 3, 6};
+    QTest::newRow("after-hyphen") << QStringLiteral("well-known word") << 7.0 << QList<int>{0, 5, 11};
+    QTest::newRow("url") << QStringLiteral("href=\"http://ex.com/abc\"") << 16.0 << QList<int>{0, 13};
+    QTest::newRow("after-question-mark") << QStringLiteral("page?ab=1") << 7.0 << QList<int>{0, 5};
+    QTest::newRow("after-ampersand-in-query") << QStringLiteral("x?a=1&b=2") << 6.0 << QList<int>{0, 6};
+    QTest::newRow("ampersand-outside-query") << QStringLiteral("a&b&c") << 3.0 << QList<int>{0, 3};
+    QTest::newRow("cjk-fills-row-after-latin") << QStringLiteral("ab 中文字") << 6.0 << QList<int>{0, 4};
+    QTest::newRow("never-before-closing-punctuation") << QStringLiteral("中文。中") << 4.0 << QList<int>{0, 1, 3};
+    QTest::newRow("opening-bracket-goes-with-its-word") << QStringLiteral("ab (cd") << 5.0 << QList<int>{0, 3};
+    QTest::newRow("after-zero-width-space") << QStringLiteral("ab\u200Bcd") << 3.0 << QList<int>{0, 3};
+    QTest::newRow("between-flags") << QStringLiteral("\U0001F1F7\U0001F1FA\U0001F1F7\U0001F1FA") << 5.0
+                                   << QList<int>{0, 4};
+    QTest::newRow("hangul-syllables-whole")
+        << QStringLiteral("\u1100\u1161\u11A8\u1100\u1161\u11A8") << 4.0 << QList<int>{0, 3};
 }
 
 void TestWrapLayout::wrap()
@@ -364,7 +414,11 @@ void TestWrapLayout::wrapMatchesReference()
         const QString text = randomText(random, random.bounded(length + 1));
         const std::vector<qsizetype> expected = referenceWrap(text, width);
         if (WrapLayout::wrap(text, width, fixedWidths()) != expected) {
-            qWarning() << "text" << text;
+            const std::vector<qsizetype> got = WrapLayout::wrap(text, width, fixedWidths());
+            size_t same = 0;
+            while (same < got.size() && same < expected.size() && got[same] == expected[same])
+                ++same;
+            qWarning() << "text" << text << toList(expected) << toList(got) << "row" << text.mid(got[same - 1], 100);
             QCOMPARE(toList(WrapLayout::wrap(text, width, fixedWidths())), toList(expected));
         }
     }
@@ -380,11 +434,12 @@ void TestWrapLayout::realFontKeepsClusters()
         const QString text = randomText(random, random.bounded(300));
         for (qreal width : {0.0, 3 * column, 20.5 * column}) {
             const std::vector<qsizetype> starts = WrapLayout::wrap(text, width, widths);
+            const std::vector<qsizetype> stops = refBoundaries(text);
             QCOMPARE(starts.front(), 0);
             for (size_t i = 1; i < starts.size(); ++i) {
                 QVERIFY(starts[i] > starts[i - 1]);
                 QVERIFY(starts[i] < text.size());
-                if (!isGraphemeBoundary(text, starts[i]))
+                if (!std::binary_search(stops.begin(), stops.end(), starts[i]))
                     QFAIL(qPrintable(QStringLiteral("split at %1 of %2").arg(starts[i]).arg(text)));
             }
         }
@@ -469,7 +524,8 @@ void TestWrapLayout::incrementalMatchesFullWrap()
         const LineLayout::Change change = layout.update(text, position, removed, inserted.size());
         const std::vector<qsizetype> expected = WrapLayout::wrap(text, width, fixedWidths());
         if (layout.starts() != expected) {
-            qWarning() << "edit" << edit << "at" << position << "removed" << removed << "inserted" << inserted;
+            qWarning() << "edit" << edit << "at" << position << "removed" << removed << "inserted" << inserted << "now"
+                       << text;
             QCOMPARE(toList(layout.starts()), toList(expected));
         }
         // Outside the lines the change names, the old ones stay (moved).
@@ -589,7 +645,7 @@ void TestWrapLayout::xColumnRoundTrip()
             // The cluster boundaries a click can give on this line.
             std::vector<qsizetype> columns{layout.start(line)};
             while (columns.back() < layout.end(line))
-                columns.push_back(WrapLayout::clusterEnd(text, columns.back(), widths));
+                columns.push_back(Clusters::next(text, columns.back()));
             if (line + 1 < layout.visualLineCount())
                 columns.pop_back();
             std::vector<qreal> xs;
@@ -626,9 +682,123 @@ void TestWrapLayout::caretClustersMatchLayout()
         }
         for (size_t k = 0; k + 1 < boundaries.size(); ++k) {
             QVERIFY2(Clusters::next(text, boundaries[k]) == boundaries[k + 1], qPrintable(where));
-            QVERIFY2(WrapLayout::clusterEnd(text, boundaries[k], fixedWidths()) == boundaries[k + 1],
-                     qPrintable(where));
             QVERIFY2(Clusters::previous(text, boundaries[k + 1]) == boundaries[k], qPrintable(where));
+        }
+    }
+}
+
+void TestWrapLayout::caretStops_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("stops");
+
+    QTest::newRow("ascii") << QStringLiteral("ab") << QList<int>{0, 1, 2};
+    QTest::newRow("decomposed-accent") << QStringLiteral("e\u0301x") << QList<int>{0, 2, 3};
+    QTest::newRow("decomposed-cyrillic") << QStringLiteral("\u0438\u0306\u0439") << QList<int>{0, 2, 3};
+    QTest::newRow("flag") << QStringLiteral("\U0001F1F7\U0001F1FA") << QList<int>{0, 4};
+    QTest::newRow("flag-and-lone-indicator")
+        << QStringLiteral("\U0001F1F7\U0001F1FA\U0001F1F7x") << QList<int>{0, 4, 6, 7};
+    QTest::newRow("hangul-jamo") << QStringLiteral("\u1100\u1161\u11A8x") << QList<int>{0, 3, 4};
+    QTest::newRow("zero-width-space") << QStringLiteral("a\u200Bb") << QList<int>{0, 1, 2, 3};
+    QTest::newRow("zero-width-non-joiner") << QStringLiteral("a\u200Cb") << QList<int>{0, 1, 2, 3};
+    QTest::newRow("joiner-sequence") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467")
+                                     << QList<int>{0, 8};
+    QTest::newRow("skin-tone") << QStringLiteral("\U0001F44D\U0001F3FDa") << QList<int>{0, 4, 5};
+    QTest::newRow("spacing-mark") << QStringLiteral("\u0915\u093Fa") << QList<int>{0, 2, 3};
+    QTest::newRow("lone-surrogates") << lone(0xDC00) + lone(0xD800) + QStringLiteral("a") << QList<int>{0, 1, 2, 3};
+    QTest::newRow("empty") << QString() << QList<int>{0};
+}
+
+// The caret stops are those of the grapheme finder (a non-joiner alone),
+// from each side and asked of each position.
+void TestWrapLayout::caretStops()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, stops);
+    QCOMPARE(toList(refBoundaries(text)), stops);
+    for (qsizetype i = 0; i <= text.size(); ++i)
+        QCOMPARE(Clusters::isBoundary(text, i), stops.contains(int(i)));
+    for (qsizetype k = 0; k + 1 < stops.size(); ++k) {
+        QCOMPARE(Clusters::next(text, stops[k]), stops[k + 1]);
+        QCOMPARE(Clusters::previous(text, stops[k + 1]), stops[k]);
+        for (qsizetype i = stops[k]; i < stops[k + 1]; ++i)
+            QCOMPARE(Clusters::boundaryAtOrBefore(text, i), stops[k]);
+    }
+}
+
+void TestWrapLayout::caretStopsFarFromPlainText_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QString indicators;
+    for (int k = 0; k < 301; ++k)
+        indicators += k % 2 ? QStringLiteral("\U0001F1FA") : QStringLiteral("\U0001F1F7");
+    QTest::newRow("run-of-regional-indicators") << indicators;
+    QTest::newRow("devanagari-without-blanks") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947").repeated(100);
+    QTest::newRow("emoji-sequences")
+        << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F44D\U0001F3FD").repeated(60);
+}
+
+// Where the finder reads a window, the stops are those of the whole line.
+void TestWrapLayout::caretStopsFarFromPlainText()
+{
+    QFETCH(QString, text);
+    const std::vector<qsizetype> stops = refBoundaries(text);
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool expected = std::binary_search(stops.begin(), stops.end(), i);
+        QVERIFY2(Clusters::isBoundary(text, i) == expected, qPrintable(QString::number(i)));
+    }
+    Clusters::Walker walker(text);
+    for (size_t k = 0; k + 1 < stops.size(); ++k) {
+        QCOMPARE(Clusters::next(text, stops[k]), stops[k + 1]);
+        QCOMPARE(walker.clusterEnd(stops[k]), stops[k + 1]);
+        QCOMPARE(Clusters::previous(text, stops[k + 1]), stops[k]);
+    }
+}
+
+// The layout looks for a break only next to characters that are not
+// break-free: between two that are, whatever comes before, the line finder
+// must never allow one; after blanks between two it always does (but next
+// to a digit). Every
+// break-free character meets ASCII on either side, and a sample of them
+// meets each other after a set of characters that rules look back at.
+void TestWrapLayout::breakFreeCharactersNeverBreak()
+{
+    QList<QChar> all;
+    for (char16_t c = 0; c < 0x600; ++c) {
+        if (WrapLayout::isBreakFree(c))
+            all.append(QChar(c));
+    }
+    QVERIFY(all.contains(QLatin1Char('a')) && all.contains(QChar(0x436)) && !all.contains(QLatin1Char('/')));
+    QList<QChar> sample;
+    for (qsizetype k = 0; k < all.size(); ++k) {
+        if (all[k].unicode() < 0x80 || k % 8 == 0)
+            sample.append(all[k]);
+    }
+    const auto breaksAt = [](const QString &text, qsizetype position) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+        finder.setPosition(position);
+        return finder.isAtBoundary();
+    };
+    for (QChar a : all) {
+        for (const QString &text : {QStringLiteral("x") + a + QStringLiteral("1"), QStringLiteral("1") + a + a}) {
+            QVERIFY2(!breaksAt(text, 1) && !breaksAt(text, 2), qPrintable(text));
+        }
+    }
+    const QString context = QStringLiteral(" (-/?!+$%)]}\u00A0\t\u3002\u4E2D1.\"a\u200B");
+    for (QChar a : sample) {
+        for (QChar b : sample) {
+            for (QChar c : context) {
+                const bool digits = a.isDigit() || b.isDigit();
+                for (const QString &blanks : {QStringLiteral(" "), QStringLiteral("  "), QStringLiteral(" \t ")}) {
+                    const QString text = QString(c) + a + blanks + b;
+                    if (!digits && !breaksAt(text, text.size() - 1))
+                        QFAIL(qPrintable(QStringLiteral("no break in \"%1\"").arg(text)));
+                }
+                const QString text = QString(c) + a + b;
+                if (breaksAt(text, 2))
+                    QFAIL(qPrintable(QStringLiteral("break in \"%1\"").arg(text)));
+            }
         }
     }
 }
