@@ -183,6 +183,13 @@ void TextView::finishAppend()
 {
     // The layout is of the text before the load until it is made again.
     m_loading = true;
+    // A text being composed belongs to the text that went.
+    if (!m_preedit.isEmpty()) {
+        m_preedit.clear();
+        m_preeditFormats.clear();
+        if (hasFocus())
+            QGuiApplication::inputMethod()->reset();
+    }
     m_buffer.finishAppend();
     m_model.reset();
     m_loading = false;
@@ -485,19 +492,13 @@ void TextView::paintEvent(QPaintEvent *event)
     painter.setFont(font());
     // The count is asked again at each row: laying out the rows painted
     // makes the estimates below them exact.
-    for (int i = first; i <= last && top + i < m_layout->rowCount(); ++i)
-        paintRow(painter, top + i, i * m_rowHeight, focused);
-
-    const QRect caret = caretRect();
-    if (!m_preedit.isEmpty()) {
-        const QFontMetricsF metrics(font());
-        const QRectF area(caret.left(), caret.top(), metrics.horizontalAdvance(m_preedit), m_rowHeight);
-        painter.fillRect(area, palette().brush(QPalette::Base));
-        QFont underlined = font();
-        underlined.setUnderline(true);
-        painter.setFont(underlined);
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(QPointF(area.left(), area.top() + m_ascent), m_preedit);
+    QRect caret = caretRect();
+    const qint64 preeditRow = m_preedit.isEmpty() ? -1 : m_layout->rowOf(m_model.position());
+    for (int i = first; i <= last && top + i < m_layout->rowCount(); ++i) {
+        if (top + i == preeditRow)
+            caret = paintPreeditRow(painter, preeditRow, i * m_rowHeight, focused, caret);
+        else
+            paintRow(painter, top + i, i * m_rowHeight, focused);
     }
     m_paintedCaret = caret;
     if (focused && m_caretShown && caret.intersects(event->rect()))
@@ -517,6 +518,50 @@ void TextView::paintEvent(QPaintEvent *event)
         else
             ++it;
     }
+}
+
+// The row of the caret while an input method composes: the text being
+// composed stands at the caret, in the formats the input method gave it (an
+// underline when it gave none), and pushes the rest of the row aside. The
+// caret goes where the input method puts it inside the composed text.
+QRect TextView::paintPreeditRow(QPainter &painter, qint64 row, qreal y, bool focused, QRect caret)
+{
+    QTextLayout layout(m_preedit, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qreal x = caret.left();
+    // The rest of the row moves by the composed text's width as the view
+    // measures text, so that it stands where it will once committed.
+    qint64 units = 0;
+    for (const char32_t c : m_preedit.toUcs4())
+        units += m_widths->advance(c);
+    const qreal width = CharWidths::toPixels(units);
+    const QRectF rowArea(0, y, viewport()->width(), m_rowHeight);
+
+    painter.save();
+    painter.setClipRect(QRectF(0, y, x, m_rowHeight));
+    paintRow(painter, row, y, focused);
+    painter.restore();
+    painter.save();
+    painter.setClipRect(QRectF(x + width, y, rowArea.width(), m_rowHeight));
+    painter.translate(width, 0);
+    paintRow(painter, row, y, focused);
+    painter.restore();
+
+    QList<QTextLayout::FormatRange> formats = m_preeditFormats;
+    if (formats.isEmpty()) {
+        QTextCharFormat underlined;
+        underlined.setFontUnderline(true);
+        formats.append({0, int(m_preedit.size()), underlined});
+    }
+    painter.save();
+    painter.setPen(palette().color(QPalette::Text));
+    layout.draw(&painter, QPointF(x, y + m_ascent - line.ascent()), formats);
+    painter.restore();
+    if (m_preeditCursor >= 0)
+        caret.moveLeft(int(x + line.cursorToX(qMin<int>(m_preeditCursor, int(m_preedit.size())))));
+    return caret;
 }
 
 void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
@@ -1416,10 +1461,22 @@ void TextView::inputMethodEvent(QInputMethodEvent *event)
             m_model.insertText(event->commitString());
         }
     }
-    if (m_preedit != event->preeditString()) {
-        m_preedit = event->preeditString();
-        viewport()->update();
+    // The composed text's formats and caret, as the input method sends them.
+    QList<QTextLayout::FormatRange> formats;
+    int cursor = int(event->preeditString().size());
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
+            if (format.isValid() && attribute.length > 0)
+                formats.append({attribute.start, attribute.length, format});
+        } else if (attribute.type == QInputMethodEvent::Cursor) {
+            cursor = attribute.length > 0 ? attribute.start : -1; // a length of 0 hides it
+        }
     }
+    m_preedit = event->preeditString();
+    m_preeditFormats = formats;
+    m_preeditCursor = cursor;
+    viewport()->update();
     ensureCaretVisible();
     event->accept();
 }

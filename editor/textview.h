@@ -22,6 +22,7 @@
 #include "textbuffer.h"
 
 #include <QAbstractScrollArea>
+#include <QTextLayout>
 #include <QBasicTimer>
 #include <QColor>
 #include <QRawFont>
@@ -222,6 +223,7 @@ private:
     // The colours of a line valid over [from, to) of it.
     const std::vector<ColorRun> &colorsOf(qsizetype line, qsizetype from, qsizetype to);
     void paintRow(QPainter &painter, qint64 row, qreal y, bool focused);
+    QRect paintPreeditRow(QPainter &painter, qint64 row, qreal y, bool focused, QRect caret);
     // Draws text (no tab) from x on the baseline in color, each character at
     // the advance the layout gives it; glyphs wait for flushGlyphs().
     void drawText(QPainter &painter, QStringView text, qreal x, qreal baseline, QColor color);
@@ -285,6 +287,8 @@ private:
     QBasicTimer m_blink;
     bool m_caretShown = true;
     QString m_preedit;
+    QList<QTextLayout::FormatRange> m_preeditFormats;
+    int m_preeditCursor = -1; // in m_preedit; -1 hides the caret
     QRect m_paintedCaret; // where the last paint put the caret
     bool m_replaying = false; // an undo or redo step is being applied
     // The span the edits of the batch changed, in the text as it is now, and

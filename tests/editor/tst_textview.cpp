@@ -97,6 +97,8 @@ private slots:
     void longLine();
     void signals_();
     void inputMethod();
+    void preeditPushesTextAside_data();
+    void preeditPushesTextAside();
     void groupIsOneContentsChange_data();
     void groupIsOneContentsChange();
     void accessibleText();
@@ -984,6 +986,54 @@ void tst_TextView::inputMethod()
     m_view->selectAll();
     QCOMPARE(m_view->inputMethodQuery(Qt::ImCurrentSelection).toString(), QString());
     QCOMPARE(m_view->inputMethodQuery(Qt::ImSurroundingText).toString().size(), 512);
+}
+
+// The text an input method composes stands at the caret and pushes the rest
+// of the row aside: right of it the row looks as it will once the text is
+// committed. The formats the input method sends are drawn (a background on
+// the selected segment), and the caret stands where the input method says.
+void tst_TextView::preeditPushesTextAside_data()
+{
+    QTest::addColumn<QString>("preedit");
+    QTest::addColumn<bool>("formatted");
+    QTest::newRow("latin") << "xyz" << false;
+    QTest::newRow("cyrillic") << "пр" << false;
+    QTest::newRow("segment-selected") << "пр" << true;
+}
+
+void tst_TextView::preeditPushesTextAside()
+{
+    QFETCH(QString, preedit);
+    QFETCH(bool, formatted);
+    m_view->setPlainText(QStringLiteral("alpha beta"));
+    m_view->setPosition(5);
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (formatted) {
+        QTextCharFormat selected;
+        selected.setBackground(Qt::blue);
+        attributes.append({QInputMethodEvent::TextFormat, 0, 1, selected});
+    }
+    attributes.append({QInputMethodEvent::Cursor, 1, 1, QVariant()});
+    QInputMethodEvent compose(preedit, attributes);
+    QApplication::sendEvent(m_view, &compose);
+    QCOMPARE(m_view->toPlainText(), QStringLiteral("alpha beta"));
+    const QImage composing = m_view->viewport()->grab().toImage();
+    const QRect caret = m_view->caretRect();
+
+    m_view->setPlainText(QStringLiteral("alpha") + preedit + QStringLiteral(" beta"));
+    m_view->setPosition(6); // where the input method's caret stood
+    const QImage committed = m_view->viewport()->grab().toImage();
+    const int after = caret.left() + int(std::ceil(QFontMetricsF(m_view->font()).horizontalAdvance(preedit))) + 1;
+    const QRect rest(after, caret.top(), m_view->viewport()->width() - after, caret.height());
+    QCOMPARE(composing.copy(rest), committed.copy(rest));
+    const QRect before(0, caret.top(), caret.left(), caret.height());
+    QCOMPARE(composing.copy(before), committed.copy(before));
+
+    const QRect first(caret.left() + 1, caret.top() + 1, int(charWidth()) - 2, caret.height() - 2);
+    bool blue = false;
+    for (int y = first.top(); y <= first.bottom(); ++y)
+        blue = blue || composing.pixelColor(first.left() + 1, y) == QColor(Qt::blue);
+    QCOMPARE(blue, formatted);
 }
 
 // Edits as (start, end, text): the selection [start, end) replaced by text.
