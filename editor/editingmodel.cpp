@@ -94,6 +94,12 @@ void EditingModel::setPosition(qint64 pos, bool keepAnchor)
     setCaret({p, keepAnchor ? m_anchor : p});
 }
 
+void EditingModel::setSelection(qint64 anchor, qint64 position)
+{
+    endStep();
+    setCaret({snapped(position), snapped(anchor)});
+}
+
 void EditingModel::selectAll()
 {
     endStep();

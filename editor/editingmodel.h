@@ -99,6 +99,8 @@ public:
     // The caret to pos (clamped to the text, back to the start of the cluster
     // it is in); the anchor stays with keepAnchor, else goes with it.
     void setPosition(qint64 pos, bool keepAnchor = false);
+    // The anchor and the caret at once, told as one change.
+    void setSelection(qint64 anchor, qint64 position);
     void selectAll();
     void clearSelection();
 

@@ -217,11 +217,7 @@ void TextView::setMarkedRange(qint64 from, qint64 to)
 
 void TextView::setSelection(qint64 anchor, qint64 position)
 {
-    // Two moves of the model, told as one.
-    m_settingSelection = true;
-    m_model.setPosition(anchor);
-    m_settingSelection = false;
-    m_model.setPosition(position, true);
+    m_model.setSelection(anchor, position);
 }
 
 void TextView::selectAll()
@@ -470,6 +466,30 @@ const std::vector<TextView::ColorRun> &TextView::colorsOf(qsizetype line, qsizet
     for (ColorRun &run : colors.runs)
         run.start += colors.from;
     return colors.runs;
+}
+
+std::pair<qint64, qint64> TextView::rowBounds(qint64 position)
+{
+    const qint64 row = m_layout->rowOf(qBound<qint64>(0, position, m_buffer.size()));
+    return {m_layout->rowStart(row), m_layout->rowEnd(row)};
+}
+
+TextView::ColorStretch TextView::colorAt(qint64 position)
+{
+    position = qBound<qint64>(0, position, m_buffer.size());
+    const TextBuffer::Cursor at = m_buffer.cursor(position);
+    const qint64 lineStart = position - at.column;
+    const qsizetype length = m_buffer.lineLength(at.line);
+    const std::vector<ColorRun> &runs = colorsOf(at.line, at.column, qMin(length, at.column + 1));
+    qsizetype start = 0;
+    for (const ColorRun &run : runs) {
+        if (at.column < run.start)
+            return {lineStart + start, lineStart + run.start, QColor()};
+        if (at.column < run.start + run.length)
+            return {lineStart + run.start, lineStart + run.start + run.length, run.color};
+        start = run.start + run.length;
+    }
+    return {lineStart + start, lineStart + length, QColor()};
 }
 
 const std::vector<TextView::ColorRun> *TextView::paintedColors(qsizetype line) const
@@ -861,7 +881,7 @@ void TextView::finishBatch()
 
 void TextView::onCaretChanged()
 {
-    if (m_loading || m_settingSelection)
+    if (m_loading)
         return;
     const qint64 position = m_model.position();
     const qint64 anchor = m_model.anchor();

@@ -132,6 +132,17 @@ public:
     QRect characterRect(qint64 position);
     // The buffer position nearest to a point of the viewport.
     qint64 positionAt(QPointF point);
+    // Where the row that holds position starts and ends (without the line
+    // break after it).
+    std::pair<qint64, qint64> rowBounds(qint64 position);
+    // The stretch of one colour around position: its start, end and colour
+    // (invalid for text in the default colour).
+    struct ColorStretch {
+        qint64 start = 0;
+        qint64 end = 0;
+        QColor color;
+    };
+    ColorStretch colorAt(qint64 position);
     // The first row in view and the rows that fit.
     qint64 topRow() const;
     int visibleRows() const;
@@ -302,7 +313,6 @@ private:
     qint64 m_markFrom = -1;
     qint64 m_markTo = -1;
 
-    bool m_settingSelection = false;
     qint64 m_lastPosition = 0;
     qint64 m_lastAnchor = 0;
     bool m_primaryPending = false;

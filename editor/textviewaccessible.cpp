@@ -2,6 +2,8 @@
 
 #include "textview.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <climits>
 
@@ -38,6 +40,8 @@ void *TextViewAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -136,9 +140,110 @@ void TextViewAccessible::scrollToSubstring(int startIndex, int endIndex)
 
 QString TextViewAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    // No attributes: the whole text is one run.
-    Q_UNUSED(offset);
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return QString();
+    *startOffset = *endOffset = 0;
+    const int count = characterCount();
+    if (offset < 0 || offset > count)
+        return QString();
+    const TextView::ColorStretch stretch = view()->colorAt(offset);
+    *startOffset = int(stretch.start);
+    *endOffset = int(qMax(stretch.end, stretch.start + (offset < count ? 1 : 0)));
+    const QFont font = view()->font();
+    const QColor color = stretch.color.isValid() ? stretch.color : view()->palette().color(QPalette::Text);
+    const QColor background = view()->palette().color(QPalette::Base);
+    const auto rgb = [](const QColor &c) {
+        return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    };
+    return QStringLiteral("font-family:\"%1\";font-size:%2pt;font-style:normal;font-weight:normal;color:%3;"
+                          "background-color:%4;")
+        .arg(font.family())
+        .arg(font.pointSizeF())
+        .arg(rgb(color), rgb(background));
+}
+
+std::pair<int, int> TextViewAccessible::pieceAt(int offset, QAccessible::TextBoundaryType type) const
+{
+    TextView *v = view();
+    const int count = characterCount();
+    offset = std::clamp(offset, 0, count);
+    if (type == QAccessible::NoBoundary)
+        return {0, count};
+    if (type == QAccessible::LineBoundary) {
+        const auto [start, end] = v->rowBounds(offset);
+        return {int(start), int(end)};
+    }
+    const TextBuffer &buffer = v->buffer();
+    const TextBuffer::Cursor at = buffer.cursor(offset);
+    const int lineStart = offset - int(at.column);
+    const QString &line = buffer.line(at.line);
+    if (type == QAccessible::ParagraphBoundary)
+        return {lineStart, lineStart + int(line.size())};
+    if (at.column >= line.size()) // a line break stands alone
+        return {offset, qMin(offset + 1, count)};
+    const QTextBoundaryFinder::BoundaryType kind = type == QAccessible::CharBoundary ? QTextBoundaryFinder::Grapheme
+        : type == QAccessible::WordBoundary                                          ? QTextBoundaryFinder::Word
+                                                                                     : QTextBoundaryFinder::Sentence;
+    QTextBoundaryFinder finder(kind, line);
+    finder.setPosition(at.column);
+    const qsizetype start = finder.isAtBoundary() ? at.column : finder.toPreviousBoundary();
+    finder.setPosition(at.column);
+    const qsizetype end = finder.toNextBoundary();
+    return {lineStart + int(qMax<qsizetype>(0, start)), lineStart + int(end < 0 ? line.size() : end)};
+}
+
+QString TextViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                         int *endOffset) const
+{
+    const auto [start, end] = pieceAt(offset, boundaryType);
+    *startOffset = start;
+    *endOffset = end;
+    return text(start, end);
+}
+
+QString TextViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                             int *endOffset) const
+{
+    const int start = pieceAt(offset, boundaryType).first;
+    *startOffset = *endOffset = start;
+    if (start <= 0)
+        return QString();
+    return textAtOffset(start - 1, boundaryType, startOffset, endOffset);
+}
+
+QString TextViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                            int *endOffset) const
+{
+    const auto [start, end] = pieceAt(offset, boundaryType);
+    *startOffset = *endOffset = end;
+    const int count = characterCount();
+    if (end >= count)
+        return QString();
+    // A row or a line ends before its break: the next one starts after it.
+    int next = end;
+    if (pieceAt(next, boundaryType).first == start)
+        ++next;
+    return textAtOffset(next, boundaryType, startOffset, endOffset);
+}
+
+void TextViewAccessible::deleteText(int startOffset, int endOffset)
+{
+    replaceText(startOffset, endOffset, QString());
+}
+
+void TextViewAccessible::insertText(int offset, const QString &text)
+{
+    replaceText(offset, offset, text);
+}
+
+// An edit as one undo step, the caret after it, as if the user had selected
+// the range and typed.
+void TextViewAccessible::replaceText(int startOffset, int endOffset, const QString &text)
+{
+    TextView *v = view();
+    const qint64 size = v->buffer().size();
+    const qint64 from = std::clamp<qint64>(startOffset, 0, size);
+    const qint64 to = std::clamp<qint64>(endOffset, from, size);
+    v->beginEditGroup();
+    v->setSelection(from, to);
+    v->insertText(text);
+    v->endEditGroup();
 }

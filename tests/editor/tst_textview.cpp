@@ -102,6 +102,7 @@ private slots:
     void groupIsOneContentsChange_data();
     void groupIsOneContentsChange();
     void accessibleText();
+    void accessibleRowsEditsAndAttributes();
     void contextMenu();
     void contextMenuInRussian();
     void loadInPieces();
@@ -1130,6 +1131,67 @@ void tst_TextView::accessibleText()
     QVERIFY(!rect.isEmpty());
     QCOMPARE(text->offsetAtPoint(rect.center()), 9);
     QVERIFY(text->characterRect(4).left() < text->characterRect(5).left());
+}
+
+// What a screen reader asks: a "line" is a row as shown (Up and Down read
+// one row, not the whole paragraph); edits through the editable-text
+// interface are one undo step; a caret set through the interface is told
+// and painted; each stretch says its font and colour.
+void tst_TextView::accessibleRowsEditsAndAttributes()
+{
+    const QString words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda");
+    m_view->setPlainText(words + QStringLiteral("\nend"));
+    m_view->resize(int(charWidth() * 24) + 40, 300);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_view);
+    QAccessibleTextInterface *text = iface->textInterface();
+    int start = -1;
+    int end = -1;
+    const QString firstRow = text->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(start, 0);
+    QVERIFY2(end > 0 && end < words.size(), qPrintable(firstRow));
+    QCOMPARE(qint64(end), m_view->rowBounds(0).second);
+    const QString secondRow = text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(start, int(m_view->rowBounds(0).second));
+    QVERIFY(words.mid(start).startsWith(secondRow.trimmed()));
+    QCOMPARE(text->textBeforeOffset(start, QAccessible::LineBoundary, &start, &end), firstRow);
+    // The last row of the first line, then the next line's only row.
+    const int lastRowOfLine = int(m_view->rowBounds(words.size()).first);
+    QCOMPARE(text->textAfterOffset(lastRowOfLine, QAccessible::LineBoundary, &start, &end), QStringLiteral("end"));
+    QCOMPARE(text->textAtOffset(7, QAccessible::ParagraphBoundary, &start, &end), words);
+    QCOMPARE(text->textAtOffset(7, QAccessible::WordBoundary, &start, &end), QStringLiteral("beta"));
+
+    QAccessibleEditableTextInterface *editable = iface->editableTextInterface();
+    QVERIFY(editable);
+    editable->replaceText(6, 10, QStringLiteral("BETA"));
+    editable->insertText(0, QStringLiteral(">"));
+    editable->deleteText(0, 1);
+    QVERIFY(m_view->toPlainText().startsWith(QStringLiteral("alpha BETA gamma")));
+    m_view->undo();
+    m_view->undo();
+    m_view->undo();
+    QCOMPARE(m_view->toPlainText(), words + QStringLiteral("\nend"));
+
+    // The view hears of it as of any move: it tells the change (and with an
+    // assistive technology listening, sends the caret event) and paints
+    // the caret anew.
+    QSignalSpy moved(m_view, &TextView::cursorPositionChanged);
+    text->setCursorPosition(3);
+    QCOMPARE(m_view->position(), 3);
+    QCOMPARE(moved.count(), 1);
+    text->setSelection(0, 6, 10);
+    QCOMPARE(moved.count(), 2);
+
+    m_view->setLineColoring([](QStringView, std::vector<TextView::ColorRun> *runs) {
+        runs->push_back({6, 4, QColor(255, 0, 0)});
+    });
+    const QString red = text->attributes(7, &start, &end);
+    QCOMPARE(start, 6);
+    QCOMPARE(end, 10);
+    QVERIFY2(red.contains(QStringLiteral("color:rgb(255,0,0);")), qPrintable(red));
+    QVERIFY2(red.contains(QStringLiteral("font-family:\"%1\"").arg(m_view->font().family())), qPrintable(red));
+    text->attributes(2, &start, &end);
+    QCOMPARE(start, 0);
+    QCOMPARE(end, 6);
 }
 
 void tst_TextView::contextMenu()
