@@ -5,6 +5,7 @@
 #include "errorbox.h"
 #include "filetypes.h"
 #include "outersize.h"
+#include "questionbox.h"
 #include "safefile.h"
 #include "textview.h"
 #include "viewsurface.h"
@@ -18,11 +19,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSessionManager>
-#include <QTimer>
 
 namespace {
 
@@ -297,36 +295,21 @@ bool TForm1::SaveDocument(const QString &name, bool backup)
 
 bool TForm1::AskSaveCurrent()
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"),
+    const int answer =
+        askQuestion(this, QMessageBox::Question, QStringLiteral("SaveQuestion"), QStringLiteral("Подтверждение"),
                     QStringLiteral("Сохранить текущий файл \"") + m_document.name() + QStringLiteral("\"?"),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("SaveQuestion"));
-    box.setTextFormat(Qt::PlainText); // a name is shown as it is, never as markup
-    // One role for all three keeps them left to right in this order,
-    // whatever button layout the desktop prefers.
-    QPushButton *yes = box.addButton(QStringLiteral("&Да"), QMessageBox::ActionRole);
-    QPushButton *no = box.addButton(QStringLiteral("&Нет"), QMessageBox::ActionRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("&Отмена"), QMessageBox::ActionRole);
-    yes->setObjectName(QStringLiteral("Yes"));
-    no->setObjectName(QStringLiteral("No"));
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    // A message box takes its final size only when it is shown (a long name
-    // wraps the text), so it is centred on the screen once it is up.
-    QTimer::singleShot(0, &box, [&box, this] {
-        if (const QScreen *screen = this->screen())
-            box.move(screen->availableGeometry().center() - box.rect().center());
-    });
-    box.exec();
+                    {{QStringLiteral("&Да"), QStringLiteral("Yes")},
+                     {QStringLiteral("&Нет"), QStringLiteral("No")},
+                     {QStringLiteral("&Отмена"), QStringLiteral("Cancel")}},
+                    0, 2);
 
-    if (box.clickedButton() == yes) {
+    if (answer == 0) {
         if (!withinMemory([&] { return report(m_document.keep(documentPieces())); }))
             return false;
         applyCaptionRule();
         return true;
     }
-    if (box.clickedButton() == no) {
+    if (answer == 1) {
         m_document.revert();
         return true;
     }
