@@ -69,12 +69,15 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     createInsertionDialogs();
     createFindBar();
     setUpHighlighting();
+    createDiskWatch();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
     m_surface->onTextChanged(this, [this] {
         m_leaveAnswered = false;
-        if (!m_replacingText)
+        if (!m_replacingText) {
             m_document.textChanged();
+            m_unsavedEdits = true;
+        }
     });
 
     ProgramDir = programDir;
@@ -235,8 +238,14 @@ void TForm1::applyCaptionRule()
 bool TForm1::event(QEvent *e)
 {
     const bool result = QMainWindow::event(e);
-    if (e->type() == QEvent::WindowActivate && !m_activated)
-        FormActivate();
+    if (e->type() == QEvent::WindowActivate) {
+        // Coming back to the window is when the user meets what other
+        // programs did to the file meanwhile.
+        if (m_activated)
+            checkDiskChange();
+        else
+            FormActivate();
+    }
     return result;
 }
 
@@ -256,9 +265,11 @@ bool TForm1::OpenDocument(const QString &name, bool load)
     // file that could not be read stays protected from being written.
     const QScopedValueRollback<bool> replacing(m_replacingText, true);
     m_surface->clear();
+    m_unsavedEdits = false;
     if (!load) {
         m_document.bind(name);
         applyCaptionRule();
+        watchDocument();
         return true;
     }
     const bool opened = withinMemory([&] {
@@ -277,6 +288,7 @@ bool TForm1::OpenDocument(const QString &name, bool load)
         m_surface->finishLoad();
         return report(error);
     });
+    watchDocument();
     if (!opened) {
         m_surface->clear();
         return false;
@@ -287,9 +299,11 @@ bool TForm1::OpenDocument(const QString &name, bool load)
 
 bool TForm1::SaveDocument(const QString &name, bool backup)
 {
+    if (!confirmOverwrite(name))
+        return false;
     if (!withinMemory([&] { return report(m_document.save(name, documentPieces(), backup)); }))
         return false;
-    applyCaptionRule();
+    documentWritten();
     return true;
 }
 
@@ -304,9 +318,11 @@ bool TForm1::AskSaveCurrent()
                     0, 2);
 
     if (answer == 0) {
+        if (!confirmOverwrite(m_document.name()))
+            return false;
         if (!withinMemory([&] { return report(m_document.keep(documentPieces())); }))
             return false;
-        applyCaptionRule();
+        documentWritten();
         return true;
     }
     if (answer == 1) {
