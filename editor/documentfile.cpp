@@ -7,24 +7,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace {
-
-// The regular file at the path itself (a link is not followed), or nothing.
-std::optional<DocumentFile::Stamp> stampOf(const QString &path)
-{
-    struct stat st {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    DocumentFile::Stamp stamp;
-    stamp.device = quint64(st.st_dev);
-    stamp.inode = quint64(st.st_ino);
-    stamp.size = qint64(st.st_size);
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return stamp;
-}
 
 // Bytes of memory the editor holds per byte of a document (its text, the
 // layout, and the copies a save makes) and per line on top of that (a
@@ -78,7 +62,10 @@ SafeFile::Error DocumentFile::load(const QString &name, QString *text)
 
 SafeFile::Error DocumentFile::load(const QString &name, const Document::TextSink &sink)
 {
-    bind(name);
+    bindName(name);
+    // Until it is read whole, only the file's stamp is known.
+    m_disk.rememberStamp(name);
+    const std::optional<FileStamp> stamp = FileStamp::of(name);
     // Until the file has been read whole (its text in the editor) the empty
     // editor is not its content; a failure on the way, running out of memory
     // included, leaves the mark.
@@ -94,6 +81,7 @@ SafeFile::Error DocumentFile::load(const QString &name, const Document::TextSink
     }
     if (const qint64 limit = sizeLimit(bytes.size(), lineCount(bytes)); bytes.size() > limit)
         return tooLarge(name, bytes.size(), limit);
+    m_disk.remember(name, stamp, bytes);
     const DocumentEncoding::Decision encoding = Document::read(bytes, sink);
     m_encoding = encoding.encoding;
     m_provisional = encoding.provisional;
@@ -109,11 +97,17 @@ SafeFile::Error DocumentFile::writeBackupCopy(const QByteArray &bytes)
     // a link there, and no more readable than the document.
     const QString path = Document::BackupCopyPath(m_name);
     const SafeFile::Error e = SafeFile::writeOwn(path, bytes, m_name);
-    m_backup = e.failed() ? std::nullopt : stampOf(path);
+    m_backup = e.failed() ? std::nullopt : FileStamp::ofOwn(path);
     return e;
 }
 
 void DocumentFile::bind(const QString &name)
+{
+    bindName(name);
+    m_disk.rememberAsItIs(name);
+}
+
+void DocumentFile::bindName(const QString &name)
 {
     m_name = name;
     m_encoding = TextEncoding::Windows1251;
@@ -144,6 +138,7 @@ SafeFile::Error DocumentFile::save(const QString &name, const TextFile::Pieces &
         return {SafeFile::Error::Encode, 0, message};
     if (const SafeFile::Error e = SafeFile::write(name, bytes); e.failed())
         return e;
+    m_disk.remember(name, FileStamp::of(name), bytes);
     if (m_provisional && !DocumentEncoding::isAscii(bytes)) {
         m_encoding = encoding;
         m_provisional = false;
@@ -168,12 +163,16 @@ void DocumentFile::revert()
 {
     if (!m_backup)
         return;
+    // Another program's file is theirs: the backup copy is older than it.
+    if (m_disk.change() != KnownFile::Change::None)
+        return;
     const QString backupPath = Document::BackupCopyPath(m_name);
-    if (stampOf(backupPath) != m_backup)
+    if (FileStamp::ofOwn(backupPath) != m_backup)
         return;
     if (SafeFile::copyOver(backupPath, m_name)) {
         SafeFile::remove(backupPath);
         m_backup.reset();
+        m_disk.rememberAsItIs(m_name);
     }
 }
 

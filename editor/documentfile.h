@@ -2,6 +2,8 @@
 
 #include "document.h"
 #include "documentencoding.h"
+#include "filestamp.h"
+#include "knownfile.h"
 #include "safefile.h"
 #include "textfile.h"
 
@@ -21,6 +23,10 @@
 //   keep (the Yes answer)    text written          deleted
 //   revert (the No answer)   B copied over F       deleted
 //   saveSelection            unchanged             unchanged
+//
+// The document also knows its file as it last read or wrote it (KnownFile),
+// to tell when another program has changed or deleted it since; revert then
+// leaves that program's file alone.
 //
 // Every operation that can fail returns the error for the standard error
 // box; what it did before the failure stays done.
@@ -76,8 +82,9 @@ public:
     SafeFile::Error keep(QStringView text) { return keep(TextFile::whole(text)); }
 
     // Copies the backup copy back over the document and deletes it. Nothing
-    // is reported: without a backup copy, or when the copy fails, the
-    // document stays as it is (and a backup copy that could not be copied
+    // is reported: without a backup copy, when the document's file was
+    // changed or deleted by another program since it was read or written
+    // here, or when the copy fails, the document stays as it is (and a backup copy that could not be copied
     // stays for another try). Only a backup copy that this document wrote
     // itself, still as it was written, is copied back: one left by an earlier
     // run, planted by someone else or changed since is never restored.
@@ -96,26 +103,24 @@ public:
         return saveSelection(name, text, TextFile::whole(documentText));
     }
 
-    // What is known of a file as this document last wrote it.
-    struct Stamp {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        bool operator==(const Stamp &o) const
-        {
-            return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs;
-        }
-        bool operator!=(const Stamp &o) const { return !(*this == o); }
-    };
+    // What another program did to the document's file since this document
+    // read it, wrote it or was bound to it (see KnownFile).
+    KnownFile::Change diskChange() { return m_disk.change(); }
+    // As diskChange(), once per change: see KnownFile::markReported().
+    KnownFile::Change unreportedDiskChange() { return m_disk.unreportedChange(); }
+    void markDiskChangeReported() { m_disk.markReported(); }
 
 private:
+    // The name bound, with nothing known of its file yet.
+    void bindName(const QString &name);
     SafeFile::Error writeBackupCopy(const QByteArray &bytes);
     bool leavesUnreadFileAlone(const QString &name) const { return !m_unreadable.isNull() && name == m_unreadable; }
 
     QString m_name;
     // The backup copy this document wrote, while it may be copied back.
-    std::optional<Stamp> m_backup;
+    std::optional<FileStamp> m_backup;
+    // The document's file as last read or written here.
+    KnownFile m_disk;
     // A file that exists but could not be read, while the text is not changed.
     QString m_unreadable;
     TextEncoding m_encoding = TextEncoding::Windows1251;

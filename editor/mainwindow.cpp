@@ -5,6 +5,7 @@
 #include "errorbox.h"
 #include "filetypes.h"
 #include "outersize.h"
+#include "questionbox.h"
 #include "safefile.h"
 #include "textview.h"
 #include "viewsurface.h"
@@ -18,11 +19,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSessionManager>
-#include <QTimer>
 
 namespace {
 
@@ -71,12 +69,15 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     createInsertionDialogs();
     createFindBar();
     setUpHighlighting();
+    createDiskWatch();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
     m_surface->onTextChanged(this, [this] {
         m_leaveAnswered = false;
-        if (!m_replacingText)
+        if (!m_replacingText) {
             m_document.textChanged();
+            m_unsavedEdits = true;
+        }
     });
 
     ProgramDir = programDir;
@@ -237,8 +238,14 @@ void TForm1::applyCaptionRule()
 bool TForm1::event(QEvent *e)
 {
     const bool result = QMainWindow::event(e);
-    if (e->type() == QEvent::WindowActivate && !m_activated)
-        FormActivate();
+    if (e->type() == QEvent::WindowActivate) {
+        // Coming back to the window is when the user meets what other
+        // programs did to the file meanwhile.
+        if (m_activated)
+            checkDiskChange();
+        else
+            FormActivate();
+    }
     return result;
 }
 
@@ -258,9 +265,11 @@ bool TForm1::OpenDocument(const QString &name, bool load)
     // file that could not be read stays protected from being written.
     const QScopedValueRollback<bool> replacing(m_replacingText, true);
     m_surface->clear();
+    m_unsavedEdits = false;
     if (!load) {
         m_document.bind(name);
         applyCaptionRule();
+        watchDocument();
         return true;
     }
     const bool opened = withinMemory([&] {
@@ -279,6 +288,7 @@ bool TForm1::OpenDocument(const QString &name, bool load)
         m_surface->finishLoad();
         return report(error);
     });
+    watchDocument();
     if (!opened) {
         m_surface->clear();
         return false;
@@ -289,44 +299,33 @@ bool TForm1::OpenDocument(const QString &name, bool load)
 
 bool TForm1::SaveDocument(const QString &name, bool backup)
 {
+    if (!confirmOverwrite(name))
+        return false;
     if (!withinMemory([&] { return report(m_document.save(name, documentPieces(), backup)); }))
         return false;
-    applyCaptionRule();
+    documentWritten();
     return true;
 }
 
 bool TForm1::AskSaveCurrent()
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"),
+    const int answer =
+        askQuestion(this, QMessageBox::Question, QStringLiteral("SaveQuestion"), QStringLiteral("Подтверждение"),
                     QStringLiteral("Сохранить текущий файл \"") + m_document.name() + QStringLiteral("\"?"),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("SaveQuestion"));
-    box.setTextFormat(Qt::PlainText); // a name is shown as it is, never as markup
-    // One role for all three keeps them left to right in this order,
-    // whatever button layout the desktop prefers.
-    QPushButton *yes = box.addButton(QStringLiteral("&Да"), QMessageBox::ActionRole);
-    QPushButton *no = box.addButton(QStringLiteral("&Нет"), QMessageBox::ActionRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("&Отмена"), QMessageBox::ActionRole);
-    yes->setObjectName(QStringLiteral("Yes"));
-    no->setObjectName(QStringLiteral("No"));
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    // A message box takes its final size only when it is shown (a long name
-    // wraps the text), so it is centred on the screen once it is up.
-    QTimer::singleShot(0, &box, [&box, this] {
-        if (const QScreen *screen = this->screen())
-            box.move(screen->availableGeometry().center() - box.rect().center());
-    });
-    box.exec();
+                    {{QStringLiteral("&Да"), QStringLiteral("Yes")},
+                     {QStringLiteral("&Нет"), QStringLiteral("No")},
+                     {QStringLiteral("&Отмена"), QStringLiteral("Cancel")}},
+                    0, 2);
 
-    if (box.clickedButton() == yes) {
+    if (answer == 0) {
+        if (!confirmOverwrite(m_document.name()))
+            return false;
         if (!withinMemory([&] { return report(m_document.keep(documentPieces())); }))
             return false;
-        applyCaptionRule();
+        documentWritten();
         return true;
     }
-    if (box.clickedButton() == no) {
+    if (answer == 1) {
         m_document.revert();
         return true;
     }

@@ -17,6 +17,7 @@
 class QAction;
 class QColorDialog;
 class QFileDialog;
+class QFileSystemWatcher;
 class QMenu;
 class QMenuBar;
 class TextView;
@@ -34,8 +35,9 @@ class FindBar;
 // documents, editing commands), mainwindow_toolbar.cpp (the snippet
 // toolbar), mainwindow_typing.cpp (typing text as keystrokes),
 // mainwindow_insertion.cpp (colour and path insertion),
-// mainwindow_highlighting.cpp (the reserved words and the highlighting pass)
-// and mainwindow_find.cpp (the find bar and Go to line).
+// mainwindow_highlighting.cpp (the reserved words and the highlighting pass),
+// mainwindow_find.cpp (the find bar and Go to line) and mainwindow_disk.cpp
+// (what other programs do to the document's file).
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -100,6 +102,14 @@ public:
     void replaceAll();
     void goToLine();
 
+    // Tells the user what another program did to the document's file since
+    // it was read or written here, once for each change: asks whether to
+    // read it again (with unsaved edits: whether to lose them), or reports
+    // it deleted (mainwindow_disk.cpp). Runs when the window is activated
+    // and when the file's watcher notices something while the window is
+    // active and no other box is open.
+    void checkDiskChange();
+
     // Highlighting pass; sender is null when called directly.
     void EditorChange(QObject *sender);
 
@@ -138,6 +148,16 @@ private:
     QString documentDirectory() const;
     void commitData(QSessionManager &manager);
 
+    // The document's file and folder under watch (mainwindow_disk.cpp).
+    void createDiskWatch();
+    void watchDocument();
+    // Before a save to `name`: when that is the document's file and another
+    // program changed it since, asks whether to write over it.
+    bool confirmOverwrite(const QString &name);
+    // The text is in the document's file: no unsaved edits, the caption.
+    void documentWritten();
+    void reloadDocument();
+
     // The reserved-word highlighting (mainwindow_highlighting.cpp).
     void loadReserveWords();
     void setUpHighlighting();
@@ -172,6 +192,10 @@ private:
     bool m_activated = false;
     bool m_leaveAnswered = false; // the session's end already had its answer
     bool m_replacingText = false; // a document's text goes into the editor
+    bool m_unsavedEdits = false; // the text changed since it was read or written
+    bool m_checkingDisk = false;
+    QFileSystemWatcher *m_diskWatcher = nullptr;
+    QTimer *m_diskTimer = nullptr; // a burst of notices is looked at once
     Opener m_opener;
 
     // The window's way to its edit control, and the control.

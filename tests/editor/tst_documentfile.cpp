@@ -1,8 +1,10 @@
 // What each command does to a document file F and its backup copy B, on
 // real files, with no window: the table of the document's life.
 
+#include "diskchange.h"
 #include "document.h"
 #include "documentfile.h"
+#include "knownfile.h"
 #include "memorylimit.h"
 #include "testfiles.h"
 
@@ -21,6 +23,8 @@ const QByteArray kMissing = "<missing>";
 const QByteArray kOld = "old\r\n";
 
 } // namespace
+
+Q_DECLARE_METATYPE(KnownFile::Change)
 
 class TestDocumentFile : public QObject
 {
@@ -45,6 +49,11 @@ private slots:
     void cgroupPaths();
     void unreadableFileIsLeftAlone_data();
     void unreadableFileIsLeftAlone();
+    void changesOnDisk_data();
+    void changesOnDisk();
+    void changeIsReportedOnce();
+    void revertLeavesAnotherProgramsFile_data();
+    void revertLeavesAnotherProgramsFile();
 
 private:
     QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
@@ -402,6 +411,117 @@ void TestDocumentFile::unreadableFileIsLeftAlone()
     else
         file.revert();
     QCOMPARE(contents(path("doc.html")), after);
+}
+
+// What another program did to the document's file since it was read, bound
+// or written here. A file touched, or written again with the same bytes, is
+// no change; the document's own writes (the backup copy included) are none.
+void TestDocumentFile::changesOnDisk_data()
+{
+    QTest::addColumn<QString>("start"); // load, bind-missing, save-with-backup
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<KnownFile::Change>("change");
+    using C = KnownFile::Change;
+    QTest::newRow("untouched") << "load"
+                               << "none" << C::None;
+    QTest::newRow("own-save-and-backup") << "save-with-backup"
+                                         << "none" << C::None;
+    QTest::newRow("touched") << "load"
+                             << "touched" << C::None;
+    QTest::newRow("same-bytes-renamed-over") << "load"
+                                             << "same-bytes-renamed-over" << C::None;
+    QTest::newRow("rewritten") << "load"
+                               << "rewritten" << C::Changed;
+    QTest::newRow("same-size-time-kept") << "load"
+                                         << "same-size-time-kept" << C::Changed;
+    QTest::newRow("renamed-over") << "load"
+                                  << "renamed-over" << C::Changed;
+    QTest::newRow("renamed-over-after-save") << "save-with-backup"
+                                             << "renamed-over" << C::Changed;
+    QTest::newRow("deleted") << "load"
+                             << "deleted" << C::Deleted;
+    QTest::newRow("created-where-none-was") << "bind-missing"
+                                            << "created" << C::Changed;
+    QTest::newRow("still-missing") << "bind-missing"
+                                   << "none" << C::None;
+}
+
+void TestDocumentFile::changesOnDisk()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, how);
+    QFETCH(KnownFile::Change, change);
+    DocumentFile file;
+    if (start == QLatin1String("bind-missing")) {
+        file.bind(path("doc.html"));
+    } else {
+        put(path("doc.html"), kOld);
+        QString text;
+        QVERIFY(!file.load(path("doc.html"), &text).failed());
+        if (start == QLatin1String("save-with-backup"))
+            QVERIFY(!file.save(file.name(), u"mine", true).failed());
+    }
+    DiskChange::apply(path("doc.html"), how);
+    QCOMPARE(file.diskChange(), change);
+    // Asking again gives the same answer: a look changes nothing.
+    QCOMPARE(file.diskChange(), change);
+}
+
+void TestDocumentFile::changeIsReportedOnce()
+{
+    using C = KnownFile::Change;
+    put(path("doc.html"), kOld);
+    DocumentFile file;
+    QString text;
+    QVERIFY(!file.load(path("doc.html"), &text).failed());
+    DiskChange::apply(path("doc.html"), QStringLiteral("rewritten"));
+    QCOMPARE(file.unreportedDiskChange(), C::Changed);
+    file.markDiskChangeReported();
+    QCOMPARE(file.unreportedDiskChange(), C::None);
+    // Still a change for a save over it.
+    QCOMPARE(file.diskChange(), C::Changed);
+    // A further change is a new one.
+    DiskChange::apply(path("doc.html"), QStringLiteral("renamed-over"));
+    QCOMPARE(file.unreportedDiskChange(), C::Changed);
+    file.markDiskChangeReported();
+    DiskChange::apply(path("doc.html"), QStringLiteral("deleted"));
+    QCOMPARE(file.unreportedDiskChange(), C::Deleted);
+    file.markDiskChangeReported();
+    QCOMPARE(file.unreportedDiskChange(), C::None);
+    // Written here again: nothing to tell.
+    QVERIFY(!file.save(file.name(), u"mine", true).failed());
+    QCOMPARE(file.unreportedDiskChange(), C::None);
+    QCOMPARE(file.diskChange(), C::None);
+}
+
+// The No answer copies the backup copy back only over the file as it was
+// read or written here: another program's file is never rolled back.
+void TestDocumentFile::revertLeavesAnotherProgramsFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<QByteArray>("backupAfter");
+    QTest::newRow("untouched") << "none" << kOld << kMissing;
+    QTest::newRow("touched") << "touched" << kOld << kMissing;
+    QTest::newRow("rewritten") << "rewritten" << DiskChange::theirs() << kOld;
+    QTest::newRow("renamed-over") << "renamed-over" << DiskChange::theirs() << kOld;
+    QTest::newRow("deleted") << "deleted" << kMissing << kOld;
+}
+
+void TestDocumentFile::revertLeavesAnotherProgramsFile()
+{
+    QFETCH(QString, how);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(QByteArray, backupAfter);
+    put(path("doc.html"), kOld);
+    DocumentFile file;
+    QString text;
+    QVERIFY(!file.load(path("doc.html"), &text).failed());
+    QVERIFY(!file.save(file.name(), u"mine", false).failed());
+    DiskChange::apply(path("doc.html"), how);
+    file.revert();
+    QCOMPARE(contents(path("doc.html")), fileAfter);
+    QCOMPARE(contents(path("~doc.html")), backupAfter);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)

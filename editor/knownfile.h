@@ -1,0 +1,46 @@
+#pragma once
+
+#include "filestamp.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A file as this program last read or wrote it, to tell when another program
+// has changed, replaced or deleted it since. Its stamp (FileStamp) says at
+// once that nothing happened; when the stamp differs, the bytes decide, so a
+// file touched, or replaced by the same bytes, has not changed (and its new
+// stamp is the known one from then on).
+class KnownFile
+{
+public:
+    enum class Change { None, Changed, Deleted };
+
+    // Nothing known: no change is ever seen.
+    void forget();
+    // The file at `path`, of stamp `stamp` (none: missing), holds `bytes`,
+    // just read or written. A stamp taken before reading makes a change
+    // during the read one to be seen.
+    void remember(const QString &path, const std::optional<FileStamp> &stamp, const QByteArray &bytes);
+    // The file at `path` as it is now, its bytes read for the hash (a file
+    // bound without reading it). A missing file is known as missing.
+    void rememberAsItIs(const QString &path);
+    // Only the stamp, for a file that could not be read whole: any other
+    // stamp is then a change.
+    void rememberStamp(const QString &path);
+
+    // What became of the file since it was remembered: deleted, changed
+    // (bytes, or created where there was none), or nothing.
+    Change change();
+    // As change(), but None while the file is as it was when markReported()
+    // was last called: a change is told to the user once.
+    Change unreportedChange();
+    void markReported();
+
+private:
+    QString m_path; // empty: nothing known
+    std::optional<FileStamp> m_stamp; // none: the file was missing
+    std::optional<QByteArray> m_hash; // none: bytes not known
+    std::optional<std::optional<FileStamp>> m_reported;
+};
