@@ -10,6 +10,7 @@
 // one with Shift), "replace:start:end:text", "cut", "selectAll", "undo",
 // "redo", "save" (setModified(false)), and "group{" ... "}".
 
+#include "addresslimit.h"
 #include "bufferlines.h"
 #include "clusters.h"
 #include "editingmodel.h"
@@ -618,25 +619,6 @@ struct Snapshot {
     }
 };
 
-// Limits the address space to what the process maps now plus `extra`
-// bytes (0 lifts the limit again); false when that cannot be done.
-bool limitMemory(qint64 extra)
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0)
-        return false;
-    if (extra == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        return ::setrlimit(RLIMIT_AS, &limit) == 0;
-    }
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
-    limit.rlim_cur = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + extra);
-    return ::setrlimit(RLIMIT_AS, &limit) == 0;
-}
-
 constexpr qsizetype kBigLine = 40 * 1024 * 1024; // characters: 80 MB
 
 // Sets the model up for a case and returns the edit that then runs out of
@@ -718,7 +700,7 @@ void TestEditingModel::failedEditsChangeNothing()
         if (!edit)
             fail("no such case");
         const Snapshot before(model);
-        if (!limitMemory(8 * 1024 * 1024))
+        if (!limitAddressSpace(8 * 1024 * 1024))
             fail("cannot limit memory");
         bool threw = false;
         try {
@@ -730,7 +712,7 @@ void TestEditingModel::failedEditsChangeNothing()
             fail("the edit did not run out of memory");
         if (!(Snapshot(model) == before))
             fail("the failed edit changed the model");
-        limitMemory(0);
+        limitAddressSpace(0);
         edit();
         if (Snapshot(model) == before)
             fail("the edit did nothing with memory");

@@ -2,6 +2,7 @@
 // fail: the existing file keeps its bytes (or holds wholly the new text),
 // the error box says what went wrong, and nothing half-written is left.
 
+#include "addresslimit.h"
 #include "apptitle.h"
 #include "editorfixture.h"
 #include "faultywrite.h"
@@ -395,25 +396,6 @@ void TestFileIntegrity::fullFileSystem()
     m_form = nullptr;
 }
 
-// Limits the address space to what the process maps now plus `extra`
-// bytes; 0 lifts the limit (to the hard one) again.
-bool limitMemory(qint64 extra)
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0)
-        return false;
-    if (extra == 0) {
-        limit.rlim_cur = limit.rlim_max;
-    } else {
-        QFile status(QStringLiteral("/proc/self/statm"));
-        if (!status.open(QIODevice::ReadOnly))
-            return false;
-        const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
-        limit.rlim_cur = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + extra);
-    }
-    return ::setrlimit(RLIMIT_AS, &limit) == 0;
-}
-
 // The child of the out-of-memory tests. "open": with its address space
 // limited to what it uses plus 200 MB, opens the document. Any other action
 // opens the document first, then runs the action through the window with
@@ -427,7 +409,7 @@ int runWithLittleMemory(const QString &action, const QString &programDir, const 
     form.show();
     QWidget *editor = form.editor();
     if (action == u"open") {
-        if (!limitMemory(200 * 1024 * 1024))
+        if (!limitAddressSpace(200 * 1024 * 1024))
             return 2;
         const bool opened = form.OpenDocument(document, true);
         if (!QTest::qWaitFor([&] { return seen->shown; }, 10000))
@@ -456,7 +438,7 @@ int runWithLittleMemory(const QString &action, const QString &programDir, const 
         form.findChild<QLineEdit *>(QStringLiteral("ReplaceText"))->setText(QStringLiteral("yy"));
     }
     const QString before = form.documentText();
-    if (!limitMemory(16 * 1024 * 1024))
+    if (!limitAddressSpace(16 * 1024 * 1024))
         return 2;
     if (action == u"paste") {
         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
@@ -477,7 +459,7 @@ int runWithLittleMemory(const QString &action, const QString &programDir, const 
         return 5;
     }
     const bool shown = QTest::qWaitFor([&] { return seen->shown; }, 10000);
-    limitMemory(0);
+    limitAddressSpace(0);
     const QString after = form.documentText();
     std::printf("same=%d message=%s\n", int(after == before), shown ? qPrintable(seen->text) : "-");
     std::fflush(stdout);
