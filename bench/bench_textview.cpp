@@ -123,6 +123,9 @@ void longLines(TextView *view, Coloring &coloring)
         for (qsizetype size : {1 * MB, 10 * MB})
             lines.emplace_back(QStringLiteral("%1 MB %2").arg(size / MB).arg(QLatin1String(name)), make(size));
     }
+    // Rows laid out by Qt's text engine (shaped, right to left).
+    lines.emplace_back(QStringLiteral("1 MB Arabic+Latin"), BenchText::arabicLatin(MB));
+    lines.emplace_back(QStringLiteral("1 MB emoji"), BenchText::emojiText(MB));
     for (const auto &[name, line] : lines) {
         view->setLineColoring(coloring.function(), coloring.longestWord());
         view->setPlainText(line);

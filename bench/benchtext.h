@@ -104,4 +104,28 @@ inline QString dataUri(qsizetype length)
     return text;
 }
 
+// Arabic prose with Latin words and numbers in it, one right-to-left
+// paragraph, cut at a cluster boundary.
+inline QString arabicLatin(qsizetype length)
+{
+    QString text;
+    text.reserve(length + 200);
+    for (int i = 0; text.size() < length; ++i)
+        text += QStringLiteral("مرحبا بالعالم، هذا نص عربي مع كلمة HTML و CSS رقم %1 في الصفحة. ").arg(i);
+    text.truncate(length);
+    return text;
+}
+
+// Emoji sequences (families, skin tones, flags) between Latin words.
+inline QString emojiText(qsizetype length)
+{
+    QString text;
+    text.reserve(length + 200);
+    while (text.size() < length)
+        text += QStringLiteral("see 👨‍👩‍👧‍👦 and 👍🏽 or 🇷🇺 🇩🇪 with 😀 text ");
+    // Never end inside a sequence: cut after the last blank.
+    text.truncate(text.lastIndexOf(u' ', length - 1) + 1);
+    return text;
+}
+
 } // namespace BenchText

@@ -20,6 +20,7 @@ CharWidths::CharWidths(const QFont &font, qreal tabStopDistance)
         [metrics = QFontMetricsF(font)](char32_t c) { return metrics.horizontalAdvance(QString::fromUcs4(&c, 1)); },
         tabStopDistance)
 {
+    m_font = font;
 }
 
 CharWidths::CharWidths(Measure measure, qreal tabStopDistance)
@@ -43,6 +44,27 @@ bool CharWidths::isZeroWidth(char32_t c)
 bool CharWidths::extendsCluster(char32_t c)
 {
     return Clusters::extendsCluster(c);
+}
+
+qint64 CharWidths::clusterAdvance(QStringView cluster) const
+{
+    if (m_font) {
+        // Clusters are short; the cache holds each one once.
+        if (m_clusters.size() > 4096)
+            m_clusters.clear();
+        const QString key = cluster.toString();
+        const auto found = m_clusters.constFind(key);
+        if (found != m_clusters.constEnd())
+            return *found;
+        const qint64 width =
+            std::max<qint64>(0, qRound64(QFontMetricsF(*m_font).horizontalAdvance(key) * UnitsPerPixel));
+        m_clusters.insert(key, width);
+        return width;
+    }
+    qint64 width = 0;
+    for (int i = 0, size = 0; i < cluster.size(); i += size)
+        width += advance(Clusters::codePointAt(cluster, i, &size));
+    return width;
 }
 
 int CharWidths::measure(char32_t c) const

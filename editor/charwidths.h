@@ -2,11 +2,14 @@
 
 #include <QFont>
 #include <QHash>
+#include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The advance of each character in one font, in units of 1/64 pixel, so that
@@ -54,6 +57,13 @@ public:
     qint64 tabAdvance(qint64 x) const { return m_tabStop - x % m_tabStop; }
     int tabStop() const { return m_tabStop; }
 
+    // The advance of a cluster of several code points (no tab): shaped as
+    // one when the widths are a font's (an emoji sequence, a flag, a
+    // conjunct), else the sum of its code points'.
+    qint64 clusterAdvance(QStringView cluster) const;
+    // The font measured, when made from one (else null).
+    const QFont *font() const { return m_font ? &*m_font : nullptr; }
+
     // Every printable ASCII character (space to '~') has the same advance.
     bool isMonospace() const { return m_monospace; }
     // That advance when monospace, else 0.
@@ -76,6 +86,8 @@ private:
     int measure(char32_t c) const;
 
     Measure m_measure;
+    std::optional<QFont> m_font;
+    mutable QHash<QString, qint64> m_clusters;
     int m_tabStop = 1;
     bool m_monospace = false;
     std::array<int, 0x80> m_ascii{};

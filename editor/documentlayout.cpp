@@ -193,6 +193,23 @@ qreal DocumentLayout::x(qint64 position)
     return layout.x(m_buffer.line(at.line), layout.visualLineOf(at.column), at.column);
 }
 
+std::unique_ptr<ShapedRow> DocumentLayout::shapedRow(qint64 row, const QList<QTextLayout::FormatRange> &formats)
+{
+    const RowLocation at = locate(row);
+    return lineLayout(at.line).shapedRow(m_buffer.line(at.line), at.rowInLine, formats);
+}
+
+bool DocumentLayout::isShaped(qint64 row)
+{
+    const RowLocation at = locate(row);
+    return lineLayout(at.line).isShaped(m_buffer.line(at.line), at.rowInLine);
+}
+
+bool DocumentLayout::isRightToLeft(qint64 row)
+{
+    return lineLayout(locate(row).line).isRightToLeft();
+}
+
 qint64 DocumentLayout::positionAt(qint64 row, qreal x)
 {
     const RowLocation at = locate(row);

@@ -426,11 +426,12 @@ QRect TextView::characterRect(qint64 position)
     if (row < topRow() || row >= topRow() + visibleRows())
         return QRect();
     const qreal x = LeftMargin + m_layout->x(position);
-    // Up to the next character on the row, else an average width.
+    // Up to the next character on the row (on its left in right-to-left
+    // text), else an average width.
     const qreal next = position + 1 < m_layout->rowEnd(row) ? LeftMargin + m_layout->x(position + 1)
                                                             : x + QFontMetricsF(font()).averageCharWidth();
     const qreal y = qreal(row - topRow()) * m_rowHeight;
-    return QRectF(x, y, qMax<qreal>(1, next - x), m_rowHeight).toAlignedRect();
+    return QRectF(qMin(x, next), y, qMax<qreal>(1, qAbs(next - x)), m_rowHeight).toAlignedRect();
 }
 
 qint64 TextView::positionAt(QPointF point)
@@ -608,6 +609,10 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
     const QBrush highlight = pal.brush(group, QPalette::Highlight);
     auto run = std::lower_bound(runs.begin(), runs.end(), start,
                                 [](const ColorRun &r, qsizetype column) { return r.start + r.length <= column; });
+    if (m_layout->isShaped(row)) {
+        paintShapedRow(painter, row, y, {run, runs.end()}, {selFrom, selTo}, group);
+        return;
+    }
 
     // The runs of one colour and selection state, each drawn at the x of its
     // first column; tabs are not drawn, they only advance.
@@ -674,6 +679,50 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
     if (end == length && length >= selFrom && length < selTo) {
         const qreal left = LeftMargin + CharWidths::toPixels(x);
         painter.fillRect(QRectF(left, y, CharWidths::toPixels(m_widths->advance(u' ')), m_rowHeight), highlight);
+    }
+}
+
+// A row that Qt's text engine lays out (see ShapedRow): colours and the
+// selection go to it as formats, so glyphs joined or reordered keep them.
+void TextView::paintShapedRow(QPainter &painter, qint64 row, qreal y, ColorSpan runs,
+                              std::pair<qint64, qint64> selection, QPalette::ColorGroup group)
+{
+    const qsizetype line = m_layout->lineOfRow(row);
+    const qint64 lineStart = m_buffer.position({line, 0});
+    const qsizetype start = qsizetype(m_layout->rowStart(row) - lineStart);
+    const qsizetype end = qsizetype(m_layout->rowEnd(row) - lineStart);
+    QList<QTextLayout::FormatRange> colors;
+    for (const ColorRun &run : runs) {
+        const qsizetype from = qMax(run.start, start);
+        const qsizetype to = qMin(run.start + run.length, end);
+        if (from >= end)
+            break;
+        if (from < to) {
+            QTextCharFormat format;
+            format.setForeground(run.color);
+            colors.append({int(from - start), int(to - from), format});
+        }
+    }
+    const std::unique_ptr<ShapedRow> shaped = m_layout->shapedRow(row, colors);
+    const QPalette &pal = palette();
+    QList<QTextLayout::FormatRange> selections;
+    const qint64 from = qMax<qint64>(selection.first, start);
+    const qint64 to = qMin<qint64>(selection.second, end);
+    if (from < to) {
+        QTextCharFormat format;
+        format.setBackground(pal.brush(group, QPalette::Highlight));
+        format.setForeground(pal.brush(group, QPalette::HighlightedText));
+        selections.append({int(from - start), int(to - from), format});
+    }
+    painter.setPen(pal.color(QPalette::Text));
+    shaped->draw(painter, LeftMargin, y + m_ascent, selections);
+    // A selected break shows as a space's width after the line's end.
+    const qsizetype length = m_buffer.lineLength(line);
+    if (end == length && length >= selection.first && length < selection.second) {
+        const qreal space = CharWidths::toPixels(m_widths->advance(u' '));
+        const qreal x = LeftMargin + shaped->x(end - start);
+        painter.fillRect(QRectF(shaped->isRightToLeft() ? x - space : x, y, space, m_rowHeight),
+                         pal.brush(group, QPalette::Highlight));
     }
 }
 
@@ -1104,11 +1153,17 @@ void TextView::keyPressEvent(QKeyEvent *event)
     } else {
         switch (event->key()) {
         case Qt::Key_Left:
-            m_model.move(ctrl ? Move::PreviousWord : Move::PreviousCharacter, shift);
+        case Qt::Key_Right: {
+            // In a right-to-left paragraph, Left goes on in the text: the
+            // way its letters run.
+            const bool forward =
+                (event->key() == Qt::Key_Right) != m_layout->isRightToLeft(m_layout->rowOf(m_model.position()));
+            if (forward)
+                m_model.move(ctrl ? Move::NextWord : Move::NextCharacter, shift);
+            else
+                m_model.move(ctrl ? Move::PreviousWord : Move::PreviousCharacter, shift);
             break;
-        case Qt::Key_Right:
-            m_model.move(ctrl ? Move::NextWord : Move::NextCharacter, shift);
-            break;
+        }
         case Qt::Key_Up:
             moveRows(-1, shift);
             break;

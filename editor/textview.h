@@ -234,6 +234,14 @@ private:
     // The colours of a line valid over [from, to) of it.
     const std::vector<ColorRun> &colorsOf(qsizetype line, qsizetype from, qsizetype to);
     void paintRow(QPainter &painter, qint64 row, qreal y, bool focused);
+    // The colour runs from one on to the line's last.
+    struct ColorSpan {
+        std::vector<ColorRun>::const_iterator first, last;
+        auto begin() const { return first; }
+        auto end() const { return last; }
+    };
+    void paintShapedRow(QPainter &painter, qint64 row, qreal y, ColorSpan runs, std::pair<qint64, qint64> selection,
+                        QPalette::ColorGroup group);
     QRect paintPreeditRow(QPainter &painter, qint64 row, qreal y, bool focused, QRect caret);
     // Draws text (no tab) from x on the baseline in color, each character at
     // the advance the layout gives it; glyphs wait for flushGlyphs().

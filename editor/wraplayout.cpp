@@ -41,12 +41,13 @@ Cluster clusterAt(QStringView line, qsizetype i, qint64 x, const CharWidths &wid
     if (c < 0x80 && (i + 1 == line.size() || Clusters::isPlainBoundary(c, text[i + 1])))
         return {i + 1, c == u'\t' ? widths.tabAdvance(x) : widths.advance(c)};
     const qsizetype end = walker.clusterEnd(i);
-    qint64 width = 0;
-    for (int size = 0; i < end; i += size) {
-        const char32_t code = Clusters::codePointAt(line.first(end), i, &size);
-        width += code == u'\t' ? widths.tabAdvance(x + width) : widths.advance(code);
-    }
-    return {end, width};
+    if (c == u'\t')
+        return {end, widths.tabAdvance(x)};
+    int size = 0;
+    const char32_t code = Clusters::codePointAt(line.first(end), i, &size);
+    if (i + size == end)
+        return {end, widths.advance(code)};
+    return {end, widths.clusterAdvance(line.sliced(i, end - i))};
 }
 
 // In a query (after a '?' in the same word) a row may also end after '&'
@@ -349,6 +350,7 @@ LineLayout::LineLayout(const CharWidths &widths, qreal width) : m_widths(&widths
 void LineLayout::layout(QStringView line)
 {
     m_length = line.size();
+    m_rightToLeft = ShapedRow::isRightToLeft(line);
     m_starts = WrapLayout::wrap(line, CharWidths::toPixels(m_width), *m_widths);
 }
 
@@ -363,6 +365,7 @@ LineLayout::Change LineLayout::update(QStringView line, qsizetype position, qsiz
     const qsizetype delta = inserted - removed;
     const qsizetype length = line.size();
     m_length = length;
+    m_rightToLeft = ShapedRow::isRightToLeft(line);
     // Where a visual line ends depends on its text up to the cluster that did
     // not fit, the code unit after that cluster and the EndLookahead units
     // from the cluster's start (lastBreak); that cluster is at the latest the
@@ -415,8 +418,37 @@ qsizetype LineLayout::visualLineOf(qsizetype column) const
     return qsizetype(std::upper_bound(m_starts.begin(), m_starts.end(), column) - m_starts.begin()) - 1;
 }
 
+std::unique_ptr<ShapedRow> LineLayout::shapedRow(QStringView line, qsizetype visualLine,
+                                                 const QList<QTextLayout::FormatRange> &formats) const
+{
+    if (!isShaped(line, visualLine))
+        return nullptr;
+    const qsizetype from = start(visualLine);
+    return std::make_unique<ShapedRow>(line.sliced(from, end(visualLine) - from), *m_widths->font(),
+                                       CharWidths::toPixels(m_widths->tabStop()), m_rightToLeft,
+                                       CharWidths::toPixels(m_width), formats);
+}
+
+const ShapedRow *LineLayout::shape(QStringView line, qsizetype visualLine) const
+{
+    if (!isShaped(line, visualLine))
+        return nullptr;
+    const qsizetype from = start(visualLine);
+    return &ShapedRow::cached(line.sliced(from, end(visualLine) - from), *m_widths->font(),
+                              CharWidths::toPixels(m_widths->tabStop()), m_rightToLeft, CharWidths::toPixels(m_width));
+}
+
+bool LineLayout::isShaped(QStringView line, qsizetype visualLine) const
+{
+    const qsizetype from = start(visualLine);
+    const QStringView row = line.sliced(from, end(visualLine) - from);
+    return m_widths->font() && row.size() <= ShapedRow::MaxLength && (m_rightToLeft || ShapedRow::needsShaping(row));
+}
+
 qreal LineLayout::x(QStringView line, qsizetype visualLine, qsizetype column) const
 {
+    if (const ShapedRow *shaped = shape(line, visualLine))
+        return shaped->x(column - start(visualLine));
     const qsizetype lineEnd = end(visualLine);
     Clusters::Walker walker(line, start(visualLine));
     qint64 x = 0;
@@ -433,6 +465,25 @@ qreal LineLayout::x(QStringView line, qsizetype visualLine, qsizetype column) co
 qsizetype LineLayout::column(QStringView line, qsizetype visualLine, qreal x) const
 {
     const qsizetype lineEnd = end(visualLine);
+    if (const ShapedRow *shaped = shape(line, visualLine)) {
+        // The caret stop whose x is nearest: in right-to-left text the stops
+        // do not run left to right, and Qt's own stops are not always ours.
+        const qsizetype from = start(visualLine);
+        const qsizetype last = visualLine + 1 < visualLineCount() ? lineEnd - 1 : lineEnd;
+        qsizetype best = from;
+        qreal distance = qAbs(shaped->x(0) - x);
+        for (qsizetype i = from; i < last;) {
+            i = Clusters::next(line, i);
+            if (i > last)
+                break;
+            const qreal d = qAbs(shaped->x(i - from) - x);
+            if (d < distance) {
+                best = i;
+                distance = d;
+            }
+        }
+        return best;
+    }
     Clusters::Walker walker(line, start(visualLine));
     const qreal target = x * CharWidths::UnitsPerPixel;
     qint64 left = 0;

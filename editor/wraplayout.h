@@ -1,9 +1,11 @@
 #pragma once
 
 #include "charwidths.h"
+#include "shapedrow.h"
 
 #include <QStringView>
 
+#include <memory>
 #include <vector>
 
 // Word wrap of one logical line into visual lines no wider than a width.
@@ -83,16 +85,31 @@ public:
     const std::vector<qsizetype> &starts() const { return m_starts; }
 
     // The x in pixels of `column` on `visualLine` (from start to end); a
-    // column inside a cluster has the x of the cluster's start.
+    // column inside a cluster has the x of the cluster's start. On a shaped
+    // row, where the caret stands before it (right-to-left text included).
     qreal x(QStringView line, qsizetype visualLine, qsizetype column) const;
     // The cluster boundary on `visualLine` nearest to x (pixels). On a visual
     // line that another follows, the end itself belongs to the next one, so
     // the result stays before the last cluster there.
     qsizetype column(QStringView line, qsizetype visualLine, qreal x) const;
 
+    // Whether the line is a right-to-left paragraph (its rows aligned right).
+    bool isRightToLeft() const { return m_rightToLeft; }
+    // Whether the visual line is laid out by Qt's text engine: it needs it
+    // (see ShapedRow) and the widths are a font's.
+    bool isShaped(QStringView line, qsizetype visualLine) const;
+    // That layout of the visual line when isShaped, else null. `formats`
+    // colour it.
+    std::unique_ptr<ShapedRow> shapedRow(QStringView line, qsizetype visualLine,
+                                         const QList<QTextLayout::FormatRange> &formats = {}) const;
+
 private:
+    // The visual line's layout for its x and columns when isShaped, else null.
+    const ShapedRow *shape(QStringView line, qsizetype visualLine) const;
+
     const CharWidths *m_widths;
     qint64 m_width;
     qsizetype m_length = 0;
+    bool m_rightToLeft = false;
     std::vector<qsizetype> m_starts{0};
 };

@@ -93,6 +93,8 @@ private slots:
     void randomEditingPaintsWhatChanged();
     void colorRunsPainted_data();
     void colorRunsPainted();
+    void clicksFollowShapedGlyphs_data();
+    void clicksFollowShapedGlyphs();
     void coloringAfterEdit();
     void longLine();
     void signals_();
@@ -257,6 +259,13 @@ void tst_TextView::keys_data()
         << QStringLiteral("a\u200Cb") << 2 << "Left" << QStringLiteral("a\u200Cb") << 1 << 1;
     QTest::newRow("backspace-non-joiner-alone")
         << QStringLiteral("a\u200Cb") << 2 << "Backspace" << QStringLiteral("ab") << 1 << 1;
+    // In a right-to-left paragraph Left goes on in the text, Right back.
+    const QString arabic = QStringLiteral("مرحبا بالعالم");
+    QTest::newRow("left-in-arabic-goes-on") << arabic << 2 << "Left" << arabic << 3 << 3;
+    QTest::newRow("right-in-arabic-goes-back") << arabic << 2 << "Right" << arabic << 1 << 1;
+    QTest::newRow("ctrl-left-in-arabic-next-word") << arabic << 0 << "Ctrl+Left" << arabic << 6 << 6;
+    QTest::newRow("left-in-latin-line-with-arabic")
+        << QStringLiteral("ab مرحبا") << 2 << "Left" << QStringLiteral("ab مرحبا") << 1 << 1;
 }
 
 void tst_TextView::keys()
@@ -839,6 +848,82 @@ void tst_TextView::colorRunsPainted_data()
 
     QTest::newRow("whole-lines") << qsizetype(-1) << 0;
     QTest::newRow("part-of-long-line") << qsizetype(10) << int(TextView::LongLine) * 2;
+}
+
+void tst_TextView::clicksFollowShapedGlyphs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from"); // the stretch painted blue, found by its ink
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("low"); // a click at the ink's middle puts the caret in [low, high]
+    QTest::addColumn<int>("high");
+    QTest::addColumn<bool>("caretBefore"); // the caret at `from` stands at the ink's left
+
+    const QString devanagari = QStringLiteral("नमस्ते नमस्ते x");
+    const int d = int(devanagari.size()) - 1;
+    QTest::newRow("after-devanagari") << devanagari << d << d + 1 << d << d + 1 << true;
+    const QString thai = QStringLiteral("สวัสดีครับ x");
+    const int t = int(thai.size()) - 1;
+    QTest::newRow("after-thai") << thai << t << t + 1 << t << t + 1 << true;
+    const QString emoji = QStringLiteral("👨‍👩‍👧‍👦👍🏽🇷🇺 x");
+    const int e = int(emoji.size()) - 1;
+    QTest::newRow("after-emoji-sequences") << emoji << e << e + 1 << e << e + 1 << true;
+    const QString marks = QStringLiteral("e\u0301e\u0301e\u0301e\u0301 x");
+    QTest::newRow("after-combining-marks") << marks << 9 << 10 << 9 << 10 << true;
+    // Right to left: the paragraph's second word stands on the left.
+    const QString arabic = QStringLiteral("مرحبا بالعالم");
+    QTest::newRow("arabic-left-word") << arabic << 6 << 13 << 7 << 12 << false;
+    QTest::newRow("arabic-right-word") << arabic << 0 << 5 << 1 << 4 << false;
+    const QString hebrew = QStringLiteral("שלום abc עולם");
+    QTest::newRow("latin-inside-hebrew") << hebrew << 5 << 8 << 6 << 7 << false;
+    QTest::newRow("hebrew-left-word") << hebrew << 9 << 13 << 10 << 12 << false;
+}
+
+// Where the glyphs are drawn is read from the painted pixels, not from the
+// view's own measure: a click there and the caret must agree with them.
+void tst_TextView::clicksFollowShapedGlyphs()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const QColor blue(0, 0, 255);
+    m_view->setLineColoring(
+        [&](QStringView, std::vector<TextView::ColorRun> *runs) {
+            runs->push_back({from, to - from, blue});
+        },
+        -1);
+    m_view->setPlainText(text);
+    m_view->setPosition(0);
+    const QImage image = m_view->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    int inkLeft = image.width();
+    int inkRight = -1;
+    for (int y = 0; y < int(rowHeight() * ratio); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            // Blue on white, antialiased: red and green equal (colour
+            // emoji have blues of their own).
+            if (pixel.blue() > 240 && qAbs(pixel.red() - pixel.green()) <= 2 && pixel.red() < 160) {
+                inkLeft = qMin(inkLeft, x);
+                inkRight = qMax(inkRight, x);
+            }
+        }
+    }
+    QVERIFY2(inkRight >= 0, "the stretch is painted blue");
+    const qreal left = inkLeft / ratio;
+    const qreal right = (inkRight + 1) / ratio;
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(int((left + right) / 2), int(rowHeight() / 2)));
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QVERIFY2(m_view->position() >= low && m_view->position() <= high,
+             qPrintable(QStringLiteral("caret at %1, ink %2..%3").arg(m_view->position()).arg(left).arg(right)));
+    QFETCH(bool, caretBefore);
+    if (caretBefore) {
+        m_view->setPosition(from);
+        const int caret = m_view->caretRect().left();
+        QVERIFY2(caret >= left - 3 && caret <= left + 2,
+                 qPrintable(QStringLiteral("caret x %1, ink from %2").arg(caret).arg(left)));
+    }
 }
 
 void tst_TextView::colorRunsPainted()

@@ -1,0 +1,102 @@
+#include "shapedrow.h"
+
+#include "clusters.h"
+
+#include <QPainter>
+#include <QTextOption>
+
+#include <memory>
+
+bool ShapedRow::needsShaping(char16_t c)
+{
+    if (c < 0x300)
+        return false;
+    if (c < 0x590)
+        return Clusters::extendsCluster(c); // Greek, Cyrillic, Armenian: marks only
+    // Punctuation, symbols, CJK and Hangul syllables: one glyph per character.
+    if ((c >= 0x2000 && c < 0x2E00) || (c >= 0x3000 && c < 0xA4D0) || (c >= 0xAC00 && c < 0xD7A4)
+        || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF00 && c < 0xFFF0))
+        return Clusters::extendsCluster(c);
+    return true;
+}
+
+bool ShapedRow::needsShaping(QStringView row)
+{
+    for (const QChar c : row) {
+        if (needsShaping(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
+bool ShapedRow::isRightToLeft(QStringView paragraph)
+{
+    // A paragraph of digits and symbols long enough to matter is left to
+    // right: the search stops after MaxDirectionSearch units.
+    const qsizetype size = qMin(paragraph.size(), MaxDirectionSearch);
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = paragraph[i].unicode();
+        if (c < 0x80) {
+            if (char16_t((c | 0x20) - u'a') < 26)
+                return false;
+            continue;
+        }
+        switch (QChar::direction(Clusters::codePointAt(paragraph, i))) {
+        case QChar::DirL:
+            return false;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+ShapedRow::ShapedRow(QStringView row, const QFont &font, qreal tabStop, bool rightToLeft, qreal width,
+                     const QList<QTextLayout::FormatRange> &formats)
+    : m_layout(row.toString(), font), m_font(font), m_tabStop(tabStop), m_width(width)
+{
+    if (!formats.isEmpty())
+        m_layout.setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(tabStop);
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(rightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute);
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+    m_layout.beginLayout();
+    QTextLine line = m_layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(width);
+    m_layout.endLayout();
+}
+
+const ShapedRow &ShapedRow::cached(QStringView row, const QFont &font, qreal tabStop, bool rightToLeft, qreal width)
+{
+    static std::unique_ptr<ShapedRow> last;
+    if (!last || last->isRightToLeft() != rightToLeft || last->m_width != width || last->m_tabStop != tabStop
+        || QStringView(last->m_layout.text()) != row || last->m_font != font)
+        last = std::make_unique<ShapedRow>(row, font, tabStop, rightToLeft, width);
+    return *last;
+}
+
+qreal ShapedRow::x(qsizetype column) const
+{
+    const QTextLine line = m_layout.lineAt(0);
+    int cursor = int(column);
+    return line.cursorToX(&cursor);
+}
+
+qreal ShapedRow::ascent() const
+{
+    return m_layout.lineAt(0).ascent();
+}
+
+void ShapedRow::draw(QPainter &painter, qreal left, qreal baseline,
+                     const QList<QTextLayout::FormatRange> &selections) const
+{
+    m_layout.draw(&painter, QPointF(left, baseline - ascent()), selections);
+}

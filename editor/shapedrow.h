@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QStringView>
+#include <QTextLayout>
+
+class QPainter;
+
+// One visual line laid out by Qt's text engine: shaped (Indic conjuncts,
+// Arabic joining, emoji sequences, marks), with fallback fonts, and in the
+// order Unicode's bidirectional algorithm gives. The plain rows of a
+// document are measured and drawn a character at a time, which is exact only
+// where every character has one glyph of its own advance; a row with any
+// other character, and every row of a right-to-left paragraph, is laid out
+// here instead, so that the glyphs, the caret, clicks and the selection agree.
+class ShapedRow
+{
+public:
+    // Whether a row needs laying out here: a right-to-left paragraph, or a
+    // character whose glyph depends on its neighbours, a mark, a surrogate.
+    static bool needsShaping(char16_t c);
+    static bool needsShaping(QStringView row);
+    // The paragraph's direction: that of its first letter with a strong
+    // direction (left to right when none is in its first MaxDirectionSearch
+    // units).
+    static bool isRightToLeft(QStringView paragraph);
+    static constexpr qsizetype MaxDirectionSearch = 65536;
+    // Rows longer than this are never laid out here (a row of a million
+    // zero-width marks): they keep the plain measure.
+    static constexpr qsizetype MaxLength = 4096;
+
+    // `row` is the visual line's text; tabs advance to multiples of
+    // `tabStop` from its start; a right-to-left row is aligned to the right
+    // of `width` (pixels).
+    // `formats` colour stretches of it (drawn in the painter's pen elsewhere).
+    ShapedRow(QStringView row, const QFont &font, qreal tabStop, bool rightToLeft, qreal width,
+              const QList<QTextLayout::FormatRange> &formats = {});
+
+    // The same row without formats, kept from the last call for the same
+    // row, font and width (the x of columns is asked many times a row; GUI
+    // thread only).
+    static const ShapedRow &cached(QStringView row, const QFont &font, qreal tabStop, bool rightToLeft, qreal width);
+
+    // The caret's x of a column (0 to the row's length), from the row's left.
+    qreal x(qsizetype column) const;
+    qreal ascent() const;
+
+    bool isRightToLeft() const { return m_layout.textOption().textDirection() == Qt::RightToLeft; }
+
+    // Draws the row with its baseline at `baseline`, x from `left`, the
+    // selected stretches in their own formats.
+    void draw(QPainter &painter, qreal left, qreal baseline, const QList<QTextLayout::FormatRange> &selections) const;
+
+private:
+    QTextLayout m_layout;
+    QFont m_font;
+    qreal m_tabStop = 0;
+    qreal m_width = 0;
+};
