@@ -10,12 +10,14 @@
 #include "benchwindow.h"
 #include "editorsurface.h"
 #include "elidedlabel.h"
+#include "findcontroller.h"
 #include "mainwindow.h"
 #include "textview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,9 +66,39 @@ int main(int argc, char *argv[])
     std::printf("document: %.1f MB, %d lines\n", double(editor->buffer().size()) / (1024 * 1024),
                 int(editor->buffer().lineCount()));
 
+    // A key (typed, then Backspace) in the middle of the document, CPU of
+    // the GUI thread until its events are done: before any search, with the
+    // bar open after a search, and once the bar is closed again.
+    const auto keyMs = [&] {
+        editor->setPosition(editor->buffer().size() / 2);
+        QCoreApplication::processEvents();
+        std::vector<double> times;
+        for (int i = 0; i < 200; ++i) {
+            const bool typed = i % 2 == 0;
+            const qint64 start = BenchText::cpuNs();
+            QKeyEvent press(QEvent::KeyPress, typed ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                            typed ? QStringLiteral("a") : QString());
+            QApplication::sendEvent(editor, &press);
+            QCoreApplication::processEvents();
+            times.push_back(double(BenchText::cpuNs() - start) / 1e6);
+        }
+        return median(times);
+    };
+    const double keyBefore = keyMs();
     form.showFindBar(true);
     auto *field = form.findChild<QLineEdit *>(QStringLiteral("FindText"));
     auto *replacement = form.findChild<QLineEdit *>(QStringLiteral("ReplaceText"));
+    field->setText(QStringLiteral("needle"));
+    form.findNext();
+    const double keyOpen = keyMs();
+    form.findChild<FindController *>()->close();
+    form.findNext(); // opens the bar and searches again
+    form.findChild<FindController *>()->close();
+    const double keyClosed = keyMs();
+    std::printf("a key in the middle, CPU: %.3f ms before any search, %.3f ms with the bar open after one, "
+                "%.3f ms after the bar closed\n",
+                keyBefore, keyOpen, keyClosed);
+    form.showFindBar(true);
 
     // Find next: from the middle, the first search after a change of the
     // text (which takes the text anew) and the ones after it.

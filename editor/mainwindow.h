@@ -3,11 +3,9 @@
 #include "documentfile.h"
 #include "filedialogmemory.h"
 #include "reservewords.h"
-#include "textsearch.h"
 
 #include <QColor>
 #include <QMainWindow>
-#include <QRegularExpression>
 #include <QString>
 
 #include <functional>
@@ -26,6 +24,7 @@ class QTimer;
 class QToolBar;
 class EditorSurface;
 class FindBar;
+class FindController;
 
 // The editor's main window: the document in `Editor`, the menu bar
 // `MainMenu1`, the snippet toolbar `ToolBar1`, and one handler per command.
@@ -169,21 +168,6 @@ private:
 
     // The find bar (mainwindow_find.cpp).
     void createFindBar();
-    QStringView searchText();
-    QRegularExpression searchExpression();
-    bool readyToSearch(QRegularExpression *re);
-    void followChange(qint64 position, qint64 removed, qint64 added);
-    void showMatch(const TextSearch::Match &match, bool backward);
-    void restartCount();
-    void countSome();
-    // Replace all composes its text a slice at a time; Escape or a change
-    // of the text cancels it, the text as it was.
-    void replaceSome();
-    void applyReplacement(TextSearch::Replacement r);
-    bool cancelReplaceAll();
-    void closeFindBar();
-    // The shown match, when the caret still waits at its end.
-    TextSearch::Match shownMatch() const;
 
     QString ProgramDir;
     // The current document: CurrentFileName and its backup copy.
@@ -221,19 +205,8 @@ private:
     QColor m_lastColor = Qt::black;
     QString m_lastPath;
 
-    // The find bar, the document's text as last searched (null once the
-    // text changes) and the count of matches, done a slice at a time.
-    FindBar *m_findBar = nullptr;
+    // The find bar and its commands.
     QToolBar *m_findToolBar = nullptr;
-    QString m_searchText;
-    // The match shown while the focus is in the bar: the caret waits at its
-    // end, and the match is selected once the editor has the focus again.
-    TextSearch::Match m_shownMatch;
-    QTimer *m_countTimer = nullptr;
-    QRegularExpressionMatchIterator m_countMatches;
-    qsizetype m_counted = 0;
-    qsizetype m_countedEnd = 0; // where the last match counted ends
-    std::unique_ptr<TextSearch::ReplaceAllRun> m_replaceRun;
-    QTimer *m_replaceTimer = nullptr;
+    FindController *m_find = nullptr;
     FileDialogMemory m_pathChoice;
 };

@@ -188,3 +188,22 @@ TextSearch::Replacement TextSearch::ReplaceAllRun::take()
 {
     return m_finished ? std::exchange(m_result, {}) : Replacement{};
 }
+
+void TextSearch::ChangedSpan::add(qint64 position, qint64 removed, qint64 added)
+{
+    if (isEmpty()) {
+        m_from = position;
+        m_copyEnd = position + removed;
+        m_textEnd = position + added;
+        return;
+    }
+    // Before the span the copy and the text agree; after it they agree with
+    // the text shifted by textEnd - copyEnd.
+    m_from = qMin(m_from, position);
+    const qint64 end = position + removed;
+    if (end > m_textEnd) {
+        m_copyEnd += end - m_textEnd;
+        m_textEnd = end;
+    }
+    m_textEnd += added - removed;
+}

@@ -98,4 +98,27 @@ private:
     bool m_tooComplex = false;
 };
 
+// Where a copy of a text differs from the text after edits: the edits only
+// widen one span, and the copy is brought up to date by replacing that span
+// once (each edit costs nothing, however long the text).
+class ChangedSpan
+{
+public:
+    // `removed` characters at `position` (in the text as it was just before)
+    // became `added` ones.
+    void add(qint64 position, qint64 removed, qint64 added);
+    bool isEmpty() const { return m_from < 0; }
+    void clear() { m_from = -1; }
+    // The span starts at from() in both; it ends at copyEnd() in the copy and
+    // at textEnd() in the text.
+    qint64 from() const { return m_from; }
+    qint64 copyEnd() const { return m_copyEnd; }
+    qint64 textEnd() const { return m_textEnd; }
+
+private:
+    qint64 m_from = -1;
+    qint64 m_copyEnd = 0;
+    qint64 m_textEnd = 0;
+};
+
 } // namespace TextSearch

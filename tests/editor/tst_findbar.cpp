@@ -2,6 +2,7 @@
 
 #include "editorfixture.h"
 #include "elidedlabel.h"
+#include "findcontroller.h"
 #include "modal.h"
 #include "textview.h"
 
@@ -37,6 +38,7 @@ private slots:
     void replaceKeepsDocumentEncoding_data();
     void replaceKeepsDocumentEncoding();
     void countsMatches();
+    void copyOfTheTextOnlyWhileTheBarIsOpen();
     void searchFollowsEveryEdit();
     void goToLine();
 
@@ -477,6 +479,29 @@ void TestFindBar::countsMatches()
     surface()->setPosition(surface()->length());
     m_form->TypeText(QStringLiteral("xx"));
     QTRY_COMPARE(child<ElidedLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100001"));
+}
+
+// The text the bar searches is held while the bar is open: closing it lets
+// the copy go, so typing afterwards costs what it costs before any search.
+void TestFindBar::copyOfTheTextOnlyWhileTheBarIsOpen()
+{
+    open(QByteArray(5000, 'x') + "ab\r\n");
+    auto *find = m_form->findChild<FindController *>();
+    QVERIFY(find);
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    child<QLineEdit>("FindText")->setText(QStringLiteral("ab"));
+    m_form->findNext();
+    QCOMPARE(surface()->markedMatch(), std::make_pair(qint64(5000), qint64(5002)));
+    QVERIFY(find->copySize() >= 5002);
+    QTest::keyClick(child<QLineEdit>("FindText"), Qt::Key_Escape);
+    QVERIFY(!find->isOpen());
+    QCOMPARE(find->copySize(), 0);
+    m_form->TypeText(QStringLiteral("ab"));
+    QCOMPARE(find->copySize(), 0);
+    // The next search takes the text as it is then.
+    surface()->setPosition(0);
+    m_form->findNext();
+    QCOMPARE(surface()->markedMatch(), std::make_pair(qint64(5000), qint64(5002)));
 }
 
 // The bar searches the text as it follows each change; after edits of every

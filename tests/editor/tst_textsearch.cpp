@@ -9,6 +9,8 @@ class TestTextSearch : public QObject
     Q_OBJECT
 
 private slots:
+    void changedSpanBringsCopyUpToDate_data();
+    void changedSpanBringsCopyUpToDate();
     void findNext_data();
     void findNext();
     void findPrevious_data();
@@ -286,4 +288,39 @@ void TestTextSearch::expressionThatGivesUp()
 }
 
 QTEST_GUILESS_MAIN(TestTextSearch)
+// A copy brought up to date by the one span the edits widened equals the
+// text after every kind of edit sequence.
+void TestTextSearch::changedSpanBringsCopyUpToDate_data()
+{
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<int>("edits");
+    QTest::newRow("one edit") << 1 << 1;
+    QTest::newRow("a few") << 2 << 3;
+    QTest::newRow("many") << 3 << 40;
+    QTest::newRow("many more") << 4 << 200;
+}
+
+void TestTextSearch::changedSpanBringsCopyUpToDate()
+{
+    QFETCH(int, seed);
+    QFETCH(int, edits);
+    QRandomGenerator random{quint32(seed)};
+    for (int round = 0; round < 50; ++round) {
+        QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+        const QString copy = text;
+        TextSearch::ChangedSpan changed;
+        for (int e = 0; e < edits; ++e) {
+            const qsizetype position = random.bounded(int(text.size()) + 1);
+            const qsizetype removed = random.bounded(int(qMin<qsizetype>(text.size() - position, 6)) + 1);
+            const QString added = QString(random.bounded(6), QChar(u'A' + random.bounded(26)));
+            text.replace(position, removed, added);
+            changed.add(position, removed, added.size());
+        }
+        QString updated = copy;
+        updated.replace(changed.from(), changed.copyEnd() - changed.from(),
+                        text.mid(changed.from(), changed.textEnd() - changed.from()));
+        QCOMPARE(updated, text);
+    }
+}
+
 #include "tst_textsearch.moc"
