@@ -142,6 +142,26 @@ qint64 EditingModel::wordTarget(bool forward) const
     return lineStart + i;
 }
 
+std::pair<qint64, qint64> EditingModel::wordAt(qint64 position) const
+{
+    position = qBound<qint64>(0, position, m_buffer.size());
+    const TextBuffer::Cursor at = m_buffer.cursor(position);
+    const QStringView line = m_buffer.line(at.line);
+    const qint64 lineStart = position - at.column;
+    if (line.isEmpty())
+        return {position, position};
+    qsizetype from = Clusters::boundaryAtOrBefore(line, at.column);
+    if (from == line.size())
+        from = Clusters::previous(line, from);
+    const CharClass run = classAt(line, from);
+    qsizetype to = Clusters::next(line, from);
+    while (from > 0 && classBefore(line, from) == run)
+        from = Clusters::previous(line, from);
+    while (to < line.size() && classAt(line, to) == run)
+        to = Clusters::next(line, to);
+    return {lineStart + from, lineStart + to};
+}
+
 qint64 EditingModel::target(Move move) const
 {
     const TextBuffer::Cursor at = m_buffer.cursor(m_position);

@@ -58,6 +58,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class EditingModel : public QObject
@@ -102,6 +103,10 @@ public:
     // The anchor and the caret at once, told as one change.
     void setSelection(qint64 anchor, qint64 position);
     void selectAll();
+    // The run of one kind (a word, blanks or punctuation, as the word moves
+    // read them) that holds the cluster at `position`, or the one before it
+    // at a line's end: what a double click selects. Empty on an empty line.
+    std::pair<qint64, qint64> wordAt(qint64 position) const;
     void clearSelection();
 
     // Where the caret goes with move (from the caret, whatever the anchor).

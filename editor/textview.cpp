@@ -36,19 +36,6 @@ constexpr qsizetype SurroundingChars = 512;
 // The format that marks a drag as coming from a view of this process.
 const QString DragSourceFormat = QStringLiteral("application/x-tagwright-drag-source");
 
-// Words for double clicks: letters, digits, marks and '_' (surrogates too,
-// so that a word of a supplementary plane holds together); blanks; the rest.
-enum class CharClass { Word, Blank, Other };
-
-CharClass classOf(QChar c)
-{
-    if (c == u' ' || c == u'\t')
-        return CharClass::Blank;
-    if (c.isLetterOrNumber() || c.isMark() || c == u'_' || c.isSurrogate())
-        return CharClass::Word;
-    return CharClass::Other;
-}
-
 // A key event's text that is typed as it is: no control characters, and no
 // Ctrl or Alt held (AltGr, which some systems report as Ctrl+Alt, is let through).
 bool isTypedText(const QKeyEvent *event)
@@ -1219,20 +1206,7 @@ void TextView::keyPressEvent(QKeyEvent *event)
 
 std::pair<qint64, qint64> TextView::wordAt(qint64 position) const
 {
-    const TextBuffer::Cursor cursor = m_buffer.cursor(position);
-    const QString &text = m_buffer.line(cursor.line);
-    const qint64 lineStart = position - cursor.column;
-    if (text.isEmpty())
-        return {position, position};
-    const qsizetype at = qMin(cursor.column, text.size() - 1);
-    const CharClass kind = classOf(text.at(at));
-    qsizetype from = at;
-    while (from > 0 && classOf(text.at(from - 1)) == kind)
-        --from;
-    qsizetype to = at + 1;
-    while (to < text.size() && classOf(text.at(to)) == kind)
-        ++to;
-    return {lineStart + from, lineStart + to};
+    return m_model.wordAt(position);
 }
 
 std::pair<qint64, qint64> TextView::lineAt(qint64 position) const

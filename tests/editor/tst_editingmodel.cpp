@@ -39,6 +39,8 @@ private slots:
     void editing();
     void undoGrouping_data();
     void undoGrouping();
+    void wordsOfDoubleClicksAndMovesAgree_data();
+    void wordsOfDoubleClicksAndMovesAgree();
     void setPositionSnaps_data();
     void setPositionSnaps();
     void signalsAndDesiredX();
@@ -736,4 +738,44 @@ void TestEditingModel::failedEditsChangeNothing()
 }
 
 QTEST_GUILESS_MAIN(TestEditingModel)
+// A double click selects a run whose ends are where Ctrl+Left and Ctrl+Right
+// stop: from its start Ctrl+Right passes it and the blanks after it, and from
+// its end Ctrl+Left comes back to its start.
+void TestEditingModel::wordsOfDoubleClicksAndMovesAgree_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("latin-and-punctuation") << QStringLiteral("one-two, three_4  (five)");
+    QTest::newRow("cyrillic") << QStringLiteral("Привет, мир... ёлка");
+    QTest::newRow("marks") << QStringLiteral("cafe\u0301 au lait\u0300!");
+    QTest::newRow("emoji-between-letters") << QStringLiteral("ab😀cd 👍🏽 ef");
+    QTest::newRow("supplementary-letters") << QStringLiteral("𝐀𝐁𝐂 x 𠀀𠀁");
+    QTest::newRow("tabs-and-markup") << QStringLiteral("\t<a href=\"x.html\">link</a>\t");
+}
+
+void TestEditingModel::wordsOfDoubleClicksAndMovesAgree()
+{
+    QFETCH(QString, line);
+    TextBuffer buffer(line);
+    EditingModel model(buffer);
+    for (qsizetype p = 0; p < line.size(); p = Clusters::next(line, p)) {
+        const auto [from, to] = model.wordAt(p);
+        const QString where = QStringLiteral("at %1: [%2, %3)").arg(p).arg(from).arg(to);
+        QVERIFY2(from <= p && p < to, qPrintable(where));
+        const QStringView run = QStringView(line).sliced(from, to - from);
+        if (run.trimmed().isEmpty())
+            continue; // blanks: not a place the word moves stop at
+        model.setPosition(from);
+        model.move(EditingModel::Move::NextWord);
+        qint64 end = to;
+        while (end < line.size() && (line[end] == u' ' || line[end] == u'\t'))
+            ++end;
+        QVERIFY2(model.position() == end,
+                 qPrintable(where + QStringLiteral(" Ctrl+Right to %1").arg(model.position())));
+        model.setPosition(to);
+        model.move(EditingModel::Move::PreviousWord);
+        QVERIFY2(model.position() == from,
+                 qPrintable(where + QStringLiteral(" Ctrl+Left to %1").arg(model.position())));
+    }
+}
+
 #include "tst_editingmodel.moc"
