@@ -71,6 +71,8 @@ public:
 
     // First activation: opens the start document and colours it. Runs once.
     void FormActivate();
+    // Whether that has run (the start document is open, or its error told).
+    bool hasActivated() const { return m_activated; }
 
     // Document operations. Each reports its own failure in the error box
     // and returns false.

@@ -48,7 +48,10 @@ public:
         create(argument);
         m_form->show();
         m_form->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_form.get()))
+        // An error box of the start document keeps the window from being
+        // active: its activation having run is enough.
+        TForm1 *form = m_form.get();
+        if (!QTest::qWaitFor([form] { return form->isActiveWindow() || form->hasActivated(); }))
             m_form->FormActivate(); // runs once, whichever comes first
         return m_form.get();
     }

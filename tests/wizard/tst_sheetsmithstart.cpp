@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
+
 class TestSheetsmithStart : public QObject
 {
     Q_OBJECT
@@ -41,8 +43,23 @@ void TestSheetsmithStart::startsAndWritesNothing()
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     QVERIFY(process.waitForStarted(10000));
-    // Still running after start-up: the window is open, waiting for the user.
-    QVERIFY(!process.waitForFinished(3000));
+    // Started up: the preview has made its browsing data and the program
+    // catches SIGTERM (once the page starts loading, after the window is
+    // built); still running then, the window waits for the user.
+    const auto profiles = [&temp] {
+        return QDir(temp.path()).entryList({QStringLiteral("sheetsmith*")}, QDir::AllEntries | QDir::Hidden);
+    };
+    const auto catchesTerm = [&process] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((!profiles().isEmpty() && catchesTerm()) || process.state() != QProcess::Running, 20000);
     QCOMPARE(process.state(), QProcess::Running);
     process.terminate();
     if (!process.waitForFinished(10000)) {
@@ -55,8 +72,7 @@ void TestSheetsmithStart::startsAndWritesNothing()
     // The preview's browsing data is gone with the program, which ended on
     // the signal as on a close.
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(QDir(temp.path()).entryList({QStringLiteral("sheetsmith*")}, QDir::AllEntries | QDir::Hidden),
-             QStringList());
+    QCOMPARE(profiles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSheetsmithStart)
