@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run wizard test check-fast e2e test-sanitize bench fuzz format-check install uninstall clean
+.PHONY: all deps configure build run wizard test check-fast e2e test-sanitize fuzz format-check install uninstall clean
 
 all: build
 

@@ -36,16 +36,6 @@ CharWidths::CharWidths(Measure measure, qreal tabStopDistance)
 
 CharWidths::~CharWidths() = default;
 
-bool CharWidths::isZeroWidth(char32_t c)
-{
-    return Clusters::isZeroWidth(c);
-}
-
-bool CharWidths::extendsCluster(char32_t c)
-{
-    return Clusters::extendsCluster(c);
-}
-
 qint64 CharWidths::clusterAdvance(QStringView cluster) const
 {
     if (m_font) {
@@ -73,7 +63,7 @@ int CharWidths::measure(char32_t c) const
         c = ReplacementCharacter;
     if (c == u'\t')
         c = u' ';
-    if (isZeroWidth(c))
+    if (Clusters::isZeroWidth(c))
         return 0;
     return int(std::max<qint64>(0, qRound64(m_measure(c) * UnitsPerPixel)));
 }
@@ -87,7 +77,7 @@ int CharWidths::bmpEntry(char32_t c) const
     }
     int &cached = page[c % PageSize];
     if (cached < 0)
-        cached = measure(c) * 2 + int(extendsCluster(c));
+        cached = measure(c) * 2 + int(Clusters::extendsCluster(c));
     return cached;
 }
 
@@ -96,7 +86,7 @@ int CharWidths::supplementaryEntry(char32_t c) const
     const auto found = m_supplementary.constFind(c);
     if (found != m_supplementary.constEnd())
         return *found;
-    const int cached = measure(c) * 2 + int(extendsCluster(c));
+    const int cached = measure(c) * 2 + int(Clusters::extendsCluster(c));
     m_supplementary.insert(c, cached);
     return cached;
 }

@@ -69,12 +69,6 @@ public:
     // That advance when monospace, else 0.
     int monospaceAdvance() const { return m_monospace ? m_ascii[u'a'] : 0; }
 
-    // Marks and zero-width characters: no advance of their own.
-    static bool isZeroWidth(char32_t c);
-    // Kept with the character before them: 0-wide ones, spacing marks, emoji
-    // skin tone modifiers.
-    static bool extendsCluster(char32_t c);
-
     static qint64 toUnits(qreal pixels) { return qint64(pixels * UnitsPerPixel); }
     static qreal toPixels(qint64 units) { return qreal(units) / UnitsPerPixel; }
 

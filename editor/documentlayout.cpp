@@ -59,7 +59,7 @@ quint32 DocumentLayout::layOut(qsizetype line)
 {
     const QString &text = m_buffer.line(line);
     auto kept = m_kept.find(line);
-    if (kept == m_kept.end() && text.size() >= LongLine)
+    if (kept == m_kept.end() && text.size() >= KeptLayoutLength)
         kept = m_kept.emplace(line, LineLayout(m_widths, m_width)).first;
     LineLayout *layout = &m_cached;
     if (kept != m_kept.end())
@@ -265,7 +265,7 @@ DocumentLayout::RowChange DocumentLayout::apply(const TextBuffer::Change &change
         const qint64 oldCount = countOf(m_blocks[size_t(at.block)].rows[size_t(at.index)]);
         const QString &text = m_buffer.line(first);
         const auto kept = m_kept.find(first);
-        if (kept != m_kept.end() && text.size() >= LongLine / 2) {
+        if (kept != m_kept.end() && text.size() >= KeptLayoutLength / 2) {
             // Inside a long line: only the rows around the edit change.
             const qsizetype column = qsizetype(change.position - lineStart(first));
             const LineLayout::Change rows =

@@ -18,7 +18,7 @@
 // over the blocks sums lines and rows, so the first row of a line, the line of
 // a row and the total answer in O(log blocks) plus a walk inside one block.
 // Where a line wraps (its starts) is not kept for every line: a line of at
-// least LongLine characters keeps its LineLayout, updated edit by edit; a
+// least KeptLayoutLength characters keeps its LineLayout, updated edit by edit; a
 // shorter one is wrapped again when asked (a few µs), the last one asked for
 // kept at hand.
 //
@@ -40,7 +40,7 @@ class DocumentLayout
 {
 public:
     // Lines of at least this many characters keep their LineLayout.
-    static constexpr qsizetype LongLine = 4096;
+    static constexpr qsizetype KeptLayoutLength = 4096;
     static constexpr qsizetype MaxBlockLines = 512;
     static constexpr qsizetype FillBlockLines = 256;
 
@@ -63,7 +63,6 @@ public:
 
     qreal width() const { return m_width; }
     qreal rowHeight() const { return m_rowHeight; }
-    void setRowHeight(qreal height) { m_rowHeight = height; }
     // Every line estimated again for the new width; laid out when asked for.
     void setWidth(qreal width);
 

@@ -173,6 +173,9 @@ void TForm1::createActions()
     tools->setObjectName(QStringLiteral("N27"));
     add(tools, "N28", QStringLiteral("Вставить номер цвета..."), {}, &TForm1::N28Click);
     add(tools, "N29", QStringLiteral("Вставить адрес к файлу..."), {}, &TForm1::N29Click);
+#ifdef KIT_PAGE_PREVIEW
+    createPreviewAction(tools);
+#endif
 
     // "Проверить" is a command on the menu bar itself.
     QAction *check = MainMenu1->addAction(QStringLiteral("Проверить"));

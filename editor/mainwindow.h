@@ -25,6 +25,7 @@ class QToolBar;
 class EditorSurface;
 class FindBar;
 class FindController;
+class LivePreview;
 
 // The editor's main window: the document in `Editor`, the menu bar
 // `MainMenu1`, the snippet toolbar `ToolBar1`, and one handler per command.
@@ -171,6 +172,12 @@ private:
     // The find bar (mainwindow_find.cpp).
     void createFindBar();
 
+    // The page beside the text (mainwindow_preview.cpp): on and off, and
+    // the page brought up to the text a moment after typing pauses.
+    void createPreviewAction(QMenu *tools);
+    void showPreview(bool on);
+    void updatePreview();
+
     QString ProgramDir;
     // The current document: CurrentFileName and its backup copy.
     DocumentFile m_document;
@@ -210,5 +217,10 @@ private:
     // The find bar and its commands.
     QToolBar *m_findToolBar = nullptr;
     FindController *m_find = nullptr;
+    // The page preview, made when first turned on.
+    QAction *m_previewAction = nullptr;
+    LivePreview *m_preview = nullptr;
+    bool m_previewOn = false;
+    QTimer *m_previewTimer = nullptr;
     FileDialogMemory m_pathChoice;
 };

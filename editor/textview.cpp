@@ -65,7 +65,7 @@ bool needsShaping(QChar c)
     const char16_t u = c.unicode();
     if (u >= 0x0590 && !(u >= 0x2000 && u < 0x2e00))
         return true;
-    return c.isSurrogate() || CharWidths::extendsCluster(u);
+    return c.isSurrogate() || Clusters::extendsCluster(u);
 }
 
 // Ctrl+Return, Ctrl+Enter and Ctrl+Tab type nothing: they are left to the
@@ -436,7 +436,7 @@ const std::vector<TextView::ColorRun> &TextView::colorsOf(qsizetype line, qsizet
 {
     const QString &text = m_buffer.line(line);
     const qsizetype length = text.size();
-    const bool partial = m_colorContext >= 0 && length >= LongLine;
+    const bool partial = m_colorContext >= 0 && length >= PartlyColoredLength;
     auto found = m_colors.find(line);
     if (found != m_colors.end()) {
         const LineColors &colors = found->second;

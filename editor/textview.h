@@ -55,7 +55,7 @@ public:
 
     // Lines at least this long are coloured a part at a time when the
     // colouring allows it.
-    static constexpr qsizetype LongLine = 16384;
+    static constexpr qsizetype PartlyColoredLength = 16384;
     // The space left of the text, and right of the widest row, in pixels.
     static constexpr int LeftMargin = 4;
 
@@ -116,7 +116,6 @@ public:
     qsizetype undoCount() const { return m_model.undoCount(); }
     // How many events ran out of memory so far (each was told by outOfMemory()).
     qint64 outOfMemoryCount() const { return m_outOfMemoryCount; }
-    bool isRedoAvailable() const { return m_model.canRedo(); }
     void copy() const;
     void cut();
     void paste();

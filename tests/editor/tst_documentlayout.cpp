@@ -247,7 +247,7 @@ void TestDocumentLayout::setWidth()
     QStringList text;
     for (int i = 0; i < 40; ++i)
         text.append(words(random.bounded(60), random));
-    text.append(words(DocumentLayout::LongLine + 500, random));
+    text.append(words(DocumentLayout::KeptLayoutLength + 500, random));
     const TextBuffer buffer(text.join(QLatin1Char('\n')));
     DocumentLayout layout(buffer, fixedWidths(), 20, 1);
     layout.layoutAll();

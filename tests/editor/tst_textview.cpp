@@ -847,7 +847,7 @@ void tst_TextView::colorRunsPainted_data()
     QTest::addColumn<int>("prefix"); // characters before the text shown
 
     QTest::newRow("whole-lines") << qsizetype(-1) << 0;
-    QTest::newRow("part-of-long-line") << qsizetype(10) << int(TextView::LongLine) * 2;
+    QTest::newRow("part-of-long-line") << qsizetype(10) << int(TextView::PartlyColoredLength) * 2;
 }
 
 void tst_TextView::clicksFollowShapedGlyphs_data()

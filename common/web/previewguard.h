@@ -13,11 +13,12 @@ class QWebEngineProfile;
 // Every request of a guarded profile's pages passes through the guard, and
 // it lets through nothing but regular files inside the folder or its
 // subfolders, named by file: URLs: the page, style.css (which the sample
-// page's script reads), images and style sheets beside them. A name is
-// resolved before it is compared ("..", symbolic links), so a link that
-// leads out of the folder is refused and one within it is not. Everything
-// else is blocked: other files, directory listings, http(s) and WebSockets
-// (loopback included) and every other scheme. Local pages are also held to
+// page's script reads), images and style sheets beside them, and data: URLs
+// (a page given as text), which carry their content and reach nothing. A
+// name is resolved before it is compared ("..", symbolic links), so a link
+// that leads out of the folder is refused and one within it is not.
+// Everything else is blocked: other files, directory listings, http(s) and
+// WebSockets (loopback included) and every other scheme. Local pages are also held to
 // the cross-origin rules for remote content.
 //
 // WebRTC and WebTransport open their connections without a request that

@@ -36,6 +36,10 @@ bool PreviewGuard::allows(const QUrl &url) const
 
 void PreviewGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    // A page given as text (setHtml) comes as a data: URL, which carries
+    // its content and reaches nothing.
+    if (info.requestUrl().scheme() == QLatin1String("data"))
+        return;
     if (!allows(info.requestUrl()))
         info.block(true);
 }

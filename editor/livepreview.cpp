@@ -1,0 +1,170 @@
+#include "livepreview.h"
+
+#include "browsingdata.h"
+#include "previewguard.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+// How long a page may take to load before the pane says it does not answer.
+constexpr int kAnswerMs = 3000;
+
+// Links clicked go out to the caller; the page itself never navigates away.
+class PreviewPage : public QWebEnginePage
+{
+public:
+    PreviewPage(QWebEngineProfile *profile, LivePreview *preview) : QWebEnginePage(profile, preview), m_preview(preview)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (type == NavigationTypeLinkClicked) {
+            emit m_preview->linkClicked(url);
+            return false;
+        }
+        return !isMainFrame || type == NavigationTypeTyped || type == NavigationTypeReload
+            || type == NavigationTypeOther;
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    LivePreview *m_preview;
+};
+
+} // namespace
+
+LivePreview::LivePreview(QWidget *parent)
+    : QWidget(parent), m_view(new QWebEngineView(this)), m_message(new QLabel(this)), m_answerTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("LivePreview"));
+    const QString storage = BrowsingData::newDirectory();
+    if (storage.isEmpty()) {
+        m_profile = new QWebEngineProfile(); // off the record
+    } else {
+        m_profile = new QWebEngineProfile(QStringLiteral("tagwright-preview"));
+        m_profile->setPersistentStoragePath(storage + QLatin1String("/storage"));
+        m_profile->setCachePath(storage + QLatin1String("/cache"));
+        m_profile->setDownloadPath(storage);
+        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        connect(m_view, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
+                Qt::SingleShotConnection);
+    }
+    m_profile->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    m_view->setPage(new PreviewPage(m_profile, this));
+    m_view->setFocusPolicy(Qt::NoFocus);
+
+    m_message->setObjectName(QStringLiteral("PreviewMessage"));
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setMargin(8);
+    m_message->hide();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_message);
+    layout->addWidget(m_view, 1);
+
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(kAnswerMs);
+    connect(m_answerTimer, &QTimer::timeout, this, [this] {
+        // The next text goes to the page without waiting for it.
+        m_loading = false;
+        m_hung = true;
+        setMessage(QStringLiteral("Страница не отвечает (возможно, её скрипт зациклился). Просмотр обновится, когда "
+                                  "она освободится."));
+    });
+    connect(m_view, &QWebEngineView::loadFinished, this, [this](bool) {
+        m_answerTimer->stop();
+        m_loading = false;
+        m_hung = false;
+        if (m_message->text().startsWith(QStringLiteral("Страница не отвечает")))
+            setMessage(QString());
+        m_view->page()->runJavaScript(QStringLiteral("window.scrollTo(%1, %2);").arg(m_scroll.x()).arg(m_scroll.y()),
+                                      [this](const QVariant &) { emit pageShown(); });
+        if (m_pending)
+            load();
+    });
+    connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                m_loading = false;
+                m_answerTimer->stop();
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    setMessage(QStringLiteral("Страницу не удалось показать: процесс просмотра завершился аварийно. "
+                                              "Просмотр обновится при следующем изменении текста."));
+            });
+}
+
+LivePreview::~LivePreview()
+{
+    // A page goes before its profile.
+    delete m_view->page();
+    delete m_profile;
+}
+
+void LivePreview::showPage(const QString &html, const QString &folder)
+{
+    if (html.size() > MaxLength) {
+        m_pending = false;
+        m_html.clear();
+        setMessage(QStringLiteral("Документ больше 2 МБ: просмотр страницы выключен для него."));
+        m_view->setHtml(QString());
+        return;
+    }
+    if (folder != m_folder) {
+        m_folder = folder;
+        PreviewGuard::protect(m_profile, folder);
+    }
+    m_html = html;
+    m_pending = true;
+    if (!m_loading)
+        load();
+}
+
+void LivePreview::load()
+{
+    m_pending = false;
+    m_loading = true;
+    if (m_message->text().startsWith(QStringLiteral("Документ больше"))
+        || m_message->text().startsWith(QStringLiteral("Страницу не удалось")))
+        setMessage(QString());
+    const QString html = m_html;
+    const QUrl base = QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("index.html")));
+    m_answerTimer->start();
+    if (m_hung) {
+        // A page that does not answer would not tell its scroll position.
+        m_view->setHtml(html, base);
+        return;
+    }
+    // The scroll position of the page shown, to go back to once the new one
+    // is loaded; asked first, loaded at its answer.
+    m_view->page()->runJavaScript(QStringLiteral("[window.scrollX, window.scrollY]"),
+                                  [this, html, base](const QVariant &answer) {
+                                      const QVariantList xy = answer.toList();
+                                      if (xy.size() == 2)
+                                          m_scroll = QPointF(xy[0].toReal(), xy[1].toReal());
+                                      m_view->setHtml(html, base);
+                                  });
+}
+
+QString LivePreview::message() const
+{
+    return m_message->isHidden() ? QString() : m_message->text();
+}
+
+void LivePreview::setMessage(const QString &text)
+{
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
+}
