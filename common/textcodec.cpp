@@ -60,14 +60,20 @@ bool Cp1251::append(QStringView text, QByteArray *out, qsizetype *badIndex)
     const char16_t *src = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        // ASCII eight characters at a time: one test, then a plain copy.
+        // Eight characters at a time while they are ASCII or the Russian
+        // alphabet's А..я (bytes C0..FF, one subtraction away): one test,
+        // then a plain conversion.
         if (i + 8 <= n) {
-            char16_t any = 0;
-            for (int k = 0; k < 8; ++k)
-                any |= src[i + k];
-            if (any < 0x80) {
-                for (int k = 0; k < 8; ++k)
-                    dst[i + k] = static_cast<char>(src[i + k]);
+            bool plain = true;
+            for (int k = 0; k < 8; ++k) {
+                const char16_t c = src[i + k];
+                plain &= c < 0x80 || char16_t(c - 0x0410) < 0x40;
+            }
+            if (plain) {
+                for (int k = 0; k < 8; ++k) {
+                    const char16_t c = src[i + k];
+                    dst[i + k] = static_cast<char>(c < 0x80 ? c : c - (0x0410 - 0xC0));
+                }
                 i += 7;
                 continue;
             }
