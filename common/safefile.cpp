@@ -961,10 +961,20 @@ SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &co
             fileCode = errno;
         });
     }
+    // Joined however this function is left (running out of memory included).
+    struct Joiner {
+        std::thread &thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{fileSync};
     Plan copy;
     if (!copyPath.isEmpty())
         copyFrom(&file, size, copyPath, path, &copy);
-    fileSync.join();
+    if (fileSync.joinable())
+        fileSync.join();
     if (!fileSynced)
         return {file.fail(writeError(fileCode)), {}};
     const int fd = std::exchange(file.fd, -1);
