@@ -237,6 +237,10 @@ void TestTextFiles::piecesEncodeAsTheWhole_data()
     QTest::newRow("long-runs-as-given-1251") << longRuns(encodable) << asGiven << TextEncoding::Windows1251;
     QTest::newRow("long-runs-utf8") << longRuns(encodable + QStringList{QStringLiteral("\U0001F600")}) << crlf
                                     << TextEncoding::Utf8;
+    // Eight at a time only while every one is ASCII or А..я: Џ and џ sit
+    // just outside that range, in blocks of letters.
+    QTest::newRow("letters-edges-1251") << QStringLiteral("абвгдежзАБВГДЕЖЗ\u040Fабвгдеж\u045Fяяяяяяя\u007F\u0410ЯЁё")
+                                        << crlf << TextEncoding::Windows1251;
     QTest::newRow("long-run-unencodable-1251")
         << QString(21, QLatin1Char('o')) + QStringLiteral("\u4e2d") << crlf << TextEncoding::Windows1251;
     QTest::newRow("long-run-lone-low-utf8")
