@@ -43,9 +43,9 @@ QString head(const Pieces &text, qsizetype length);
 bool encode(const Pieces &text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error);
 bool encode(QStringView text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error);
 
-// As encode(), handing the bytes to `put` in pieces of up to about a
-// megabyte as they are made, from one buffer sized once: a long document's
-// bytes are never held whole. On a refused character *error is set and
+// As encode(), handing the bytes to `put` in pieces of a megabyte or a
+// little more as they are made, from one buffer used again for each: a long
+// document's bytes are never held whole. On a refused character *error is set and
 // false returned; the pieces already handed over are then not the text's.
 bool encode(const Pieces &text, Lines lines, TextEncoding encoding, const SafeFile::Put &put, QString *error);
 

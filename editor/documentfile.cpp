@@ -132,9 +132,9 @@ SafeFile::Error DocumentFile::save(const QString &name, const TextFile::Pieces &
     if (leavesUnreadFileAlone(name))
         return {};
     const TextEncoding encoding = encodingFor(text);
-    // The bytes are made a piece at a time and go to the file and its backup
-    // copy as they are made; what the document needs to know of them is
-    // taken on the way.
+    // The bytes are made a piece at a time and written to the file as they
+    // are made (the backup copy is then made from the file); what the
+    // document needs to know of them is taken on the way.
     QString message;
     KnownFile::Hash hash;
     bool ascii = true;
