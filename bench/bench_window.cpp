@@ -1,8 +1,8 @@
 // The editor window on big files, with the benchmarks' config.ini of 100
 // words: opening a file until it is painted and coloured (time and peak
 // memory), one keystroke in 20 MB of ordinary lines, and a keystroke then
-// Save (with the backup copy) in a line of 10 MB. Wall time of the GUI
-// thread, which does all of this work; medians.
+// Save (with the backup copy) in a line of 10 MB and in the lines. Wall time
+// of the GUI thread, which does all of this work; medians.
 // Run from a Release build: build-rel/bench/bench_window [megabytes] [rounds]
 // (default 20 MB of lines, 3 rounds of opening).
 
@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -54,6 +55,14 @@ bool writeLines(const QString &path, qint64 bytes)
 double msSince(const QElapsedTimer &clock)
 {
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// CPU time of the whole process, every thread, in ms.
+double processCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // The window in a program directory of its own, with the words.
@@ -157,6 +166,31 @@ int main(int argc, char *argv[])
     view->ensureCaretVisible();
     QCoreApplication::processEvents();
     std::printf("2. one keystroke in the middle, until painted: median %.3f ms\n", keystrokeMs(view, 100));
+
+    // 4. One keystroke in the middle, then Save until the document and its
+    // backup copy are durable; the CPU time of the Save (all threads) and
+    // its peak memory above the window before it.
+    {
+        std::vector<double> walls, cpus, peaks;
+        for (int round = 0; round < qMax(rounds, 5); ++round) {
+            BenchText::resetPeak();
+            const qint64 beforeKb = ProcStatus::kb("VmRSS:");
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClick(view, round % 2 ? Qt::Key_Backspace : Qt::Key_X);
+            QCoreApplication::processEvents();
+            const double cpu = processCpuMs();
+            form->N4Click();
+            QCoreApplication::processEvents();
+            walls.push_back(msSince(clock));
+            cpus.push_back(processCpuMs() - cpu);
+            peaks.push_back((ProcStatus::kb("VmHWM:") - beforeKb) * 1024.0 / size);
+        }
+        std::printf("4. one keystroke in the middle of %lld MB of lines, then Save: median %.0f ms until durable; "
+                    "CPU of the Save %.0f ms; peak above the window %.2f bytes per byte (medians of %zu)\n",
+                    megabytes, BenchText::median(walls), BenchText::median(cpus), BenchText::median(peaks),
+                    walls.size());
+    }
 
     // 3. A line of 10 MB after a declaration of UTF-8: a keystroke at its
     // end, then Save.

@@ -2,6 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtAlgorithms>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Text split into lines at every CR LF, lone CR and lone LF. U+2028 (line
 // separator) and U+2029 (paragraph separator) are characters like any other:
@@ -48,10 +53,21 @@ inline bool endsLine(char16_t c)
 }
 
 // The index of the first character from `from` on that may end a line, or
-// the end: eight characters at a time while none of them does.
+// the end: eight characters at a time while none of them does (one vector
+// compare with CR and LF where the processor has SSE2).
 inline qsizetype nextLineEnd(const char16_t *chars, qsizetype from, qsizetype size)
 {
     qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (mask != 0)
+            return i + qCountTrailingZeroBits(uint(mask)) / 2;
+    }
+#else
     while (i + 8 <= size) {
         bool ends = false;
         for (int k = 0; k < 8; ++k)
@@ -60,6 +76,7 @@ inline qsizetype nextLineEnd(const char16_t *chars, qsizetype from, qsizetype si
             break;
         i += 8;
     }
+#endif
     while (i < size && !endsLine(chars[i]))
         ++i;
     return i;

@@ -18,15 +18,24 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 SafeFile::WriteFunction g_write = nullptr;
+SafeFile::CopyFunction g_copy = nullptr;
 
 ssize_t doWrite(int fd, const void *buf, size_t count)
 {
     return g_write ? g_write(fd, buf, count) : ::write(fd, buf, count);
+}
+
+ssize_t doCopy(int from, off_t *fromOffset, int to, off_t *toOffset, size_t count)
+{
+    return g_copy ? g_copy(from, fromOffset, to, toOffset, count)
+                  : ::copy_file_range(from, fromOffset, to, toOffset, count, 0);
 }
 
 QString systemText(int code)
@@ -240,18 +249,23 @@ void removeStaleTemps(int dirFd, const QByteArray &name)
 namespace TempGuard {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// A document and its backup copy are written at once.
+constexpr int kSlots = 2;
 
-volatile sig_atomic_t g_armed = 0;
-volatile sig_atomic_t g_dirFd = -1;
-char g_name[NAME_MAX + 1];
+volatile sig_atomic_t g_armed[kSlots] = {};
+volatile sig_atomic_t g_dirFd[kSlots] = {-1, -1};
+char g_name[kSlots][NAME_MAX + 1];
+int g_inUse = 0; // slots armed; the handlers are ours while it is not 0
 struct sigaction g_previous[std::size(kSignals)];
 bool g_replaced[std::size(kSignals)];
 
 void onTerminate(int sig)
 {
     const int savedErrno = errno;
-    if (g_armed)
-        ::unlinkat(g_dirFd, g_name, 0);
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (g_armed[slot])
+            ::unlinkat(g_dirFd[slot], g_name[slot], 0);
+    }
     // Delivered with the default action once this handler returns.
     ::signal(sig, SIG_DFL);
     ::raise(sig);
@@ -278,12 +292,20 @@ private:
     sigset_t m_old;
 };
 
-// Call with the signals blocked.
-void arm(int dirFd, const QByteArray &name)
+// Call with the signals blocked. Returns the slot that holds the name, or
+// -1 when all are taken (the file is then left behind by a signal).
+int arm(int dirFd, const QByteArray &name)
 {
-    std::memcpy(g_name, name.constData(), size_t(name.size()) + 1);
-    g_dirFd = dirFd;
-    g_armed = 1;
+    int slot = 0;
+    while (slot < kSlots && g_armed[slot])
+        ++slot;
+    if (slot == kSlots)
+        return -1;
+    std::memcpy(g_name[slot], name.constData(), size_t(name.size()) + 1);
+    g_dirFd[slot] = dirFd;
+    g_armed[slot] = 1;
+    if (g_inUse++ > 0)
+        return slot;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
         g_replaced[i] = false;
         if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0 || (g_previous[i].sa_flags & SA_SIGINFO)
@@ -295,12 +317,17 @@ void arm(int dirFd, const QByteArray &name)
         sigemptyset(&action.sa_mask);
         g_replaced[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
     }
+    return slot;
 }
 
 // Call with the signals blocked.
-void disarm()
+void disarm(int slot)
 {
-    g_armed = 0;
+    if (slot < 0)
+        return;
+    g_armed[slot] = 0;
+    if (--g_inUse > 0)
+        return;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
         if (g_replaced[i])
             ::sigaction(kSignals[i], &g_previous[i], nullptr);
@@ -311,9 +338,9 @@ void disarm()
 } // namespace TempGuard
 
 // A new, empty temporary file for `name` in the directory, mode 0600, locked
-// against removal as stale while we write it. Returns its descriptor or -1
-// with errno set.
-int createTemp(int dirFd, const QByteArray &name, QByteArray *tempName)
+// against removal as stale while we write it, its name in the signal
+// guard's *slot. Returns its descriptor or -1 with errno set.
+int createTemp(int dirFd, const QByteArray &name, QByteArray *tempName, int *slot)
 {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const QByteArray prefix = '.' + tempStem(name) + kTempTag;
@@ -328,7 +355,7 @@ int createTemp(int dirFd, const QByteArray &name, QByteArray *tempName)
                 continue;
             return -1;
         }
-        TempGuard::arm(dirFd, candidate);
+        *slot = TempGuard::arm(dirFd, candidate);
         ::flock(fd, LOCK_EX | LOCK_NB);
         *tempName = candidate;
         return fd;
@@ -337,11 +364,11 @@ int createTemp(int dirFd, const QByteArray &name, QByteArray *tempName)
     return -1;
 }
 
-void discardTemp(int dirFd, const QByteArray &tempName)
+void discardTemp(int dirFd, const QByteArray &tempName, int slot)
 {
     TempGuard::Blocked blocked;
     ::unlinkat(dirFd, tempName.constData(), 0);
-    TempGuard::disarm();
+    TempGuard::disarm(slot);
 }
 
 // --- writing -----------------------------------------------------------------
@@ -483,130 +510,307 @@ struct Looks {
     bool mustKeepOwner = false; // replacing someone's file: fail over to writing in place
 };
 
-SafeFile::Error writeFile(const QString &path, const QByteArray &data, Target how, const QString &modeOf)
+// A file about to be written: which way, and for a replacement the
+// temporary file that takes the bytes until it is renamed over the name.
+struct Plan {
+    enum Route {
+        Failed, // error says why
+        Device, // written into: a pipe or a device
+        InPlace, // written over: the file's inode is kept
+        Replace, // a temporary file, fd, is renamed over the name
+    };
+    Route route = Failed;
+    SafeFile::Error error;
+    QString path;
+    QByteArray target; // the name the links lead to
+    QByteArray name; // its last part, in dirFd
+    int dirFd = -1;
+    int fd = -1;
+    QByteArray tempName;
+    int slot = -1; // of the signal guard
+
+    Plan() = default;
+    Plan(const Plan &) = delete;
+    Plan &operator=(const Plan &) = delete;
+    ~Plan()
+    {
+        discard();
+        if (dirFd >= 0)
+            ::close(dirFd);
+    }
+    // Gives up the temporary file, if any.
+    void discard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!tempName.isEmpty())
+            discardTemp(dirFd, tempName, slot);
+        tempName.clear();
+    }
+    SafeFile::Error fail(SafeFile::Error e)
+    {
+        route = Failed;
+        error = std::move(e);
+        discard();
+        return error;
+    }
+};
+
+// Decides how the file at `path` is written and, for a replacement, makes
+// its temporary file with the looks it is to have: those of the file it
+// replaces, of `like` when given, or else of the file `modeOf`.
+void plan(const QString &path, Target how, const QString &modeOf, const struct stat *like, Plan *p)
 {
-    if (path.isEmpty())
-        return createError(path, ENOENT);
-    if (undecodable(path) || undecodable(modeOf))
-        return createError(path, EILSEQ);
-    QByteArray target = QFile::encodeName(path);
+    p->path = path;
+    if (path.isEmpty()) {
+        p->error = createError(path, ENOENT);
+        return;
+    }
+    if (undecodable(path) || undecodable(modeOf)) {
+        p->error = createError(path, EILSEQ);
+        return;
+    }
+    p->target = QFile::encodeName(path);
     if (how == Target::FollowLinks) {
-        if (const int code = followLinks(&target))
-            return createError(path, code);
+        if (const int code = followLinks(&p->target)) {
+            p->error = createError(path, code);
+            return;
+        }
     }
 
     struct stat st {
     };
     const bool exists =
-        (how == Target::FollowLinks ? ::stat(target.constData(), &st) : ::lstat(target.constData(), &st)) == 0;
+        (how == Target::FollowLinks ? ::stat(p->target.constData(), &st) : ::lstat(p->target.constData(), &st)) == 0;
     Looks looks;
     looks.mode = 0666 & ~currentUmask();
     if (exists) {
-        if (S_ISDIR(st.st_mode))
-            return createError(path, EISDIR);
+        if (S_ISDIR(st.st_mode)) {
+            p->error = createError(path, EISDIR);
+            return;
+        }
         if (how == Target::FollowLinks) {
             // A device or a pipe has no content to keep and must not be
             // replaced by a regular file: write into it.
-            if (!S_ISREG(st.st_mode))
-                return writeIntoDevice(path, target, data);
+            if (!S_ISREG(st.st_mode)) {
+                p->route = Plan::Device;
+                return;
+            }
             // A read-only file stays read-only, for root too.
-            if (::access(target.constData(), W_OK) != 0)
-                return createError(path, errno);
-            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-                return createError(path, EACCES);
+            if (::access(p->target.constData(), W_OK) != 0) {
+                p->error = createError(path, errno);
+                return;
+            }
+            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+                p->error = createError(path, EACCES);
+                return;
+            }
             looks = {mode_t(st.st_mode & 07777), st.st_uid, st.st_gid, true};
         }
     }
-    if (how == Target::OwnFile && !modeOf.isEmpty()) {
-        struct stat like {
+    if (how == Target::OwnFile && (like || !modeOf.isEmpty())) {
+        struct stat of {
         };
-        if (::stat(QFile::encodeName(modeOf).constData(), &like) == 0)
-            looks = {mode_t(like.st_mode & 0777), uid_t(-1), like.st_gid, false};
+        if (like)
+            of = *like;
+        if (like || ::stat(QFile::encodeName(modeOf).constData(), &of) == 0)
+            looks = {mode_t(of.st_mode & 0777), uid_t(-1), of.st_gid, false};
         else
             looks = {0600, uid_t(-1), gid_t(-1), false};
     }
 
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray dirName = slash < 0 ? QByteArray(".") : target.left(slash + 1);
-    const QByteArray name = target.mid(slash + 1);
-    if (name.isEmpty())
-        return createError(path, EISDIR);
+    const qsizetype slash = p->target.lastIndexOf('/');
+    const QByteArray dirName = slash < 0 ? QByteArray(".") : p->target.left(slash + 1);
+    p->name = p->target.mid(slash + 1);
+    if (p->name.isEmpty()) {
+        p->error = createError(path, EISDIR);
+        return;
+    }
     // Without read permission on the directory the file can still be made
     // through a path descriptor; only the syncing and tidying are left out.
-    int dirFd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0 && errno == EACCES)
-        dirFd = ::open(dirName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return createError(path, errno);
-    struct DirCloser {
-        int fd;
-        ~DirCloser() { ::close(fd); }
-    } dirCloser{dirFd};
-    const auto inPlace = [&] {
-        const SafeFile::Error e = writeIntoExisting(path, target, data);
-        if (!e.failed())
-            removeStaleTemps(dirFd, name);
-        return e;
-    };
+    p->dirFd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (p->dirFd < 0 && errno == EACCES)
+        p->dirFd = ::open(dirName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (p->dirFd < 0) {
+        p->error = createError(path, errno);
+        return;
+    }
     // Renaming a new file over one name would leave the other names with
     // the old content.
-    if (how == Target::FollowLinks && exists && st.st_nlink > 1)
-        return inPlace();
+    if (how == Target::FollowLinks && exists && st.st_nlink > 1) {
+        p->route = Plan::InPlace;
+        return;
+    }
 
-    QByteArray tempName;
-    const int fd = createTemp(dirFd, name, &tempName);
-    if (fd < 0) {
+    p->fd = createTemp(p->dirFd, p->name, &p->tempName, &p->slot);
+    if (p->fd < 0) {
         // A directory that refuses new files may still hold a file the user
         // may write: that file is written over in place, its room reserved
         // first, as a file with several names is.
         const int code = errno;
         if (how == Target::FollowLinks && exists && (code == EACCES || code == EPERM))
-            return inPlace();
-        return createError(path, code);
+            p->route = Plan::InPlace;
+        else
+            p->error = createError(path, code);
+        return;
     }
 
     struct stat made {
     };
-    ::fstat(fd, &made);
+    ::fstat(p->fd, &made);
     const uid_t uid = looks.uid == uid_t(-1) || looks.uid == made.st_uid ? uid_t(-1) : looks.uid;
     const gid_t gid = looks.gid == gid_t(-1) || looks.gid == made.st_gid ? gid_t(-1) : looks.gid;
     mode_t mode = looks.mode;
-    if ((uid != uid_t(-1) || gid != gid_t(-1)) && ::fchown(fd, uid, gid) != 0) {
+    if ((uid != uid_t(-1) || gid != gid_t(-1)) && ::fchown(p->fd, uid, gid) != 0) {
         if (looks.mustKeepOwner) {
             // A new file would change hands: write the old one instead.
-            ::close(fd);
-            discardTemp(dirFd, tempName);
-            return inPlace();
+            p->discard();
+            p->route = Plan::InPlace;
+            return;
         }
         mode &= ~mode_t(0070); // the group bits would apply to another group
     }
-    ::fchmod(fd, mode);
+    ::fchmod(p->fd, mode);
+    p->route = Plan::Replace;
+}
 
+// Writes the whole of `data` the way the plan says.
+SafeFile::Error writePlanned(Plan *p, const QByteArray &data)
+{
+    switch (p->route) {
+    case Plan::Failed:
+        return p->error;
+    case Plan::Device:
+        return writeIntoDevice(p->path, p->target, data);
+    case Plan::InPlace: {
+        const SafeFile::Error e = writeIntoExisting(p->path, p->target, data);
+        if (!e.failed())
+            removeStaleTemps(p->dirFd, p->name);
+        return e;
+    }
+    case Plan::Replace:
+        break;
+    }
     int code = 0;
-    if (!writeAll(fd, data.constData(), data.size(), &code) || ::fsync(fd) != 0) {
-        if (code == 0)
-            code = errno;
-        ::close(fd);
-        discardTemp(dirFd, tempName);
-        return writeError(code);
+    if (!writeAll(p->fd, data.constData(), data.size(), &code))
+        return p->fail(writeError(code));
+    return {};
+}
+
+// Sets the disk to work on bytes just written, so that the sync at the end
+// finds less left to do. Only a hint: a failure shows in the sync.
+void startWriteback(int fd, off_t offset, qsizetype size)
+{
+    (void)::sync_file_range(fd, offset, off_t(size), SYNC_FILE_RANGE_WRITE);
+}
+
+bool sameFile(int fd, int other)
+{
+    struct stat a {
+    };
+    struct stat b {
+    };
+    return ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The written temporary file made durable and closed.
+bool syncTemp(Plan *p, int *code)
+{
+    const bool synced = ::fsync(p->fd) == 0;
+    if (!synced)
+        *code = errno;
+    const int fd = std::exchange(p->fd, -1);
+    if (::close(fd) != 0 && synced) {
+        *code = errno;
+        return false;
     }
-    if (::close(fd) != 0) {
-        code = errno;
-        discardTemp(dirFd, tempName);
-        return writeError(code);
+    return synced;
+}
+
+// Renames the synced temporary file over the name.
+SafeFile::Error commitTemp(Plan *p)
+{
+    TempGuard::Blocked blocked;
+    if (::renameat(p->dirFd, p->tempName.constData(), p->dirFd, p->name.constData()) != 0) {
+        const int code = errno;
+        ::unlinkat(p->dirFd, p->tempName.constData(), 0);
+        TempGuard::disarm(p->slot);
+        p->tempName.clear();
+        return p->fail(createError(p->path, code));
     }
-    {
-        TempGuard::Blocked blocked;
-        if (::renameat(dirFd, tempName.constData(), dirFd, name.constData()) != 0) {
-            code = errno;
-            ::unlinkat(dirFd, tempName.constData(), 0);
-            TempGuard::disarm();
-            return createError(path, code);
+    TempGuard::disarm(p->slot);
+    p->tempName.clear();
+    return {};
+}
+
+// Copies `size` bytes from the start of `from` to the end of `to` within
+// the kernel, in pieces of kWritePiece as writeAll() writes them; where the
+// file systems cannot, through memory.
+bool copyAll(int from, int to, off_t size, int *code)
+{
+    off_t in = 0;
+    off_t out = 0;
+    while (in < size) {
+        const size_t piece = size_t(std::min<off_t>(size - in, off_t(SafeFile::kWritePiece)));
+        const ssize_t n = doCopy(from, &in, to, &out, piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && in == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            break;
+        if (n <= 0) {
+            *code = n < 0 ? errno : EIO;
+            return false;
         }
-        TempGuard::disarm();
     }
-    ::fsync(dirFd);
-    removeStaleTemps(dirFd, name);
+    if (in == size)
+        return true;
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    for (; in < size;) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(std::min<off_t>(size - in, buffer.size())), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *code = n < 0 ? errno : EIO;
+            return false;
+        }
+        if (!writeAll(to, buffer.constData(), n, code))
+            return false;
+        in += n;
+    }
+    return true;
+}
+
+// The copy of the written temporary file of `file` (its first `size`
+// bytes) as the file `copyPath` of our own would be written by writeOwn(),
+// made durable and closed; *copy holds its temporary file, or the failure.
+void copyFrom(const Plan *file, off_t size, const QString &copyPath, const QString &path, Plan *copy)
+{
+    // The copy looks as the file will: its temporary file is that file.
+    struct stat like {
+    };
+    ::fstat(file->fd, &like);
+    plan(copyPath, Target::OwnFile, path, &like, copy);
+    if (copy->route != Plan::Replace)
+        return;
+    int code = 0;
+    if (!copyAll(file->fd, copy->fd, size, &code) || !syncTemp(copy, &code))
+        copy->fail(writeError(code));
+}
+
+SafeFile::Error writeFile(const QString &path, const QByteArray &data, Target how, const QString &modeOf)
+{
+    Plan p;
+    plan(path, how, modeOf, nullptr, &p);
+    if (const SafeFile::Error e = writePlanned(&p, data); e.failed() || p.route != Plan::Replace)
+        return e;
+    int code = 0;
+    if (!syncTemp(&p, &code))
+        return p.fail(writeError(code));
+    if (const SafeFile::Error e = commitTemp(&p); e.failed())
+        return e;
+    ::fsync(p.dirFd);
+    removeStaleTemps(p.dirFd, p.name);
     return {};
 }
 
@@ -702,4 +906,90 @@ bool SafeFile::remove(const QString &path)
 void SafeFile::setWriteFunctionForTesting(WriteFunction fn)
 {
     g_write = fn;
+}
+
+void SafeFile::setCopyFunctionForTesting(CopyFunction fn)
+{
+    g_copy = fn;
+}
+
+SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &copyPath, const Producer &produce)
+{
+    const Error refused{Error::Encode, 0, QString()};
+    Plan file;
+    plan(path, Target::FollowLinks, QString(), nullptr, &file);
+    if (file.route != Plan::Replace) {
+        // A device, a file written over in place, or no way at all: the
+        // bytes whole first, as write() takes them; a refused character is
+        // told before anything about the file.
+        QByteArray bytes;
+        if (!produce([&bytes](QByteArrayView piece) { bytes.append(piece); }))
+            return {refused, {}};
+        Written written{writePlanned(&file, bytes), {}};
+        if (!written.file.failed() && !copyPath.isEmpty())
+            written.copy = writeOwn(copyPath, bytes, path);
+        return written;
+    }
+
+    // Each piece goes to the file as it is made, and the disk is set to
+    // work on it while the next is made. Once the file has failed the rest
+    // is still made, for a refused character to be told first.
+    int code = 0;
+    off_t size = 0;
+    const auto put = [&](QByteArrayView piece) {
+        if (code != 0)
+            return;
+        if (writeAll(file.fd, piece.data(), piece.size(), &code))
+            startWriteback(file.fd, size, piece.size());
+        size += off_t(piece.size());
+    };
+    if (!produce(put))
+        return {refused, {}};
+    if (code != 0)
+        return {file.fail(writeError(code)), {}};
+
+    // The file is synced on a thread of its own (started with the
+    // termination signals blocked, so that they stay this thread's) while
+    // the copy is made from it and synced here.
+    bool fileSynced = false;
+    int fileCode = 0;
+    std::thread fileSync;
+    {
+        TempGuard::Blocked blocked;
+        fileSync = std::thread([&] {
+            fileSynced = ::fsync(file.fd) == 0;
+            fileCode = errno;
+        });
+    }
+    // Joined however this function is left (running out of memory included).
+    struct Joiner {
+        std::thread &thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{fileSync};
+    Plan copy;
+    if (!copyPath.isEmpty())
+        copyFrom(&file, size, copyPath, path, &copy);
+    if (fileSync.joinable())
+        fileSync.join();
+    if (!fileSynced)
+        return {file.fail(writeError(fileCode)), {}};
+    const int fd = std::exchange(file.fd, -1);
+    if (::close(fd) != 0)
+        return {file.fail(writeError(errno)), {}};
+    if (const Error e = commitTemp(&file); e.failed())
+        return {e, {}};
+    Written written;
+    if (!copyPath.isEmpty())
+        written.copy = copy.route == Plan::Replace ? commitTemp(&copy) : copy.error;
+    ::fsync(file.dirFd);
+    if (copy.route == Plan::Replace && !sameFile(file.dirFd, copy.dirFd))
+        ::fsync(copy.dirFd);
+    removeStaleTemps(file.dirFd, file.name);
+    if (copy.route == Plan::Replace)
+        removeStaleTemps(copy.dirFd, copy.name);
+    return written;
 }

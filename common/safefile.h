@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <sys/types.h>
 
 // Reading and safely replacing the user's files.
@@ -84,6 +86,28 @@ constexpr qsizetype kWritePiece = 8 * 1024 * 1024;
 // Fails as write() does.
 Error writeOwn(const QString &path, const QByteArray &data, const QString &modeOf);
 
+// Bytes handed over as they are made: the producer calls `put` with each
+// piece, in order, and returns false when it gives up (a refused
+// character).
+using Put = std::function<void(QByteArrayView piece)>;
+using Producer = std::function<bool(const Put &put)>;
+
+struct Written {
+    Error file;
+    Error copy;
+};
+
+// Writes the bytes `produce` makes to `path` as write() does and, unless
+// `copyPath` is empty, to `copyPath` as writeOwn(copyPath, bytes, path) would
+// once the file is written: the copy is replaced only after the file, and a
+// failure of the copy leaves the file written. The bytes are made once, in
+// pieces, each written as it comes; the copy's temporary file is made from
+// the file's by the kernel (copy_file_range) while the file is synced (a
+// device or a file written over in place takes the bytes whole, as write()
+// does). A producer that gives up fails with kind Encode and no message,
+// before any other failure of the file; neither file is then touched.
+Written writeWithCopy(const QString &path, const QString &copyPath, const Producer &produce);
+
 // Copies a backup copy over the file it was made of: reads `from` as
 // readOwn() does and writes `to` as write() does. Returns false on any
 // failure, leaving `to` as it was.
@@ -96,5 +120,9 @@ bool remove(const QString &path);
 // Fault injection: every write(2) of a save goes through this function.
 using WriteFunction = ssize_t (*)(int fd, const void *buf, size_t count);
 void setWriteFunctionForTesting(WriteFunction fn); // nullptr restores ::write
+// Fault injection: every copy_file_range(2) of a save goes through this
+// function (flags 0).
+using CopyFunction = ssize_t (*)(int from, off_t *fromOffset, int to, off_t *toOffset, size_t count);
+void setCopyFunctionForTesting(CopyFunction fn); // nullptr restores ::copy_file_range
 
 } // namespace SafeFile

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Characters of bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F.
@@ -24,6 +28,32 @@ int byteFor(char16_t c)
             return 0x80 + i;
     }
     return -1;
+}
+
+// Converts eight characters when all are ASCII or А..я; returns false,
+// writing nothing, when one is not.
+inline bool plainEight(const char16_t *src, char *dst)
+{
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
+    const __m128i letter =
+        _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, _mm_set1_epi16(0x0410)), _mm_set1_epi16(short(0xFFC0))), zero);
+    if (_mm_movemask_epi8(_mm_or_si128(ascii, letter)) != 0xFFFF)
+        return false;
+    const __m128i bytes = _mm_sub_epi16(v, _mm_and_si128(letter, _mm_set1_epi16(0x0410 - 0xC0)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(bytes, bytes));
+#else
+    bool plain = true;
+    for (int k = 0; k < 8; ++k)
+        plain &= src[k] < 0x80 || char16_t(src[k] - 0x0410) < 0x40;
+    if (!plain)
+        return false;
+    for (int k = 0; k < 8; ++k)
+        dst[k] = static_cast<char>(src[k] < 0x80 ? src[k] : src[k] - (0x0410 - 0xC0));
+#endif
+    return true;
 }
 
 } // namespace
@@ -60,17 +90,12 @@ bool Cp1251::append(QStringView text, QByteArray *out, qsizetype *badIndex)
     const char16_t *src = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        // ASCII eight characters at a time: one test, then a plain copy.
-        if (i + 8 <= n) {
-            char16_t any = 0;
-            for (int k = 0; k < 8; ++k)
-                any |= src[i + k];
-            if (any < 0x80) {
-                for (int k = 0; k < 8; ++k)
-                    dst[i + k] = static_cast<char>(src[i + k]);
-                i += 7;
-                continue;
-            }
+        // Eight characters at a time while they are ASCII or the Russian
+        // alphabet's А..я (bytes C0..FF, one subtraction away): one test,
+        // then a plain conversion.
+        if (i + 8 <= n && plainEight(src + i, dst + i)) {
+            i += 7;
+            continue;
         }
         const char16_t c = src[i];
         const int b = c < 0x80 ? int(c) : byteFor(c);

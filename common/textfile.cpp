@@ -18,17 +18,51 @@ QString TextFile::head(const Pieces &text, qsizetype length)
     return out;
 }
 
+namespace {
+
+// The bytes handed over at a time, and the characters encoded at a time: a
+// character takes at most four bytes (an LF written as CR LF in UTF-16), so
+// the one buffer stops growing below 2 MB and is then used again and again.
+constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
+constexpr qsizetype kPartChars = kPieceBytes / 4;
+
+} // namespace
+
+bool TextFile::encode(const Pieces &text, Lines lines, TextEncoding encoding, const SafeFile::Put &put, QString *error)
+{
+    QByteArray buffer;
+    TextEncoder encoder(lines, encoding, &buffer);
+    text([&](QStringView piece) {
+        while (!piece.isEmpty()) {
+            const QStringView part = piece.first(qMin(piece.size(), kPartChars));
+            if (!encoder.add(part))
+                return false;
+            piece = piece.sliced(part.size());
+            if (buffer.size() >= kPieceBytes) {
+                put(buffer);
+                buffer.resize(0);
+            }
+        }
+        return true;
+    });
+    if (!encoder.finish()) {
+        if (error)
+            *error = encoder.error();
+        return false;
+    }
+    if (!buffer.isEmpty())
+        put(buffer);
+    return true;
+}
+
 bool TextFile::encode(const Pieces &text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error)
 {
     out->clear();
-    TextEncoder encoder(lines, encoding, out);
-    text([&](QStringView piece) { return encoder.add(piece); });
-    if (encoder.finish())
+    if (encode(
+            text, lines, encoding, [out](QByteArrayView piece) { out->append(piece); }, error))
         return true;
     out->clear();
     out->squeeze();
-    if (error)
-        *error = encoder.error();
     return false;
 }
 
@@ -39,11 +73,12 @@ bool TextFile::encode(QStringView text, Lines lines, TextEncoding encoding, QByt
 
 SafeFile::Error TextFile::write(const QString &path, const Pieces &text, Lines lines, TextEncoding encoding)
 {
-    QByteArray bytes;
     QString message;
-    if (!encode(text, lines, encoding, &bytes, &message))
+    const SafeFile::Written written = SafeFile::writeWithCopy(
+        path, QString(), [&](const SafeFile::Put &put) { return encode(text, lines, encoding, put, &message); });
+    if (written.file.kind == SafeFile::Error::Encode)
         return {SafeFile::Error::Encode, 0, message};
-    return SafeFile::write(path, bytes);
+    return written.file;
 }
 
 SafeFile::Error TextFile::write(const QString &path, QStringView text, Lines lines, TextEncoding encoding)

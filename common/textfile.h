@@ -43,6 +43,12 @@ QString head(const Pieces &text, qsizetype length);
 bool encode(const Pieces &text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error);
 bool encode(QStringView text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error);
 
+// As encode(), handing the bytes to `put` in pieces of a megabyte or a
+// little more as they are made, from one buffer used again for each: a long
+// document's bytes are never held whole. On a refused character *error is set and
+// false returned; the pieces already handed over are then not the text's.
+bool encode(const Pieces &text, Lines lines, TextEncoding encoding, const SafeFile::Put &put, QString *error);
+
 // Encodes the text and replaces the file with it atomically. A refused
 // character fails with kind Encode and the message of encode().
 SafeFile::Error write(const QString &path, const Pieces &text, Lines lines, TextEncoding encoding);

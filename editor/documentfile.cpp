@@ -132,20 +132,36 @@ SafeFile::Error DocumentFile::save(const QString &name, const TextFile::Pieces &
     if (leavesUnreadFileAlone(name))
         return {};
     const TextEncoding encoding = encodingFor(text);
-    QByteArray bytes;
+    // The bytes are made a piece at a time and written to the file as they
+    // are made (the backup copy is then made from the file); what the
+    // document needs to know of them is taken on the way.
     QString message;
-    if (!TextFile::encode(text, TextFile::Lines::CrLfAfterEach, encoding, &bytes, &message))
+    KnownFile::Hash hash;
+    bool ascii = true;
+    const SafeFile::Written written = SafeFile::writeWithCopy(
+        name, backup ? Document::BackupCopyPath(name) : QString(), [&](const SafeFile::Put &put) {
+            return TextFile::encode(
+                text, TextFile::Lines::CrLfAfterEach, encoding,
+                [&](QByteArrayView piece) {
+                    hash.add(piece);
+                    ascii = ascii && DocumentEncoding::isAscii(piece);
+                    put(piece);
+                },
+                &message);
+        });
+    if (written.file.kind == SafeFile::Error::Encode)
         return {SafeFile::Error::Encode, 0, message};
-    if (const SafeFile::Error e = SafeFile::write(name, bytes); e.failed())
-        return e;
-    m_disk.remember(name, FileStamp::of(name), bytes);
-    if (m_provisional && !DocumentEncoding::isAscii(bytes)) {
+    if (written.file.failed())
+        return written.file;
+    m_disk.rememberHash(name, FileStamp::of(name), hash.result());
+    if (m_provisional && !ascii) {
         m_encoding = encoding;
         m_provisional = false;
     }
-    if (backup)
-        return writeBackupCopy(bytes);
-    return {};
+    if (!backup)
+        return {};
+    m_backup = written.copy.failed() ? std::nullopt : FileStamp::ofOwn(Document::BackupCopyPath(name));
+    return written.copy;
 }
 
 SafeFile::Error DocumentFile::keep(const TextFile::Pieces &text)

@@ -1,15 +1,13 @@
 #include "knownfile.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr auto kHash = QCryptographicHash::Sha1;
 
 // The hash of a regular file's bytes, read a piece at a time; nothing for
 // anything else (a pipe is never waited on) or a file that cannot be read.
@@ -26,13 +24,42 @@ std::optional<QByteArray> hashOf(const QString &path)
         ::close(fd);
         return std::nullopt;
     }
-    QCryptographicHash hash(kHash);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return hash.result();
+    KnownFile::Hash hash;
+    QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), piece.size());
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return hash.result();
+        hash.add(QByteArrayView(piece.constData(), qsizetype(n)));
+    }
 }
 
 } // namespace
+
+void KnownFile::Hash::add(QByteArrayView bytes)
+{
+    m_size += bytes.size();
+    if (!m_held.isEmpty()) {
+        const qsizetype take = qMin(kBlock - m_held.size(), bytes.size());
+        m_held.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (m_held.size() < kBlock)
+            return;
+        m_value = qHashBits(m_held.constData(), size_t(kBlock), m_value);
+        m_held.resize(0);
+    }
+    for (; bytes.size() >= kBlock; bytes = bytes.sliced(kBlock))
+        m_value = qHashBits(bytes.data(), size_t(kBlock), m_value);
+    m_held.append(bytes);
+}
+
+QByteArray KnownFile::Hash::result() const
+{
+    const size_t value = m_held.isEmpty() ? m_value : qHashBits(m_held.constData(), size_t(m_held.size()), m_value);
+    return QByteArray::number(quint64(value), 16) + ':' + QByteArray::number(m_size);
+}
 
 void KnownFile::forget()
 {
@@ -47,7 +74,17 @@ void KnownFile::remember(const QString &path, const std::optional<FileStamp> &st
     forget();
     m_path = path;
     m_stamp = stamp;
-    m_hash = QCryptographicHash::hash(bytes, kHash);
+    Hash hash;
+    hash.add(bytes);
+    m_hash = hash.result();
+}
+
+void KnownFile::rememberHash(const QString &path, const std::optional<FileStamp> &stamp, const QByteArray &hash)
+{
+    forget();
+    m_path = path;
+    m_stamp = stamp;
+    m_hash = hash;
 }
 
 void KnownFile::rememberAsItIs(const QString &path)

@@ -3,6 +3,7 @@
 #include "filestamp.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,25 @@ public:
     // just read or written. A stamp taken before reading makes a change
     // during the read one to be seen.
     void remember(const QString &path, const std::optional<FileStamp> &stamp, const QByteArray &bytes);
+    // As remember(), with the bytes' hash taken as they were written.
+    void rememberHash(const QString &path, const std::optional<FileStamp> &stamp, const QByteArray &hash);
+
+    // The hash by which the bytes of a file are known: the same however
+    // the bytes are cut into pieces. 64 bits of a fast hash of each 64 KB,
+    // chained, and the length: it tells another program's change from none
+    // (a cryptographic hash took a second for a file of 200 MB).
+    class Hash
+    {
+    public:
+        void add(QByteArrayView bytes);
+        QByteArray result() const;
+
+    private:
+        static constexpr qsizetype kBlock = 64 * 1024;
+        QByteArray m_held; // the start of a block
+        size_t m_value = size_t(0x9E3779B97F4A7C15ULL);
+        qint64 m_size = 0;
+    };
     // The file at `path` as it is now, its bytes read for the hash (a file
     // bound without reading it). A missing file is known as missing.
     void rememberAsItIs(const QString &path);

@@ -49,6 +49,15 @@ struct stat lstatOf(const QString &path)
     return st;
 }
 
+// A producer that hands over the bytes in one piece.
+SafeFile::Producer whole(const QByteArray &bytes)
+{
+    return [&bytes](const SafeFile::Put &put) {
+        put(bytes);
+        return true;
+    };
+}
+
 QString linkTarget(const QString &path)
 {
     char buf[4096];
@@ -92,6 +101,8 @@ private slots:
     void createFailures_data();
     void createFailures();
     void diskFullLeavesOldContent();
+    void writeWithCopyFaults_data();
+    void writeWithCopyFaults();
     void deviceIsWrittenIntoNotReplaced();
     void pipeReaderThatStopsFailsTheWrite_data();
     void pipeReaderThatStopsFailsTheWrite();
@@ -234,6 +245,83 @@ void TestSafeFile::diskFullLeavesOldContent()
     QCOMPARE(e.code, ENOSPC);
     QCOMPARE(contents(path("doc.html")), old);
     QCOMPARE(entries(m_dir->path()), QStringList{"doc.html"});
+}
+
+namespace {
+
+// Three pieces of a megabyte, each of its own letter.
+constexpr qsizetype kPiece = 1 << 20;
+const QByteArray kPieces[] = {QByteArray(kPiece, 'a'), QByteArray(kPiece, 'b'), QByteArray(kPiece, 'c')};
+
+} // namespace
+
+// A file written in pieces and its copy made from it: whatever write or
+// copy fails, and wherever, the file is replaced whole or not at all, the
+// copy whole and only after the file, or not at all; no temporary file
+// stays.
+void TestSafeFile::writeWithCopyFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("in"); // the temporary file that fails
+    QTest::addColumn<int>("budget"); // its bytes written or copied before it fails
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("fileWritten");
+    QTest::addColumn<bool>("copyWritten");
+    const QByteArray file = ".doc.html.";
+    const QByteArray copy = ".~doc.html.";
+    const int last = int(2 * kPiece + 10);
+    QTest::newRow("file full in its first piece") << "fail" << file << 1000 << ENOSPC << false << false;
+    QTest::newRow("file full in its last piece") << "fail" << file << last << ENOSPC << false << false;
+    QTest::newRow("file I/O error in the middle") << "fail" << file << int(kPiece + 7) << EIO << false << false;
+    QTest::newRow("copy full at once") << "fail" << copy << 0 << ENOSPC << true << false;
+    QTest::newRow("copy full in the middle") << "fail" << copy << last << ENOSPC << true << false;
+    QTest::newRow("copy I/O error") << "fail" << copy << 1000 << EIO << true << false;
+    QTest::newRow("interrupted, short writes and copies") << "interrupt" << QByteArray() << 0 << 0 << true << true;
+    QTest::newRow("copy through memory") << "no-copy" << copy << INT_MAX << 0 << true << true;
+    QTest::newRow("copy through memory, full in the middle") << "no-copy" << copy << last << ENOSPC << true << false;
+    QTest::newRow("text refused after two pieces") << "refuse" << QByteArray() << 0 << 0 << false << false;
+}
+
+void TestSafeFile::writeWithCopyFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, in);
+    QFETCH(int, budget);
+    QFETCH(int, error);
+    QFETCH(bool, fileWritten);
+    QFETCH(bool, copyWritten);
+    put(path("doc.html"), "old document");
+    put(path("~doc.html"), "old copy");
+    if (fault == u"fail")
+        FaultyWrite::failAfterIn(in, size_t(budget), error);
+    else if (fault == u"no-copy")
+        FaultyWrite::copyNotSupported(in, size_t(budget), error);
+    else if (fault == u"interrupt")
+        FaultyWrite::interruptAndShorten(4096);
+    const SafeFile::Written written =
+        SafeFile::writeWithCopy(path("doc.html"), path("~doc.html"), [&](const SafeFile::Put &put) {
+            for (const QByteArray &piece : kPieces) {
+                if (fault == u"refuse" && piece == kPieces[2])
+                    return false;
+                put(piece);
+            }
+            return true;
+        });
+    FaultyWrite::restore();
+
+    const QByteArray text = kPieces[0] + kPieces[1] + kPieces[2];
+    QCOMPARE(contents(path("doc.html")), fileWritten ? text : QByteArray("old document"));
+    QCOMPARE(contents(path("~doc.html")), copyWritten ? text : QByteArray("old copy"));
+    QCOMPARE(entries(m_dir->path()), (QStringList{"doc.html", "~doc.html"}));
+    if (fault == u"refuse")
+        QCOMPARE(written.file.kind, SafeFile::Error::Encode);
+    const SafeFile::Error &failed = fileWritten ? written.copy : written.file;
+    QCOMPARE(failed.failed(), !copyWritten);
+    if (!copyWritten && fault != u"refuse") {
+        QCOMPARE(failed.kind, SafeFile::Error::Write);
+        QCOMPARE(failed.message, QStringLiteral("Stream write error"));
+        QCOMPARE(failed.code, error);
+    }
 }
 
 void TestSafeFile::deviceIsWrittenIntoNotReplaced()
@@ -720,7 +808,7 @@ void TestSafeFile::terminationSignalRemovesTemporaryFile_data()
 {
     QTest::addColumn<QString>("writer");
     QTest::addColumn<int>("signal");
-    for (const char *writer : {"write", "own"}) {
+    for (const char *writer : {"write", "own", "with-copy"}) {
         QTest::addRow("%s/SIGTERM", writer) << writer << int(SIGTERM);
         QTest::addRow("%s/SIGINT", writer) << writer << int(SIGINT);
         QTest::addRow("%s/SIGHUP", writer) << writer << int(SIGHUP);
@@ -737,6 +825,7 @@ void TestSafeFile::bigWritesGoInPieces_data()
     QTest::newRow("replace") << "write";
     QTest::newRow("own") << "own";
     QTest::newRow("in-place") << "hard-linked";
+    QTest::newRow("with a copy") << "with-copy";
 }
 
 void TestSafeFile::bigWritesGoInPieces()
@@ -744,8 +833,14 @@ void TestSafeFile::bigWritesGoInPieces()
     QFETCH(QString, writer);
     static size_t largest;
     static int calls;
+    static size_t largestCopy;
     largest = 0;
     calls = 0;
+    largestCopy = 0;
+    SafeFile::setCopyFunctionForTesting([](int from, off_t *fromOffset, int to, off_t *toOffset, size_t count) {
+        largestCopy = std::max(largestCopy, count);
+        return ::copy_file_range(from, fromOffset, to, toOffset, count, 0);
+    });
     SafeFile::setWriteFunctionForTesting([](int fd, const void *buf, size_t count) -> ssize_t {
         largest = std::max(largest, count);
         ++calls;
@@ -755,13 +850,22 @@ void TestSafeFile::bigWritesGoInPieces()
     if (writer == u"hard-linked")
         QCOMPARE(::link(native(path("doc.html")).constData(), native(path("second.html")).constData()), 0);
     const QByteArray text = QByteArray(3 * SafeFile::kWritePiece + 5, 'n');
-    const SafeFile::Error e = writer == u"own" ? SafeFile::writeOwn(path("~doc.html"), text, path("doc.html"))
-                                               : SafeFile::write(path("doc.html"), text);
+    SafeFile::Error e;
+    if (writer == u"with-copy") {
+        const SafeFile::Written written = SafeFile::writeWithCopy(path("doc.html"), path("~doc.html"), whole(text));
+        e = written.file.failed() ? written.file : written.copy;
+        QCOMPARE(contents(path("~doc.html")), text);
+    } else {
+        e = writer == u"own" ? SafeFile::writeOwn(path("~doc.html"), text, path("doc.html"))
+                             : SafeFile::write(path("doc.html"), text);
+    }
     FaultyWrite::restore();
     QVERIFY2(!e.failed(), qPrintable(e.message));
     QCOMPARE(contents(path(writer == u"own" ? "~doc.html" : "doc.html")), text);
     QCOMPARE(largest, size_t(SafeFile::kWritePiece));
     QCOMPARE(calls, 4);
+    if (writer == u"with-copy")
+        QCOMPARE(largestCopy, size_t(SafeFile::kWritePiece));
 }
 
 // A child process stops in the middle of writing and gets the signal: it
@@ -787,6 +891,8 @@ void TestSafeFile::terminationSignalRemovesTemporaryFile()
         const QByteArray text(1 << 20, 'n');
         if (writer == QLatin1String("own"))
             SafeFile::writeOwn(path("~doc.html"), text, path("doc.html"));
+        else if (writer == QLatin1String("with-copy"))
+            SafeFile::writeWithCopy(path("doc.html"), path("~doc.html"), whole(text));
         else
             SafeFile::write(path("doc.html"), text);
         ::_exit(3); // not reached

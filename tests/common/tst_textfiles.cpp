@@ -25,6 +25,8 @@ private slots:
     void finalStop();
     void piecesEncodeAsTheWhole_data();
     void piecesEncodeAsTheWhole();
+    void bytesComeInPieces_data();
+    void bytesComeInPieces();
 };
 
 void TestTextFiles::decodeThenEncodeGivesBackEveryByte()
@@ -235,6 +237,10 @@ void TestTextFiles::piecesEncodeAsTheWhole_data()
     QTest::newRow("long-runs-as-given-1251") << longRuns(encodable) << asGiven << TextEncoding::Windows1251;
     QTest::newRow("long-runs-utf8") << longRuns(encodable + QStringList{QStringLiteral("\U0001F600")}) << crlf
                                     << TextEncoding::Utf8;
+    // Eight at a time only while every one is ASCII or А..я: Џ and џ sit
+    // just outside that range, in blocks of letters.
+    QTest::newRow("letters-edges-1251") << QStringLiteral("абвгдежзАБВГДЕЖЗ\u040Fабвгдеж\u045Fяяяяяяя\u007F\u0410ЯЁё")
+                                        << crlf << TextEncoding::Windows1251;
     QTest::newRow("long-run-unencodable-1251")
         << QString(21, QLatin1Char('o')) + QStringLiteral("\u4e2d") << crlf << TextEncoding::Windows1251;
     QTest::newRow("long-run-lone-low-utf8")
@@ -289,6 +295,73 @@ void TestTextFiles::piecesEncodeAsTheWhole()
         QVERIFY2(bytes == whole, qPrintable(where));
         QVERIFY2(error == wholeError, qPrintable(where + ": " + error));
     }
+}
+
+// A long text's bytes are handed over a megabyte or so at a time, from
+// characters cut into parts wherever they fall (inside CR LF, inside a
+// surrogate pair); joined, they are the text's bytes, and a character
+// refused after some pieces have gone is named as in a short text.
+void TestTextFiles::bytesComeInPieces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QString>("refused"); // the error's fragment, or empty
+    QString lines;
+    while (lines.size() < 3 * 1024 * 1024)
+        lines += QStringLiteral("<p>Строка текста, line of text</p>\r\n");
+    // Parts of the text are 256 K characters: breaks and pairs across them.
+    QString across = lines;
+    across.replace(262143, 2, QStringLiteral("\r\n"));
+    across.replace(2 * 262144 - 1, 2, QStringLiteral("\U0001F600"));
+    across.replace(3 * 262144 - 1, 1, QStringLiteral("\r"));
+    QTest::newRow("1251") << lines << TextEncoding::Windows1251 << QString();
+    QTest::newRow("utf8") << across << TextEncoding::Utf8 << QString();
+    QTest::newRow("utf8-bom") << across << TextEncoding::Utf8Bom << QString();
+    QTest::newRow("utf16le") << across << TextEncoding::Utf16LeBom << QString();
+    QTest::newRow("utf16be") << across << TextEncoding::Utf16BeBom << QString();
+    QString refused = lines;
+    refused[2 * 1024 * 1024 + 3] = QChar(0x4e2d);
+    const qsizetype line = refused.left(2 * 1024 * 1024 + 3).count(u'\n') + 1;
+    const qsizetype column = 2 * 1024 * 1024 + 3 - refused.lastIndexOf(u'\n', 2 * 1024 * 1024 + 3);
+    QTest::newRow("refused-far-1251") << refused << TextEncoding::Windows1251
+                                      << QStringLiteral("«中» (U+4E2D) в строке %1, позиции %2").arg(line).arg(column);
+}
+
+void TestTextFiles::bytesComeInPieces()
+{
+    QFETCH(QString, text);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QString, refused);
+    QByteArray joined;
+    QList<qsizetype> sizes;
+    QString error;
+    const bool ok = TextFile::encode(
+        TextFile::whole(text), TextFile::Lines::CrLfAfterEach, encoding,
+        [&](QByteArrayView piece) {
+            joined += piece;
+            sizes.append(piece.size());
+        },
+        &error);
+    QCOMPARE(ok, refused.isEmpty());
+    QVERIFY(sizes.size() > 1);
+    for (qsizetype i = 0; i + 1 < sizes.size(); ++i)
+        QVERIFY2(sizes[i] >= 1024 * 1024 && sizes[i] <= 2 * 1024 * 1024, qPrintable(QString::number(sizes[i])));
+    if (!ok) {
+        QVERIFY2(error.contains(refused), qPrintable(error));
+        return;
+    }
+    const QString chars = LineList::withCrLf(text);
+    QByteArray expected;
+    if (encoding == TextEncoding::Windows1251)
+        QVERIFY(Cp1251::encode(chars, &expected));
+    else if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom)
+        expected =
+            QStringEncoder(encoding == TextEncoding::Utf16LeBom ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::WriteBom)
+                .encode(chars);
+    else
+        expected = (encoding == TextEncoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + chars.toUtf8();
+    QVERIFY(joined == expected);
 }
 
 QTEST_GUILESS_MAIN(TestTextFiles)
