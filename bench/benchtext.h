@@ -5,6 +5,7 @@
 
 #include "procstatus.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringView>
 
@@ -102,6 +103,23 @@ inline QString dataUri(qsizetype length)
         text += QLatin1Char(digits[(state >> 16) % 64]);
     }
     return text;
+}
+
+// Ordinary HTML lines of 60 to 72 characters, in UTF-8, until the file
+// holds `bytes` bytes.
+inline bool writeLines(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    HtmlPieces pieces(1 << 20);
+    for (qint64 written = 0; written < bytes;) {
+        const QByteArray piece = pieces.next(bytes - written).toUtf8();
+        if (piece.isEmpty() || file.write(piece) != piece.size())
+            return false;
+        written += piece.size();
+    }
+    return true;
 }
 
 } // namespace BenchText
