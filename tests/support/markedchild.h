@@ -42,7 +42,11 @@ public:
     // ended it.
     bool kill(int signal)
     {
-        ::kill(pid_t(m_process.processId()), signal);
+        // No process id once it has ended: kill(0) would hit this program.
+        const pid_t pid = pid_t(m_process.processId());
+        if (pid <= 0)
+            return false;
+        ::kill(pid, signal);
         return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::CrashExit;
     }
 
