@@ -81,6 +81,16 @@ private:
     // A child process types into the document and is killed once its
     // journal is on disk.
     void typeInChildAndKill(const QString &document, const QString &mode, const QString &text);
+    // The window started as the program starts it, its first activation
+    // run at once: a box it opens then keeps the window from becoming the
+    // active one, which start() would wait for.
+    TForm1 *startWithQuestion(const QString &document)
+    {
+        TForm1 *form = m_session->create(document);
+        form->show();
+        form->FormActivate();
+        return form;
+    }
     QStringList setAside() const
     {
         return QDir(state("tagwright")).entryList({QStringLiteral("*.recovered-*")}, QDir::Files);
@@ -232,7 +242,7 @@ void TestForm1Journal::recoverAfterKill()
         QVERIFY(QFile::resize(journal, QFileInfo(journal).size() - cut));
 
     const auto asked = answerBox(QStringLiteral("RecoverQuestion"), button);
-    m_form = m_session->start(document);
+    m_form = startWithQuestion(document);
     QTRY_VERIFY(asked->shown);
     QCOMPARE(asked->text, QStringLiteral("Восстановить несохранённые изменения документа «%1»?").arg(file));
     QCOMPARE(m_form->documentText(), text);
@@ -285,7 +295,7 @@ void TestForm1Journal::journalOfOtherContentIsSetAside()
     }
 
     const auto told = answerBox(QStringLiteral("JournalAsideNotice"), QStringLiteral("OK"));
-    m_form = m_session->start(dir("doc.html"));
+    m_form = startWithQuestion(dir("doc.html"));
     QTRY_VERIFY(told->shown);
     QCOMPARE(setAside().size(), 1);
     const QString aside = state("tagwright/") + setAside().front();
