@@ -14,7 +14,7 @@ constexpr char kEditTag = 'E';
 constexpr qsizetype kFrameHead = 8;
 // An edit's payload before its text, and a header's before its hash.
 constexpr qsizetype kEditHead = 1 + 8 + 8;
-constexpr qsizetype kHeaderHead = 4 + 1 + 1 + 8 + 8 + 1;
+constexpr qsizetype kHeaderHead = 4 + 1 + 1 + 8 + 8 + 8 + 1;
 
 constexpr std::array<quint32, 256> crcTable()
 {
@@ -74,7 +74,8 @@ std::optional<Header> parseHeader(QByteArrayView p)
     h.fileExists = exists == 1;
     h.size = get<qint64>(p.data() + 6);
     h.modifiedNs = get<qint64>(p.data() + 14);
-    const qsizetype hashLength = quint8(p[22]);
+    h.baseLength = get<qint64>(p.data() + 22);
+    const qsizetype hashLength = quint8(p[30]);
     if (p.size() < kHeaderHead + hashLength)
         return std::nullopt;
     h.hash = p.sliced(kHeaderHead, hashLength).toByteArray();
@@ -164,6 +165,17 @@ bool Header::fitsFile(const Header &now) const
     return size == now.size && modifiedNs == now.modifiedNs && !hash.isEmpty() && hash == now.hash;
 }
 
+std::optional<QString> Header::baseText(QString fileText) const
+{
+    if (base == Base::Empty)
+        fileText.clear();
+    else if (fileText.size() == baseLength + 1 && fileText.endsWith(QLatin1Char('\n')))
+        fileText.chop(1);
+    if (fileText.size() != baseLength)
+        return std::nullopt;
+    return fileText;
+}
+
 QByteArray encode(const Header &header)
 {
     QByteArray out(kFrameHead, '\0');
@@ -172,6 +184,7 @@ QByteArray encode(const Header &header)
     out.append(char(header.fileExists ? 1 : 0));
     put<qint64>(&out, header.size);
     put<qint64>(&out, header.modifiedNs);
+    put<qint64>(&out, header.baseLength);
     const QByteArray hash = header.hash.left(255);
     out.append(char(hash.size()));
     out.append(hash);

@@ -15,7 +15,8 @@
 //
 //   frame   u32 payload length, u32 CRC-32 of the payload, the payload
 //   header  "TWJ1", u8 base, u8 file exists, i64 size, i64 mtime (ns),
-//           u8 hash length, the hash, the file's path in UTF-8 (the rest)
+//           i64 length of the base text, u8 hash length, the hash, the
+//           file's path in UTF-8 (the rest)
 //   edit    'E', i64 position, i64 removed length, the inserted text in
 //           UTF-16LE (the rest)
 //
@@ -37,17 +38,24 @@ struct Header {
     qint64 size = -1;
     qint64 modifiedNs = 0;
     QByteArray hash; // of the file's bytes; empty: not known
+    // The length of the text the edits start from. A file saved from a text
+    // without a final line break reads back with one: the base is then the
+    // text read without it.
+    qint64 baseLength = 0;
 
     bool operator==(const Header &o) const
     {
         return base == o.base && path == o.path && fileExists == o.fileExists && size == o.size
-            && modifiedNs == o.modifiedNs && hash == o.hash;
+            && modifiedNs == o.modifiedNs && hash == o.hash && baseLength == o.baseLength;
     }
     // The file the journal was started on is the one described by `now`:
     // both missing, or both there with the same size, time and a known,
     // equal hash. The path is not compared (the same file under another
     // name of it fits).
     bool fitsFile(const Header &now) const;
+    // The text the edits start from, out of the text the file reads as
+    // (ignored for an empty base); nothing when it is not of baseLength.
+    std::optional<QString> baseText(QString fileText) const;
 };
 
 // [position, position + removed) of the text became `inserted`.

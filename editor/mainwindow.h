@@ -178,7 +178,8 @@ private:
     // document takes the editor's place.
     void createJournal();
     void journalEdit(qint64 position, qint64 removed, qint64 added);
-    EditJournal::Header journalHeader() const;
+    // The journal's header for a text of `baseLength` characters.
+    EditJournal::Header journalHeader(qint64 baseLength) const;
     void discardJournal();
     // After a document is opened: a journal left for it by a run that did
     // not end is offered back when it starts from the file as it is now,

@@ -53,14 +53,16 @@ void TForm1::journalEdit(qint64 position, qint64 removed, qint64 added)
 {
     if (!m_journal || !m_journalOn || m_journalBlocked || m_document.name().isEmpty())
         return;
+    // The header tells the text before this first edit.
     if (!m_journal->isOpen())
-        m_journal->start(journalPath(), EditJournal::encode(journalHeader()));
+        m_journal->start(journalPath(), EditJournal::encode(journalHeader(m_surface->length() - added + removed)));
     m_journal->append(EditJournal::encodeEdit(position, removed, m_surface->textBetween(position, position + added)));
 }
 
-EditJournal::Header TForm1::journalHeader() const
+EditJournal::Header TForm1::journalHeader(qint64 baseLength) const
 {
     EditJournal::Header header;
+    header.baseLength = baseLength;
     header.base = m_journalFromEmpty ? EditJournal::Header::Base::Empty : EditJournal::Header::Base::FileText;
     header.path = m_document.name();
     const KnownFile &file = m_document.knownFile();
@@ -92,7 +94,20 @@ void TForm1::offerRecovery()
         return;
     const EditJournal::Parsed journal = EditJournal::parse(*bytes);
     const QString name = guillemets(m_document.name());
-    if (journal.status == EditJournal::Parsed::Status::NoHeader || !journal.header.fitsFile(journalHeader())) {
+    // The text the edits start from: the file's as read (a final line break
+    // that the save added taken off), or none when the journal is not of it.
+    std::optional<QString> base;
+    const bool fits =
+        journal.status != EditJournal::Parsed::Status::NoHeader && journal.header.fitsFile(journalHeader(0));
+    if (fits && !withinMemory([&] {
+            base = journal.header.baseText(documentText());
+            return true;
+        })) {
+        // The journal stays as it is for another try.
+        m_journalBlocked = true;
+        return;
+    }
+    if (!base) {
         // Edits of another text than the file's now: applied, they would
         // make a wrong one. The user may still want to look at them.
         const std::optional<QString> aside = JournalFiles::moveAside(path);
@@ -123,7 +138,7 @@ void TForm1::offerRecovery()
     }
     const bool fromEmpty = journal.header.base == EditJournal::Header::Base::Empty;
     const bool recovered = withinMemory([&] {
-        QString text = fromEmpty ? QString() : documentText();
+        QString text = std::move(*base);
         const qsizetype applied = EditJournal::apply(&text, journal.edits);
         const QScopedValueRollback<bool> replacing(m_replacingText, true);
         m_surface->setText(text);

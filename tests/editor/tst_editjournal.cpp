@@ -33,6 +33,7 @@ Header fileHeader()
     h.size = 1234;
     h.modifiedNs = 1765000000123456789;
     h.hash = QByteArray::fromHex("00ff10203040506070809000aabbccddeeff0102");
+    h.baseLength = 1200;
     return h;
 }
 
@@ -86,6 +87,8 @@ private slots:
     void applyMatchesPlainReplace();
     void headerFitsFile_data();
     void headerFitsFile();
+    void baseText_data();
+    void baseText();
 
     void writerMakesPrivateFiles();
     void writerNeverFollowsLink();
@@ -309,6 +312,40 @@ void TestEditJournal::headerFitsFile()
     QCOMPARE(fileHeader().fitsFile(now), fits);
     Header missing;
     QCOMPARE(missing.fitsFile(now), !now.fileExists);
+}
+
+// The text the edits start from is the file's text, or that text without
+// the final line break a save added to a text that had none.
+void TestEditJournal::baseText_data()
+{
+    QTest::addColumn<int>("base");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("fileText");
+    QTest::addColumn<QString>("text"); // "<none>": does not fit
+    QTest::newRow("same") << 0 << qint64(4) << "abc\n"
+                          << "abc\n";
+    QTest::newRow("saved-without-final-break") << 0 << qint64(3) << "abc\n"
+                                               << "abc";
+    QTest::newRow("other-length") << 0 << qint64(2) << "abc\n"
+                                  << "<none>";
+    QTest::newRow("no-break-to-take-off") << 0 << qint64(3) << "abcd"
+                                          << "<none>";
+    QTest::newRow("empty-base") << 1 << qint64(0) << "abc\n"
+                                << "";
+    QTest::newRow("empty-base-of-other-length") << 1 << qint64(5) << "abc\n"
+                                                << "<none>";
+}
+
+void TestEditJournal::baseText()
+{
+    QFETCH(int, base);
+    QFETCH(qint64, length);
+    QFETCH(QString, fileText);
+    QFETCH(QString, text);
+    Header h;
+    h.base = Header::Base(base);
+    h.baseLength = length;
+    QCOMPARE(h.baseText(fileText).value_or(QStringLiteral("<none>")), text);
 }
 
 // The folder 0700 and the journal 0600 whatever the umask, what was handed

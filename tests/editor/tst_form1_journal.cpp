@@ -45,6 +45,12 @@ int typeAndWaitToBeKilled(const QString &programDir, const QString &document, co
     form.FormActivate();
     if (mode == QLatin1String("new"))
         form.OpenDocument(programDir + QStringLiteral("NoName.html"), false);
+    if (mode == QLatin1String("saved")) {
+        // A text with no final line break, saved: the file gets one.
+        form.surface()->selectAll();
+        form.TypeText(QStringLiteral("<p>"));
+        form.N4Click();
+    }
     // One keystroke at a time: each its own edit (TypeText makes its text
     // one undo step, and one edit).
     for (const QChar c : text)
@@ -210,7 +216,9 @@ void TestForm1Journal::journalFollowsEveryEdit()
 // journal gone). A journal cut short gives its complete records.
 void TestForm1Journal::recoverAfterKill_data()
 {
-    QTest::addColumn<QString>("mode"); // "file": doc.html typed into; "new": New, then typed
+    // "file": doc.html typed into; "new": New, then typed; "saved": doc.html
+    // replaced by a text without a final line break, saved, then typed
+    QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("cut"); // bytes cut off the journal's end after the kill
     QTest::addColumn<QString>("text");
@@ -220,6 +228,8 @@ void TestForm1Journal::recoverAfterKill_data()
                              << "&Нет" << 0 << kFileText;
     QTest::newRow("file-cut-short-yes") << "file"
                                         << "&Да" << 1 << QStringLiteral("новый") + kFileText;
+    QTest::newRow("saved-without-final-break-yes") << "saved"
+                                                   << "&Да" << 0 << QStringLiteral("<p>новый ");
     QTest::newRow("new-yes") << "new"
                              << "&Да" << 0 << QStringLiteral("новый ");
     QTest::newRow("new-no") << "new"
@@ -246,7 +256,8 @@ void TestForm1Journal::recoverAfterKill()
     QTRY_VERIFY(asked->shown);
     QCOMPARE(asked->text, QStringLiteral("Восстановить несохранённые изменения документа «%1»?").arg(file));
     QCOMPARE(m_form->documentText(), text);
-    QCOMPARE(contents(file), kFileBytes);
+    const QByteArray fileBytes = mode == u"saved" ? QByteArray("<p>\r\n") : kFileBytes;
+    QCOMPARE(contents(file), fileBytes);
     QCOMPARE(QFile::exists(journal), button == u"&Да");
     if (button != u"&Да")
         return;
@@ -259,7 +270,7 @@ void TestForm1Journal::recoverAfterKill()
     const auto leave = answerBox(QStringLiteral("SaveQuestion"), QStringLiteral("&Нет"));
     m_form->close();
     QTRY_VERIFY(leave->shown);
-    QCOMPARE(contents(file), kFileBytes);
+    QCOMPARE(contents(file), fileBytes);
     QVERIFY(!QFile::exists(journal));
 }
 
