@@ -31,8 +31,9 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -258,19 +259,20 @@ int killTest(int runs, quint32 seed)
         out += child.readAllStandardOutput();
 
         // The texts shown from 2 s before the kill on (and the last one
-        // shown before those, which was still on screen then).
-        std::map<qint64, QByteArray> shown;
+        // shown before those, which was still on screen then), in the order
+        // shown: several may share a millisecond.
+        std::vector<std::pair<qint64, QByteArray>> shown;
         for (const QByteArray &line : out.split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() == 2)
-                shown[parts[0].toLongLong()] = parts[1];
+                shown.emplace_back(parts[0].toLongLong(), parts[1]);
         }
         QList<QByteArray> acceptable;
-        auto it = shown.lower_bound(killedAt - 2000);
-        if (it != shown.begin())
-            acceptable << std::prev(it)->second;
-        for (; it != shown.end(); ++it)
-            acceptable << it->second;
+        size_t first = 0;
+        while (first < shown.size() && shown[first].first < killedAt - 2000)
+            ++first;
+        for (size_t i = first > 0 ? first - 1 : 0; i < shown.size(); ++i)
+            acceptable << shown[i].second;
 
         bool asked = false;
         QTimer answer;
@@ -291,7 +293,7 @@ int killTest(int runs, quint32 seed)
         if (!ok) {
             ++failed;
             std::printf("run %d: FAILED (killed %lld ms after start, %zu texts shown)\n", run,
-                        killedAt - shown.begin()->first, shown.size());
+                        shown.empty() ? qint64(0) : killedAt - shown.front().first, shown.size());
         }
         form->setJournalOn(false);
         form.reset();
