@@ -35,23 +35,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Ordinary HTML lines of 60 to 72 characters, in UTF-8, until the file
-// holds `bytes` bytes.
-bool writeLines(const QString &path, qint64 bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    BenchText::HtmlPieces pieces(1 << 20);
-    for (qint64 written = 0; written < bytes;) {
-        const QByteArray piece = pieces.next(bytes - written).toUtf8();
-        if (piece.isEmpty() || file.write(piece) != piece.size())
-            return false;
-        written += piece.size();
-    }
-    return true;
-}
-
 double msSince(const QElapsedTimer &clock)
 {
     return double(clock.nsecsElapsed()) / 1e6;
@@ -139,7 +122,7 @@ int main(int argc, char *argv[])
     // 1. Opening until painted and coloured, and the peak memory above the
     // empty window.
     const QString lines = window.path("lines.html");
-    if (!writeLines(lines, megabytes * MB))
+    if (!BenchText::writeLines(lines, megabytes * MB))
         return 1;
     const double size = double(QFile(lines).size());
     // The peak of the first round, from the empty window; the later rounds

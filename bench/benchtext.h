@@ -5,6 +5,7 @@
 
 #include "procstatus.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringView>
 
@@ -126,6 +127,23 @@ inline QString emojiText(qsizetype length)
     // Never end inside a sequence: cut after the last blank.
     text.truncate(text.lastIndexOf(u' ', length - 1) + 1);
     return text;
+}
+
+// Ordinary HTML lines of 60 to 72 characters, in UTF-8, until the file
+// holds `bytes` bytes.
+inline bool writeLines(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    HtmlPieces pieces(1 << 20);
+    for (qint64 written = 0; written < bytes;) {
+        const QByteArray piece = pieces.next(bytes - written).toUtf8();
+        if (piece.isEmpty() || file.write(piece) != piece.size())
+            return false;
+        written += piece.size();
+    }
+    return true;
 }
 
 } // namespace BenchText

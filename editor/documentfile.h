@@ -109,6 +109,8 @@ public:
     // As diskChange(), once per change: see KnownFile::markReported().
     KnownFile::Change unreportedDiskChange() { return m_disk.unreportedChange(); }
     void markDiskChangeReported() { m_disk.markReported(); }
+    // The document's file as last read or written here.
+    const KnownFile &knownFile() const { return m_disk; }
 
 private:
     // The name bound, with nothing known of its file yet.

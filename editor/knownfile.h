@@ -58,6 +58,11 @@ public:
     Change unreportedChange();
     void markReported();
 
+    // The file as remembered: its stamp (none: missing) and the hash of its
+    // bytes (none: not known).
+    const std::optional<FileStamp> &stamp() const { return m_stamp; }
+    const std::optional<QByteArray> &hash() const { return m_hash; }
+
 private:
     QString m_path; // empty: nothing known
     std::optional<FileStamp> m_stamp; // none: the file was missing

@@ -4,6 +4,7 @@
 #include "document.h"
 #include "errorbox.h"
 #include "filetypes.h"
+#include "journalfile.h"
 #include "outersize.h"
 #include "questionbox.h"
 #include "safefile.h"
@@ -70,6 +71,7 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     createFindBar();
     setUpHighlighting();
     createDiskWatch();
+    createJournal();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
     m_surface->onTextChanged(this, [this] {
@@ -86,6 +88,9 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
 
 TForm1::~TForm1()
 {
+    // Edits not yet on disk go to the journal: a window that goes without
+    // its leaving question leaves them for the next run.
+    m_journal.reset();
     // The surface's colouring watches the editor: it goes first.
     m_surface.reset();
 }
@@ -267,8 +272,12 @@ bool TForm1::OpenDocument(const QString &name, bool load)
     // Putting a document's text in the editor is no change of the user's: a
     // file that could not be read stays protected from being written.
     const QScopedValueRollback<bool> replacing(m_replacingText, true);
+    // The journal was of the document that goes.
+    discardJournal();
+    m_journalBlocked = false;
     m_surface->clear();
     m_unsavedEdits = false;
+    m_journalFromEmpty = true;
     if (!load) {
         m_document.bind(name);
         applyCaptionRule();
@@ -294,9 +303,15 @@ bool TForm1::OpenDocument(const QString &name, bool load)
     watchDocument();
     if (!opened) {
         m_surface->clear();
+        // Edits of an empty editor bound to a missing file are recovered
+        // onto an empty editor again.
+        if (!QFileInfo::exists(name))
+            offerRecovery();
         return false;
     }
+    m_journalFromEmpty = false;
     applyCaptionRule();
+    offerRecovery();
     return true;
 }
 
@@ -330,6 +345,7 @@ bool TForm1::AskSaveCurrent()
     }
     if (answer == 1) {
         m_document.revert();
+        discardJournal();
         return true;
     }
     return false;

@@ -26,6 +26,10 @@ class EditorSurface;
 class FindBar;
 class FindController;
 class LivePreview;
+class JournalWriter;
+namespace EditJournal {
+struct Header;
+}
 
 // The editor's main window: the document in `Editor`, the menu bar
 // `MainMenu1`, the snippet toolbar `ToolBar1`, and one handler per command.
@@ -36,8 +40,9 @@ class LivePreview;
 // toolbar), mainwindow_typing.cpp (typing text as keystrokes),
 // mainwindow_insertion.cpp (colour and path insertion),
 // mainwindow_highlighting.cpp (the reserved words and the highlighting pass),
-// mainwindow_find.cpp (the find bar and Go to line) and mainwindow_disk.cpp
-// (what other programs do to the document's file).
+// mainwindow_find.cpp (the find bar and Go to line), mainwindow_disk.cpp
+// (what other programs do to the document's file) and mainwindow_journal.cpp
+// (the recovery journal of unsaved edits).
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -112,6 +117,15 @@ public:
     // active and no other box is open.
     void checkDiskChange();
 
+    // The recovery journal's file for the current document (it may not
+    // exist), and a wait until every edit made so far is in it on disk
+    // (mainwindow_journal.cpp).
+    QString journalPath() const;
+    void flushJournal();
+    // On from the start; off, no edit is kept in a journal and the current
+    // one goes (for measuring what the journal costs).
+    void setJournalOn(bool on);
+
     // Highlighting pass; sender is null when called directly.
     void EditorChange(QObject *sender);
 
@@ -160,6 +174,20 @@ private:
     void documentWritten();
     void reloadDocument();
 
+    // The recovery journal (mainwindow_journal.cpp): every edit of the
+    // user's goes into it while the text is not saved; it goes when the
+    // text is written, the leaving question is answered or another
+    // document takes the editor's place.
+    void createJournal();
+    void journalEdit(qint64 position, qint64 removed, qint64 added);
+    // The journal's header for a text of `baseLength` characters.
+    EditJournal::Header journalHeader(qint64 baseLength) const;
+    void discardJournal();
+    // After a document is opened: a journal left for it by a run that did
+    // not end is offered back when it starts from the file as it is now,
+    // else set aside and the user told where.
+    void offerRecovery();
+
     // The reserved-word highlighting (mainwindow_highlighting.cpp).
     void loadReserveWords();
     void setUpHighlighting();
@@ -189,6 +217,14 @@ private:
     bool m_checkingDisk = false;
     QFileSystemWatcher *m_diskWatcher = nullptr;
     QTimer *m_diskTimer = nullptr; // a burst of notices is looked at once
+    std::unique_ptr<JournalWriter> m_journal;
+    // The text the journal starts from is an empty editor (New, a file that
+    // could not be read), not the text of the document's file.
+    bool m_journalFromEmpty = false;
+    // A journal that could neither be used nor set aside is in the way:
+    // none is kept for this document.
+    bool m_journalBlocked = false;
+    bool m_journalOn = true;
     Opener m_opener;
 
     // The window's way to its edit control, and the control.

@@ -140,6 +140,9 @@ bool TForm1::confirmOverwrite(const QString &name)
 void TForm1::documentWritten()
 {
     m_unsavedEdits = false;
+    // The edits are in the file: the next journal starts from its text.
+    discardJournal();
+    m_journalFromEmpty = false;
     applyCaptionRule();
     watchDocument();
 }

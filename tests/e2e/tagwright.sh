@@ -4,7 +4,8 @@
 # beside it), what the stand-in xdg-open was asked and the window titles.
 
 # shellcheck disable=SC2034 # read by run.sh
-tagwright_scenarios=(tagwright_looks tagwright_yes tagwright_no tagwright_enter tagwright_snippets tagwright_drag)
+tagwright_scenarios=(tagwright_looks tagwright_yes tagwright_no tagwright_enter tagwright_snippets tagwright_drag
+    tagwright_recover)
 
 TW_PID=""   # the running editor
 TW_WIN=""   # its main window
@@ -371,4 +372,42 @@ tagwright_drag() {
     cp1251_lines "$dir/back" "aaaa    bbbb"
     expect_file "$doc" "$dir/back"
     answer_and_exit Return
+}
+
+# Typed, then killed with SIGKILL before any save: the next start asks
+# whether to recover the edits; Enter takes "Да", the text comes back
+# unsaved, Ctrl+S writes it and no journal is left.
+tagwright_recover() {
+    local dir=$1 doc="$1/recover.html" box
+    local journals="$XDG_STATE_HOME/tagwright"
+    cp1251_lines "$doc" "<p>старое</p>"
+    cp "$doc" "$dir/opened"
+    start_tagwright "$dir" "$doc" "recover.html - Tagwright"
+    type_at_end "новое"
+    # The journal is on disk within 2 s of the last keystroke.
+    sleep 3
+    kill -KILL "$TW_PID"
+    wait_until "$E2E_STEP_TIMEOUT" not_running "$TW_PID" || fail "tagwright outlived SIGKILL"
+    expect_file "$doc" "$dir/opened"
+    [ -n "$(ls -A "$journals" 2>/dev/null)" ] || fail "no journal left in $journals"
+
+    # The question comes during the start, before the window is the user's.
+    (cd "$dir" && exec "$E2E_BIN/tagwright" "$doc") >"$dir/tagwright-again.log" 2>&1 &
+    TW_PID=$!
+    E2E_PIDS+=("$TW_PID")
+    box=$(wait_window "$TW_PID" "Подтверждение")
+    wait_until "$E2E_STEP_TIMEOUT" is_active "$box" || fail "the recovery question is not the active window"
+    screenshot_window "$box" "$E2E_OUT/tagwright-recover.png"
+    keys Return
+    wait_no_window "$TW_PID" "Подтверждение"
+    TW_WIN=$(wait_window "$TW_PID" "recover.html - Tagwright")
+    expect_file "$doc" "$dir/opened"
+
+    activate "$TW_WIN"
+    keys ctrl+s
+    cp1251_lines "$dir/saved" "<p>старое</p>" "новое"
+    expect_file "$doc" "$dir/saved"
+    [ -z "$(ls -A "$journals" 2>/dev/null)" ] || fail "a journal is left after Save: $(ls -A "$journals")"
+    answer_and_exit alt+Cyrillic_de
+    expect_file "$doc" "$dir/saved"
 }

@@ -6,6 +6,7 @@
 #include "apptitle.h"
 #include "editorfixture.h"
 #include "faultywrite.h"
+#include "markedchild.h"
 #include "modal.h"
 #include "safefile.h"
 #include "smallfs.h"
@@ -336,25 +337,11 @@ void TestFileIntegrity::killedWhileSaving()
 {
     QFETCH(int, signal);
     put(dir("big.html"), kOld);
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KIT_SAVE_AND_DIE"), dir() + QLatin1Char('\n') + dir("big.html"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted());
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (!out.contains("midway") && clock.elapsed() < 240000 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(1000);
-        out += child.readAllStandardOutput();
-    }
-    QVERIFY2(out.contains("midway"), child.readAllStandardError().constData());
+    MarkedChild child;
+    QVERIFY(child.start(QStringLiteral("KIT_SAVE_AND_DIE"), dir() + QLatin1Char('\n') + dir("big.html")));
+    QVERIFY2(child.waitFor("midway", 240000), child.errors().constData());
     QVERIFY(QFileInfo(dir("big.html")).size() == kOld.size());
-    ::kill(pid_t(child.processId()), signal);
-    QVERIFY(child.waitForFinished(10000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(child.kill(signal));
 
     QCOMPARE(contents(dir("big.html")), kOld);
     QCOMPARE(contents(dir("~big.html")), kOld);

@@ -19,18 +19,7 @@ using TestFiles::put;
 
 const QByteArray kStartBytes = "<html>\r\n</html>\r\n";
 
-// Answers the message box of this objectName with the button of this
-// caption, letting any other box pass by unanswered.
-std::shared_ptr<Modal::Seen> answer(const QString &box, const QString &button)
-{
-    auto seen = std::make_shared<Modal::Seen>();
-    seen->watcher = Modal::whenShownMatching([box](QWidget *w) { return w->objectName() == box; },
-                                             [seen, button](QWidget *w) {
-                                                 seen->note(w);
-                                                 QVERIFY(Modal::clickButton(w, button));
-                                             });
-    return seen;
-}
+using Modal::answerBox;
 
 } // namespace
 
@@ -145,7 +134,7 @@ void TestForm1DiskChanges::changeOnDisk()
 
     std::shared_ptr<Modal::Seen> seen;
     if (!box.isEmpty())
-        seen = answer(box, button);
+        seen = answerBox(box, button);
     m_form->checkDiskChange(); // as on a return to the window
     if (seen) {
         QTRY_VERIFY(seen->shown);
@@ -164,7 +153,7 @@ void TestForm1DiskChanges::changeOnDisk()
 void TestForm1DiskChanges::watcherNoticesWhileActive()
 {
     QVERIFY(QTest::qWaitForWindowActive(m_form));
-    const auto seen = answer(QStringLiteral("ReloadQuestion"), QStringLiteral("&Да"));
+    const auto seen = answerBox(QStringLiteral("ReloadQuestion"), QStringLiteral("&Да"));
     DiskChange::apply(dir("NoName.html"), QStringLiteral("renamed-over"));
     QTRY_VERIFY(seen->shown);
     QCOMPARE(m_form->documentText(), QStringLiteral("theirs\n"));
@@ -217,13 +206,13 @@ void TestForm1DiskChanges::saveOverChangedFile()
 
     std::shared_ptr<Modal::Seen> saveQuestion;
     if (command == QLatin1String("leave"))
-        saveQuestion = answer(QStringLiteral("SaveQuestion"), QStringLiteral("&Да"));
+        saveQuestion = answerBox(QStringLiteral("SaveQuestion"), QStringLiteral("&Да"));
     std::shared_ptr<Modal::Seen> seen;
     std::unique_ptr<Modal::BoxCatcher> catcher;
     if (button.isEmpty())
         catcher = std::make_unique<Modal::BoxCatcher>();
     else
-        seen = answer(QStringLiteral("OverwriteQuestion"), button);
+        seen = answerBox(QStringLiteral("OverwriteQuestion"), button);
 
     if (command == QLatin1String("save"))
         m_form->N4Click();
@@ -258,7 +247,7 @@ void TestForm1DiskChanges::saveOverChangedFile()
 void TestForm1DiskChanges::noAfterReloadGoesBackToReloadedFile()
 {
     DiskChange::apply(dir("NoName.html"), QStringLiteral("rewritten"));
-    const auto reload = answer(QStringLiteral("ReloadQuestion"), QStringLiteral("&Да"));
+    const auto reload = answerBox(QStringLiteral("ReloadQuestion"), QStringLiteral("&Да"));
     m_form->checkDiskChange();
     QVERIFY(reload->shown);
     QCOMPARE(contents(dir("~NoName.html")), DiskChange::theirs());
@@ -266,7 +255,7 @@ void TestForm1DiskChanges::noAfterReloadGoesBackToReloadedFile()
     QTest::keyClicks(m_form->editor(), "Y");
     m_form->N8Click();
     QCOMPARE(contents(dir("NoName.html")), QByteArray("Y") + DiskChange::theirs());
-    const auto leave = answer(QStringLiteral("SaveQuestion"), QStringLiteral("&Нет"));
+    const auto leave = answerBox(QStringLiteral("SaveQuestion"), QStringLiteral("&Нет"));
     m_form->close();
     QTRY_VERIFY(leave->shown);
     QCOMPARE(contents(dir("NoName.html")), DiskChange::theirs());

@@ -64,11 +64,14 @@ public:
     // anything, or empty (it did).
     void setOpenerFails(const QString &why) { m_openerFails = why; }
 
-    // Leaves the window without its save question, files untouched.
+    // Leaves the window without its save question, files untouched; its
+    // recovery journal goes as an answer would take it (a window that goes
+    // without one leaves it for the next start).
     void close()
     {
         if (!m_form)
             return;
+        m_form->setJournalOn(false);
         m_form->hide();
         m_form.reset();
     }

@@ -155,6 +155,19 @@ inline std::shared_ptr<Seen> clickWhenShown(const QString &button)
     return seen;
 }
 
+// Answers the message box of this objectName with the button of this
+// caption, letting any other box pass by unanswered.
+inline std::shared_ptr<Seen> answerBox(const QString &box, const QString &button)
+{
+    auto seen = std::make_shared<Seen>();
+    seen->watcher = whenShownMatching([box](QWidget *w) { return w->objectName() == box; },
+                                      [seen, button](QWidget *w) {
+                                          seen->note(w);
+                                          QVERIFY(clickButton(w, button));
+                                      });
+    return seen;
+}
+
 // Picks a name (and optionally a filter item) in the next file dialog, the
 // way a person does: types the name into the name field and accepts. (A
 // visible dialog's selectFile() leaves the field alone while it has the
