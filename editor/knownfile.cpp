@@ -38,6 +38,19 @@ std::optional<QByteArray> hashOf(const QString &path)
 
 } // namespace
 
+namespace {
+
+// Qt's hash of a block with a seed other than 0 mixes in a seed chosen at
+// random for each process: each block is hashed unseeded, the same in every
+// run (a recovery journal compares hashes across runs), and chained here.
+size_t chain(size_t value, const char *block, qsizetype size)
+{
+    const size_t h = qHashBits(block, size_t(size), 0);
+    return value ^ (h + size_t(0x9E3779B97F4A7C15ULL) + (value << 6) + (value >> 2));
+}
+
+} // namespace
+
 void KnownFile::Hash::add(QByteArrayView bytes)
 {
     m_size += bytes.size();
@@ -47,17 +60,17 @@ void KnownFile::Hash::add(QByteArrayView bytes)
         bytes = bytes.sliced(take);
         if (m_held.size() < kBlock)
             return;
-        m_value = qHashBits(m_held.constData(), size_t(kBlock), m_value);
+        m_value = chain(m_value, m_held.constData(), kBlock);
         m_held.resize(0);
     }
     for (; bytes.size() >= kBlock; bytes = bytes.sliced(kBlock))
-        m_value = qHashBits(bytes.data(), size_t(kBlock), m_value);
+        m_value = chain(m_value, bytes.data(), kBlock);
     m_held.append(bytes);
 }
 
 QByteArray KnownFile::Hash::result() const
 {
-    const size_t value = m_held.isEmpty() ? m_value : qHashBits(m_held.constData(), size_t(m_held.size()), m_value);
+    const size_t value = m_held.isEmpty() ? m_value : chain(m_value, m_held.constData(), m_held.size());
     return QByteArray::number(quint64(value), 16) + ':' + QByteArray::number(m_size);
 }
 
