@@ -5,7 +5,7 @@
 
 # shellcheck disable=SC2034 # read by run.sh
 tagwright_scenarios=(tagwright_looks tagwright_yes tagwright_no tagwright_enter tagwright_snippets tagwright_drag
-    tagwright_recover)
+    tagwright_recover tagwright_disk)
 
 TW_PID=""   # the running editor
 TW_WIN=""   # its main window
@@ -408,6 +408,28 @@ tagwright_recover() {
     cp1251_lines "$dir/saved" "<p>старое</p>" "новое"
     expect_file "$doc" "$dir/saved"
     [ -z "$(ls -A "$journals" 2>/dev/null)" ] || fail "a journal is left after Save: $(ls -A "$journals")"
+    answer_and_exit alt+Cyrillic_de
+    expect_file "$doc" "$dir/saved"
+}
+
+# Another program replaces the open document (a new file renamed over it):
+# the editor asks, Да loads it again, and what is typed then is saved after
+# the other program's text.
+tagwright_disk() {
+    local dir=$1 doc="$1/disk.html" box
+    cp1251_lines "$doc" "<p>один</p>"
+    start_tagwright "$dir" "$doc" "disk.html - Tagwright"
+    cp1251_lines "$dir/other" "<p>другой</p>"
+    cp "$dir/other" "$dir/disk.tmp" && mv "$dir/disk.tmp" "$doc"
+    box=$(wait_window "$TW_PID" "Подтверждение")
+    wait_until "$E2E_STEP_TIMEOUT" is_active "$box" || fail "the reload question is not the active window"
+    screenshot_window "$box" "$E2E_OUT/tagwright-disk.png"
+    keys Return
+    wait_no_window "$TW_PID" "Подтверждение"
+    type_at_end "x"
+    keys ctrl+s
+    cp1251_lines "$dir/saved" "<p>другой</p>" "x"
+    expect_file "$doc" "$dir/saved"
     answer_and_exit alt+Cyrillic_de
     expect_file "$doc" "$dir/saved"
 }
