@@ -76,9 +76,17 @@ void TForm1::showPreview(bool on)
     const int pane = on ? kPaneWidth : m_preview->width();
     m_preview->setVisible(on);
     int width = this->width() + (on ? pane : -pane);
-    if (const QScreen *screen = this->screen())
+    const QScreen *screen = this->screen();
+    if (screen)
         width = qMin(width, screen->availableGeometry().width());
     resize(qMax(width, minimumSizeHint().width()), height());
+    // Grown past the screen's right edge: moved back onto it.
+    if (screen && on) {
+        const QRect available = screen->availableGeometry();
+        const int overflow = frameGeometry().right() - available.right();
+        if (overflow > 0)
+            move(qMax(available.left(), x() - overflow), y());
+    }
     Editor->setFocus();
     if (on)
         updatePreview();
