@@ -115,7 +115,9 @@ public:
         m_gapEnd += removed;
         if (m_gapEnd - m_gapStart < inserted.size())
             widenGap(inserted.size());
-        std::memcpy(m_text->data() + m_gapStart, inserted.data(), size_t(inserted.size()) * sizeof(QChar));
+        // An empty view may have no data at all: memcpy takes no null.
+        if (!inserted.isEmpty())
+            std::memcpy(m_text->data() + m_gapStart, inserted.data(), size_t(inserted.size()) * sizeof(QChar));
         m_gapStart += inserted.size();
     }
 
