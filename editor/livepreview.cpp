@@ -48,19 +48,11 @@ LivePreview::LivePreview(QWidget *parent)
     : QWidget(parent), m_view(new QWebEngineView(this)), m_message(new QLabel(this)), m_answerTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("LivePreview"));
-    const QString storage = BrowsingData::newDirectory();
-    if (storage.isEmpty()) {
-        m_profile = new QWebEngineProfile(); // off the record
-    } else {
-        m_profile = new QWebEngineProfile(QStringLiteral("tagwright-preview"));
-        m_profile->setPersistentStoragePath(storage + QLatin1String("/storage"));
-        m_profile->setCachePath(storage + QLatin1String("/cache"));
-        m_profile->setDownloadPath(storage);
-        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        connect(m_view, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
-                Qt::SingleShotConnection);
-    }
+    m_profile = BrowsingData::newProfile(QStringLiteral("tagwright-preview"));
+    // Qt WebEngine resets the termination signals when it starts up, by the
+    // time the first load starts.
+    connect(m_view, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
+            Qt::SingleShotConnection);
     m_profile->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     m_view->setPage(new PreviewPage(m_profile, this));
     m_view->setFocusPolicy(Qt::NoFocus);

@@ -87,25 +87,12 @@ TFormSheetsmith::~TFormSheetsmith()
 
 void TFormSheetsmith::createPreviewPage()
 {
-    const QString storage = BrowsingData::newDirectory();
-    if (storage.isEmpty()) {
-        // Without a place of its own the profile stays off the record (and
-        // records no history): a named one would be stored in the user's
-        // data and outlive the run.
-        m_profile = new QWebEngineProfile();
-    } else {
-        // Named, so that it records history.
-        m_profile = new QWebEngineProfile(QStringLiteral("sheetsmith-preview"));
-        m_profile->setPersistentStoragePath(storage + QLatin1String("/storage"));
-        m_profile->setCachePath(storage + QLatin1String("/cache"));
-        m_profile->setDownloadPath(storage);
-        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        // Qt WebEngine resets the termination signals when it starts up, by
-        // the time the first load starts.
-        connect(ui->WebBrowser, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
-                Qt::SingleShotConnection);
-    }
+    // Named, so that it records history.
+    m_profile = BrowsingData::newProfile(QStringLiteral("sheetsmith-preview"));
+    // Qt WebEngine resets the termination signals when it starts up, by the
+    // time the first load starts.
+    connect(ui->WebBrowser, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
+            Qt::SingleShotConnection);
     // The page shows the style sheet and loads nothing from outside the
     // program directory.
     PreviewGuard::protect(m_profile, ProgramDir);

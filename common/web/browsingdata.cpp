@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QWebEngineProfile>
 
 #include <csignal>
 #include <cstdlib>
@@ -60,4 +61,18 @@ QString BrowsingData::newDirectory()
         return QString();
     const QString path = root->filePath(QString::number(++made));
     return QDir().mkpath(path) ? path : QString();
+}
+
+QWebEngineProfile *BrowsingData::newProfile(const QString &name)
+{
+    const QString storage = newDirectory();
+    if (storage.isEmpty())
+        return new QWebEngineProfile();
+    auto *profile = new QWebEngineProfile(name);
+    profile->setPersistentStoragePath(storage + QLatin1String("/storage"));
+    profile->setCachePath(storage + QLatin1String("/cache"));
+    profile->setDownloadPath(storage);
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    return profile;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWebEngineProfile;
+
 // Where the preview's web profiles keep their data for this run only: one
 // temporary directory per process, a new subdirectory per profile. Chromium
 // writes a profile's last files while Qt WebEngine shuts down, after the
@@ -11,6 +13,12 @@ namespace BrowsingData {
 
 // A new, empty directory; empty text when none could be made.
 QString newDirectory();
+
+// A web profile of this run named `name`, keeping its data in a new
+// directory (storage, cache, downloads; cookies and HTTP cache in memory).
+// When no directory can be made it is off the record instead: a named one
+// would be stored in the user's data and outlive the run. The caller owns it.
+QWebEngineProfile *newProfile(const QString &name);
 
 // From now on a termination signal (SIGTERM, SIGINT, SIGHUP) ends the program
 // the ordinary way, through the end of main(), so that the directory goes
