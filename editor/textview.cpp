@@ -495,8 +495,12 @@ void TextView::paintEvent(QPaintEvent *event)
     const bool focused = hasFocus();
     const qint64 rows = m_layout->rowCount();
     const qint64 top = topRow();
-    const int first = qMax(0, int(event->rect().top() / m_rowHeight));
-    const int last = int(event->rect().bottom() / m_rowHeight);
+    // Rows keep one height; a glyph taller than its row (stacked marks, a
+    // colour emoji, a CJK fallback font) reaches into the rows around it. The
+    // row on either side of the area is drawn as well, so that a part of the
+    // view painted alone shows what the whole view would, not a cut glyph.
+    const int first = qMax<qint64>(-top, qint64(std::floor(event->rect().top() / m_rowHeight)) - 1);
+    const int last = int(event->rect().bottom() / m_rowHeight) + 1;
     painter.setFont(font());
     // The count is asked again at each row: laying out the rows painted
     // makes the estimates below them exact.
@@ -518,8 +522,8 @@ void TextView::paintEvent(QPaintEvent *event)
     if (rows != m_layout->rowCount())
         QTimer::singleShot(0, this, &TextView::updateScrollBar);
     // Only the lines in view keep their colours.
-    const qsizetype firstLine = m_topLine;
-    const qsizetype lastLine = m_layout->lineOfRow(top + visibleRows());
+    const qsizetype firstLine = m_layout->lineOfRow(qMax<qint64>(0, top - 1));
+    const qsizetype lastLine = m_layout->lineOfRow(top + visibleRows() + 1);
     for (auto it = m_colors.begin(); it != m_colors.end();) {
         if (it->first < firstLine || it->first > lastLine)
             it = m_colors.erase(it);

@@ -95,6 +95,8 @@ private slots:
     void colorRunsPainted();
     void clicksFollowShapedGlyphs_data();
     void clicksFollowShapedGlyphs();
+    void tallGlyphsSurvivePartialPaints_data();
+    void tallGlyphsSurvivePartialPaints();
     void coloringAfterEdit();
     void longLine();
     void signals_();
@@ -960,6 +962,49 @@ void tst_TextView::colorRunsPainted()
     QVERIFY(hasColor(plainColumn + 6, blue));
     QVERIFY(!hasColor(plainColumn, blue));
     QVERIFY(hasColor(plainColumn, Qt::black));
+}
+
+void tst_TextView::tallGlyphsSurvivePartialPaints_data()
+{
+    QTest::addColumn<QString>("tall");
+    QTest::addColumn<int>("repainted"); // the row painted alone
+
+    // Thai tone marks and Devanagari candrabindus stacked over a letter.
+    QTest::newRow("thai-marks-into-the-row-above") << QStringLiteral("\u0E1B\u0E31\u0E4A\u0E4A\u0E4A\u0E4A x") << 0;
+    QTest::newRow("devanagari-marks-into-the-row-above")
+        << QStringLiteral("\u0915\u0901\u0901\u0901\u0901\u0901 x") << 0;
+    // Tibetan letters stacked under one another.
+    QTest::newRow("tibetan-stack-into-the-row-below")
+        << QStringLiteral("\u0F40\u0F90\u0FB1\u0FB2\u0F74 \u0F66\u0F92\u0FB2\u0F74\u0F56 x") << 2;
+}
+
+// Rows keep one height, so a glyph may reach into the next row. Painting
+// that row alone (the caret's blink, a key typed there) must leave what a
+// whole repaint leaves, not cut the glyph at the row's edge.
+void tst_TextView::tallGlyphsSurvivePartialPaints()
+{
+    QFETCH(QString, tall);
+    QFETCH(int, repainted);
+    m_other->setFocus(); // no caret in the pictures
+    QTRY_VERIFY(!m_view->hasFocus());
+    QWidget *viewport = m_view->viewport();
+    const QRect band(0, int(repainted * rowHeight()), viewport->width(), int(rowHeight()));
+    const auto picture = [&](const QString &middle) {
+        m_view->setPlainText(QStringLiteral("first\n") + middle + QStringLiteral("\nlast"));
+        return viewport->grab().toImage();
+    };
+    const QImage without = picture(QString());
+    const QImage whole = picture(tall);
+    const qreal ratio = whole.devicePixelRatio();
+    const QRect pixels(band.topLeft() * ratio, band.size() * ratio);
+    // What the fonts here draw: with no ink of the tall row in the band
+    // there is nothing to lose.
+    if (whole.copy(pixels) == without.copy(pixels))
+        QSKIP("the fonts here draw this text inside its row");
+
+    QPixmap partial = viewport->grab();
+    viewport->render(&partial, band.topLeft(), QRegion(band), {});
+    QCOMPARE(partial.toImage().convertToFormat(whole.format()), whole);
 }
 
 void tst_TextView::coloringAfterEdit()
