@@ -193,10 +193,10 @@ qreal DocumentLayout::x(qint64 position)
     return layout.x(m_buffer.line(at.line), layout.visualLineOf(at.column), at.column);
 }
 
-std::unique_ptr<ShapedRow> DocumentLayout::shapedRow(qint64 row, const QList<QTextLayout::FormatRange> &formats)
+const ShapedRow *DocumentLayout::shapedRow(qint64 row, const QList<QTextLayout::FormatRange> &formats)
 {
     const RowLocation at = locate(row);
-    return lineLayout(at.line).shapedRow(m_buffer.line(at.line), at.rowInLine, formats);
+    return lineLayout(at.line).shape(m_buffer.line(at.line), at.rowInLine, formats);
 }
 
 bool DocumentLayout::isShaped(qint64 row)

@@ -95,8 +95,8 @@ public:
     // The x in pixels of `position` on its row.
     qreal x(qint64 position);
     // The row laid out by Qt's text engine when it needs it (LineLayout::
-    // shapedRow), its columns counted from the row's start; else null.
-    std::unique_ptr<ShapedRow> shapedRow(qint64 row, const QList<QTextLayout::FormatRange> &formats = {});
+    // shape), its columns counted from the row's start; else null.
+    const ShapedRow *shapedRow(qint64 row, const QList<QTextLayout::FormatRange> &formats = {});
     bool isShaped(qint64 row);
     // Whether the row's paragraph runs right to left.
     bool isRightToLeft(qint64 row);

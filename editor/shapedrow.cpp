@@ -2,10 +2,11 @@
 
 #include "clusters.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QTextOption>
 
-#include <memory>
+#include <tuple>
 
 bool ShapedRow::needsShaping(char16_t c)
 {
@@ -74,13 +75,46 @@ ShapedRow::ShapedRow(QStringView row, const QFont &font, qreal tabStop, bool rig
     m_layout.endLayout();
 }
 
-const ShapedRow &ShapedRow::cached(QStringView row, const QFont &font, qreal tabStop, bool rightToLeft, qreal width)
+namespace {
+
+// What a laid-out row depends on.
+struct RowKey
 {
-    static std::unique_ptr<ShapedRow> last;
-    if (!last || last->isRightToLeft() != rightToLeft || last->m_width != width || last->m_tabStop != tabStop
-        || QStringView(last->m_layout.text()) != row || last->m_font != font)
-        last = std::make_unique<ShapedRow>(row, font, tabStop, rightToLeft, width);
-    return *last;
+    QString text;
+    QString font;
+    qreal tabStop;
+    qreal width;
+    bool rightToLeft;
+    QList<std::tuple<int, int, QRgb>> colors;
+
+    bool operator==(const RowKey &other) const
+    {
+        return tabStop == other.tabStop && width == other.width && rightToLeft == other.rightToLeft
+            && text == other.text && font == other.font && colors == other.colors;
+    }
+};
+
+size_t qHash(const RowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.tabStop, key.width, key.rightToLeft, key.colors.size());
+}
+
+} // namespace
+
+const ShapedRow &ShapedRow::cached(QStringView row, const QFont &font, qreal tabStop, bool rightToLeft, qreal width,
+                                   const QList<QTextLayout::FormatRange> &formats)
+{
+    static QCache<RowKey, ShapedRow> rows(CachedLength);
+    RowKey key{row.toString(), font.key(), tabStop, width, rightToLeft, {}};
+    key.colors.reserve(formats.size());
+    for (const QTextLayout::FormatRange &range : formats)
+        key.colors.append({range.start, range.length, range.format.foreground().color().rgba()});
+    if (const ShapedRow *kept = rows.object(key))
+        return *kept;
+    auto *shaped = new ShapedRow(row, font, tabStop, rightToLeft, width, formats);
+    // Never more than the cache holds: a row is at most MaxLength long.
+    rows.insert(key, shaped, qMax<qsizetype>(1, row.size()));
+    return *shaped;
 }
 
 qreal ShapedRow::x(qsizetype column) const

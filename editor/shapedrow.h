@@ -37,10 +37,17 @@ public:
     ShapedRow(QStringView row, const QFont &font, qreal tabStop, bool rightToLeft, qreal width,
               const QList<QTextLayout::FormatRange> &formats = {});
 
-    // The same row without formats, kept from the last call for the same
-    // row, font and width (the x of columns is asked many times a row; GUI
-    // thread only).
-    static const ShapedRow &cached(QStringView row, const QFont &font, qreal tabStop, bool rightToLeft, qreal width);
+    // The same row, kept from an earlier call with the same arguments:
+    // laying a row out is the costly part (a colour emoji's bitmap is
+    // decoded again for its metrics each time), and the rows in view are
+    // asked for at every paint and many times for the x of columns. Only
+    // foreground colours are kept apart in `formats`. The row stays valid
+    // until the next call (GUI thread only).
+    static const ShapedRow &cached(QStringView row, const QFont &font, qreal tabStop, bool rightToLeft, qreal width,
+                                   const QList<QTextLayout::FormatRange> &formats = {});
+    // How many code units of rows the cache keeps, about as many screens
+    // of rows as a user moves between.
+    static constexpr qsizetype CachedLength = 65536;
 
     // The caret's x of a column (0 to the row's length), from the row's left.
     qreal x(qsizetype column) const;

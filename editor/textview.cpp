@@ -694,7 +694,7 @@ void TextView::paintShapedRow(QPainter &painter, qint64 row, qreal y, ColorSpan 
             colors.append({int(from - start), int(to - from), format});
         }
     }
-    const std::unique_ptr<ShapedRow> shaped = m_layout->shapedRow(row, colors);
+    const ShapedRow *shaped = m_layout->shapedRow(row, colors);
     const QPalette &pal = palette();
     QList<QTextLayout::FormatRange> selections;
     const qint64 from = qMax<qint64>(selection.first, start);

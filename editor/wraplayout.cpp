@@ -418,24 +418,15 @@ qsizetype LineLayout::visualLineOf(qsizetype column) const
     return qsizetype(std::upper_bound(m_starts.begin(), m_starts.end(), column) - m_starts.begin()) - 1;
 }
 
-std::unique_ptr<ShapedRow> LineLayout::shapedRow(QStringView line, qsizetype visualLine,
-                                                 const QList<QTextLayout::FormatRange> &formats) const
-{
-    if (!isShaped(line, visualLine))
-        return nullptr;
-    const qsizetype from = start(visualLine);
-    return std::make_unique<ShapedRow>(line.sliced(from, end(visualLine) - from), *m_widths->font(),
-                                       CharWidths::toPixels(m_widths->tabStop()), m_rightToLeft,
-                                       CharWidths::toPixels(m_width), formats);
-}
-
-const ShapedRow *LineLayout::shape(QStringView line, qsizetype visualLine) const
+const ShapedRow *LineLayout::shape(QStringView line, qsizetype visualLine,
+                                   const QList<QTextLayout::FormatRange> &formats) const
 {
     if (!isShaped(line, visualLine))
         return nullptr;
     const qsizetype from = start(visualLine);
     return &ShapedRow::cached(line.sliced(from, end(visualLine) - from), *m_widths->font(),
-                              CharWidths::toPixels(m_widths->tabStop()), m_rightToLeft, CharWidths::toPixels(m_width));
+                              CharWidths::toPixels(m_widths->tabStop()), m_rightToLeft, CharWidths::toPixels(m_width),
+                              formats);
 }
 
 bool LineLayout::isShaped(QStringView line, qsizetype visualLine) const

@@ -98,14 +98,12 @@ public:
     // Whether the visual line is laid out by Qt's text engine: it needs it
     // (see ShapedRow) and the widths are a font's.
     bool isShaped(QStringView line, qsizetype visualLine) const;
-    // That layout of the visual line when isShaped, else null. `formats`
-    // colour it.
-    std::unique_ptr<ShapedRow> shapedRow(QStringView line, qsizetype visualLine,
-                                         const QList<QTextLayout::FormatRange> &formats = {}) const;
+    // That layout of the visual line when isShaped, else null; `formats`
+    // colour it. Valid until the next call (see ShapedRow::cached).
+    const ShapedRow *shape(QStringView line, qsizetype visualLine,
+                           const QList<QTextLayout::FormatRange> &formats = {}) const;
 
 private:
-    // The visual line's layout for its x and columns when isShaped, else null.
-    const ShapedRow *shape(QStringView line, qsizetype visualLine) const;
 
     const CharWidths *m_widths;
     qint64 m_width;
