@@ -78,8 +78,7 @@ ShapedRow::ShapedRow(QStringView row, const QFont &font, qreal tabStop, bool rig
 namespace {
 
 // What a laid-out row depends on.
-struct RowKey
-{
+struct RowKey {
     QString text;
     QString font;
     qreal tabStop;

@@ -104,7 +104,6 @@ public:
                            const QList<QTextLayout::FormatRange> &formats = {}) const;
 
 private:
-
     const CharWidths *m_widths;
     qint64 m_width;
     qsizetype m_length = 0;
