@@ -73,14 +73,12 @@ LivePreview::LivePreview(QWidget *parent)
     connect(m_answerTimer, &QTimer::timeout, this, [this] {
         // The next text goes to the page without waiting for it.
         m_loading = false;
-        m_hung = true;
         setMessage(QStringLiteral("Страница не отвечает (возможно, её скрипт зациклился). Просмотр обновится, когда "
                                   "она освободится."));
     });
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool) {
         m_answerTimer->stop();
         m_loading = false;
-        m_hung = false;
         if (m_message->text().startsWith(QStringLiteral("Страница не отвечает")))
             setMessage(QString());
         m_view->page()->runJavaScript(QStringLiteral("window.scrollTo(%1, %2);").arg(m_scroll.x()).arg(m_scroll.y()),
@@ -131,23 +129,12 @@ void LivePreview::load()
     if (m_message->text().startsWith(QStringLiteral("Документ больше"))
         || m_message->text().startsWith(QStringLiteral("Страницу не удалось")))
         setMessage(QString());
-    const QString html = m_html;
     const QUrl base = QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("index.html")));
     m_answerTimer->start();
-    if (m_hung) {
-        // A page that does not answer would not tell its scroll position.
-        m_view->setHtml(html, base);
-        return;
-    }
-    // The scroll position of the page shown, to go back to once the new one
-    // is loaded; asked first, loaded at its answer.
-    m_view->page()->runJavaScript(QStringLiteral("[window.scrollX, window.scrollY]"),
-                                  [this, html, base](const QVariant &answer) {
-                                      const QVariantList xy = answer.toList();
-                                      if (xy.size() == 2)
-                                          m_scroll = QPointF(xy[0].toReal(), xy[1].toReal());
-                                      m_view->setHtml(html, base);
-                                  });
+    // The page shown tells its scroll position as it moves; the new one
+    // goes back there once loaded.
+    m_scroll = m_view->page()->scrollPosition();
+    m_view->setHtml(m_html, base);
 }
 
 QString LivePreview::message() const

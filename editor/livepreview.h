@@ -52,6 +52,5 @@ private:
     QString m_html;
     bool m_loading = false;
     bool m_pending = false;
-    bool m_hung = false; // the page shown did not answer in time
     QPointF m_scroll;
 };

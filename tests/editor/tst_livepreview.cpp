@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFile>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -50,6 +51,7 @@ private slots:
     void offByDefault();
     void showsTheTextAsItIsTyped();
     void relativeStyleSheetApplies();
+    void keepsItsScrollPosition();
     void hangingScriptDoesNotBlockTyping();
     void linksGoToTheOpener();
     void rememberedBetweenRuns();
@@ -139,6 +141,29 @@ void TestLivePreview::relativeStyleSheetApplies()
     QVERIFY(preview);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("getComputedStyle(document.body).color")),
                               QStringLiteral("rgb(1, 2, 3)"), LoadTimeoutMs);
+}
+
+// The page read further down stays there while it follows the text.
+void TestLivePreview::keepsItsScrollPosition()
+{
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 300; ++i)
+        html += "<p>line " + QByteArray::number(i) + "</p>";
+    m_session->put(QStringLiteral("page.html"), html + "<p id=\"end\">end</p></body></html>\r\n");
+    m_form = m_session->start(m_session->dir(QStringLiteral("page.html")));
+    LivePreview *preview = turnOn();
+    QVERIFY(preview);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('end').textContent")),
+                              QStringLiteral("end"), LoadTimeoutMs);
+    evaluate(preview, QStringLiteral("window.scrollTo(0, 600); window.scrollY"));
+    QTRY_COMPARE_WITH_TIMEOUT(preview->view()->page()->scrollPosition().y(), 600.0, LoadTimeoutMs);
+    QSignalSpy shown(preview, &LivePreview::pageShown);
+    m_form->surface()->setPosition(m_form->surface()->textBetween(0, m_form->surface()->length()).indexOf("end<") + 3);
+    type(QStringLiteral("ing"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('end').textContent")),
+                              QStringLiteral("ending"), LoadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), LoadTimeoutMs);
+    QCOMPARE(evaluate(preview, QStringLiteral("String(window.scrollY)")), QStringLiteral("600"));
 }
 
 void TestLivePreview::hangingScriptDoesNotBlockTyping()
