@@ -26,17 +26,9 @@ namespace {
 
 SafeFile::WriteFunction g_write = nullptr;
 SafeFile::CopyFunction g_copy = nullptr;
-
-ssize_t doWrite(int fd, const void *buf, size_t count)
-{
-    return g_write ? g_write(fd, buf, count) : ::write(fd, buf, count);
-}
-
-ssize_t doCopy(int from, off_t *fromOffset, int to, off_t *toOffset, size_t count)
-{
-    return g_copy ? g_copy(from, fromOffset, to, toOffset, count)
-                  : ::copy_file_range(from, fromOffset, to, toOffset, count, 0);
-}
+SafeFile::SyncFunction g_sync = nullptr;
+SafeFile::TruncateFunction g_truncate = nullptr;
+SafeFile::OpenFunction g_open = nullptr;
 
 QString systemText(int code)
 {
@@ -88,7 +80,7 @@ mode_t currentUmask()
 bool writeAll(int fd, const char *data, qsizetype size, int *code, int patienceMs = -1)
 {
     while (size > 0) {
-        const ssize_t n = doWrite(fd, data, size_t(std::min(size, SafeFile::kWritePiece)));
+        const ssize_t n = SafeFile::systemWrite(fd, data, size_t(std::min(size, SafeFile::kWritePiece)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && patienceMs >= 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -481,7 +473,7 @@ SafeFile::Error writeIntoExisting(const QString &path, const QByteArray &target,
             int ignored = 0;
             if (writeAll(fd, old.constData(), old.size(), &ignored))
                 (void)::ftruncate(fd, st.st_size);
-            ::fsync(fd);
+            SafeFile::systemSync(fd);
         }
         ::close(fd);
         return writeError(error);
@@ -490,7 +482,7 @@ SafeFile::Error writeIntoExisting(const QString &path, const QByteArray &target,
         return failed(errno);
     if (!writeAll(fd, data.constData(), data.size(), &code))
         return failed(code);
-    if (::ftruncate(fd, off_t(data.size())) != 0 || ::fsync(fd) != 0)
+    if (::ftruncate(fd, off_t(data.size())) != 0 || SafeFile::systemSync(fd) != 0)
         return failed(errno);
     if (::close(fd) != 0)
         return writeError(errno);
@@ -717,7 +709,7 @@ bool sameFile(int fd, int other)
 // The written temporary file made durable and closed.
 bool syncTemp(Plan *p, int *code)
 {
-    const bool synced = ::fsync(p->fd) == 0;
+    const bool synced = SafeFile::systemSync(p->fd) == 0;
     if (!synced)
         *code = errno;
     const int fd = std::exchange(p->fd, -1);
@@ -753,7 +745,7 @@ bool copyAll(int from, int to, off_t size, int *code)
     off_t out = 0;
     while (in < size) {
         const size_t piece = size_t(std::min<off_t>(size - in, off_t(SafeFile::kWritePiece)));
-        const ssize_t n = doCopy(from, &in, to, &out, piece);
+        const ssize_t n = SafeFile::systemCopy(from, &in, to, &out, piece);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && in == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
@@ -903,6 +895,34 @@ bool SafeFile::remove(const QString &path)
     return !path.isEmpty() && !undecodable(path) && ::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
+ssize_t SafeFile::systemWrite(int fd, const void *buf, size_t count)
+{
+    return g_write ? g_write(fd, buf, count) : ::write(fd, buf, count);
+}
+
+ssize_t SafeFile::systemCopy(int from, off_t *fromOffset, int to, off_t *toOffset, size_t count)
+{
+    return g_copy ? g_copy(from, fromOffset, to, toOffset, count)
+                  : ::copy_file_range(from, fromOffset, to, toOffset, count, 0);
+}
+
+int SafeFile::systemSync(int fd, bool dataOnly)
+{
+    if (g_sync)
+        return g_sync(fd, dataOnly);
+    return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+}
+
+int SafeFile::systemTruncate(int fd, off_t length)
+{
+    return g_truncate ? g_truncate(fd, length) : ::ftruncate(fd, length);
+}
+
+int SafeFile::systemOpen(const char *path, int flags, mode_t mode)
+{
+    return g_open ? g_open(path, flags, mode) : ::open(path, flags, mode);
+}
+
 void SafeFile::setWriteFunctionForTesting(WriteFunction fn)
 {
     g_write = fn;
@@ -911,6 +931,21 @@ void SafeFile::setWriteFunctionForTesting(WriteFunction fn)
 void SafeFile::setCopyFunctionForTesting(CopyFunction fn)
 {
     g_copy = fn;
+}
+
+void SafeFile::setSyncFunctionForTesting(SyncFunction fn)
+{
+    g_sync = fn;
+}
+
+void SafeFile::setTruncateFunctionForTesting(TruncateFunction fn)
+{
+    g_truncate = fn;
+}
+
+void SafeFile::setOpenFunctionForTesting(OpenFunction fn)
+{
+    g_open = fn;
 }
 
 SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &copyPath, const Producer &produce)
@@ -957,7 +992,7 @@ SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &co
     {
         TempGuard::Blocked blocked;
         fileSync = std::thread([&] {
-            fileSynced = ::fsync(file.fd) == 0;
+            fileSynced = SafeFile::systemSync(file.fd) == 0;
             fileCode = errno;
         });
     }

@@ -117,6 +117,18 @@ bool copyOver(const QString &from, const QString &to);
 // failure.
 bool remove(const QString &path);
 
+// The system calls that put bytes on the disk, for the saves here and for
+// other files written with care (the editor's recovery journal). Each goes
+// through the function set for it below, the system's own by default.
+ssize_t systemWrite(int fd, const void *buf, size_t count);
+ssize_t systemCopy(int from, off_t *fromOffset, int to, off_t *toOffset, size_t count);
+// fsync(2) of a save's files; fdatasync(2) where the size and the data are
+// all that must last (`dataOnly`).
+int systemSync(int fd, bool dataOnly = false);
+int systemTruncate(int fd, off_t length);
+// open(2) of a file to write, where its caller takes it through this.
+int systemOpen(const char *path, int flags, mode_t mode);
+
 // Fault injection: every write(2) of a save goes through this function.
 using WriteFunction = ssize_t (*)(int fd, const void *buf, size_t count);
 void setWriteFunctionForTesting(WriteFunction fn); // nullptr restores ::write
@@ -124,5 +136,14 @@ void setWriteFunctionForTesting(WriteFunction fn); // nullptr restores ::write
 // function (flags 0).
 using CopyFunction = ssize_t (*)(int from, off_t *fromOffset, int to, off_t *toOffset, size_t count);
 void setCopyFunctionForTesting(CopyFunction fn); // nullptr restores ::copy_file_range
+// Fault injection: every sync of a file's bytes (systemSync) goes through
+// this function, whichever of the two calls it stands for.
+using SyncFunction = int (*)(int fd, bool dataOnly);
+void setSyncFunctionForTesting(SyncFunction fn); // nullptr restores ::fsync and ::fdatasync
+// Fault injection: systemTruncate() and systemOpen().
+using TruncateFunction = int (*)(int fd, off_t length);
+void setTruncateFunctionForTesting(TruncateFunction fn); // nullptr restores ::ftruncate
+using OpenFunction = int (*)(const char *path, int flags, mode_t mode);
+void setOpenFunctionForTesting(OpenFunction fn); // nullptr restores ::open
 
 } // namespace SafeFile

@@ -1,5 +1,7 @@
 #include "journalfile.h"
 
+#include "safefile.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,8 +16,6 @@
 
 namespace {
 
-// Keystrokes that come close together go to the disk in one write.
-constexpr auto kBatch = std::chrono::milliseconds(500);
 // Enough of the document's name to tell the journals apart by eye.
 constexpr int kNameChars = 64;
 
@@ -25,19 +24,23 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// The journals' folder, made when missing; false when it is not a folder of
-// the user's own (a link there is never followed).
-bool makeDirectory(const QString &dir)
+// The journals' folder, made when missing: 0, or why it cannot be used (a
+// link there is never followed; a folder of another user's is refused).
+int makeDirectory(const QString &dir)
 {
     QDir().mkpath(QFileInfo(dir).absolutePath());
     const QByteArray name = encoded(dir);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
+        return errno;
     struct stat st {
     };
-    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    return (st.st_mode & 0777) == 0700 || ::chmod(name.constData(), 0700) == 0;
+    if (::lstat(name.constData(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (st.st_uid != ::geteuid())
+        return EPERM;
+    return (st.st_mode & 0777) == 0700 || ::chmod(name.constData(), 0700) == 0 ? 0 : errno;
 }
 
 void syncDirectory(const QString &dir)
@@ -49,18 +52,21 @@ void syncDirectory(const QString &dir)
     }
 }
 
-bool writeAll(int fd, const char *data, qsizetype size)
+// 0, or the errno of the write that failed.
+int writeAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
+        const ssize_t n = SafeFile::systemWrite(fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         data += n;
         size -= n;
     }
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -141,7 +147,7 @@ void remove(const QString &path)
 
 } // namespace JournalFiles
 
-JournalWriter::JournalWriter() : m_thread([this] { run(); })
+JournalWriter::JournalWriter(std::chrono::milliseconds batch) : m_batch(batch), m_thread([this] { run(); })
 {
 }
 
@@ -154,8 +160,16 @@ JournalWriter::~JournalWriter()
     m_wake.notify_all();
     m_thread.join();
     const std::lock_guard<std::mutex> file(m_fileMutex);
+    // Whoever listened is going too.
+    m_listener = nullptr;
     writeOut(std::exchange(m_pending, QByteArray()));
     closeFile();
+}
+
+void JournalWriter::setListener(Listener listener)
+{
+    const std::lock_guard<std::mutex> file(m_fileMutex);
+    m_listener = std::move(listener);
 }
 
 void JournalWriter::start(const QString &path, const QByteArray &header)
@@ -164,11 +178,15 @@ void JournalWriter::start(const QString &path, const QByteArray &header)
     const std::lock_guard<std::mutex> file(m_fileMutex);
     closeFile();
     m_filePath = path;
-    m_resumeAt = -1;
-    m_failed = false;
+    m_created = true;
+    m_durable = 0;
+    m_unsynced.clear();
+    m_cutFirst = true;
+    m_givenUp = false;
     m_owned = false;
     const std::lock_guard<std::mutex> queue(m_queueMutex);
     m_pending = header;
+    m_behind = false;
     m_wake.notify_all();
 }
 
@@ -178,12 +196,16 @@ void JournalWriter::resume(const QString &path, qsizetype keep)
     const std::lock_guard<std::mutex> file(m_fileMutex);
     closeFile();
     m_filePath = path;
-    m_resumeAt = keep;
-    m_failed = false;
+    m_created = false;
+    m_durable = keep;
+    m_unsynced.clear();
+    m_cutFirst = true;
+    m_givenUp = false;
     // Read and found free by the caller: this journal's to delete from now.
     m_owned = true;
     const std::lock_guard<std::mutex> queue(m_queueMutex);
     m_pending.clear();
+    m_behind = false;
     // The cut, made now: a crash before the next edit finds the journal as
     // recovered.
     m_flushAsked++;
@@ -214,9 +236,11 @@ void JournalWriter::discard()
     {
         const std::lock_guard<std::mutex> queue(m_queueMutex);
         m_pending.clear();
+        m_behind = false;
     }
     closeFile();
     m_filePath.clear();
+    m_unsynced.clear();
     if (std::exchange(m_owned, false))
         JournalFiles::remove(path);
 }
@@ -224,12 +248,18 @@ void JournalWriter::discard()
 void JournalWriter::run()
 {
     std::unique_lock<std::mutex> queue(m_queueMutex);
+    const auto asked = [this] { return m_stop || m_flushAsked > m_flushDone; };
+    const auto due = [&] { return asked() || !m_pending.isEmpty(); };
     for (;;) {
-        m_wake.wait(queue, [this] { return m_stop || !m_pending.isEmpty() || m_flushAsked > m_flushDone; });
-        if (m_stop)
-            return;
+        // What did not reach the disk is tried again a while later, new
+        // records or none.
+        if (m_behind)
+            m_wake.wait_for(queue, m_batch, due);
+        else
+            m_wake.wait(queue, due);
         // More keystrokes come in the meantime and go with these.
-        m_wake.wait_for(queue, kBatch, [this] { return m_stop || m_flushAsked > m_flushDone; });
+        if (!asked() && !m_pending.isEmpty())
+            m_wake.wait_for(queue, m_batch, asked);
         if (m_stop)
             return;
         queue.unlock();
@@ -237,61 +267,103 @@ void JournalWriter::run()
             // The file first, then the queue: the order every thread takes them.
             const std::lock_guard<std::mutex> file(m_fileMutex);
             queue.lock();
-            const QByteArray bytes = std::exchange(m_pending, QByteArray());
-            const quint64 asked = m_flushAsked;
+            QByteArray bytes = std::exchange(m_pending, QByteArray());
+            const quint64 flushAsked = m_flushAsked;
             queue.unlock();
-            writeOut(bytes);
+            writeOut(std::move(bytes));
             queue.lock();
-            m_flushDone = asked;
+            m_behind = !m_unsynced.isEmpty();
+            m_flushDone = flushAsked;
         }
         m_written.notify_all();
     }
 }
 
-void JournalWriter::writeOut(const QByteArray &bytes)
+void JournalWriter::writeOut(QByteArray bytes)
 {
-    if (m_filePath.isEmpty() || m_failed || (bytes.isEmpty() && m_resumeAt < 0))
+    if (m_filePath.isEmpty() || m_givenUp)
         return;
-    if (m_fd < 0 && !openFile()) {
-        m_failed = true;
+    if (m_unsynced.isEmpty())
+        m_unsynced = std::move(bytes);
+    else
+        m_unsynced += bytes;
+    if (m_unsynced.isEmpty() && !m_cutFirst)
+        return;
+    const int error = putOnDisk();
+    if (m_givenUp) {
+        m_unsynced.clear();
         return;
     }
-    if (!writeAll(m_fd, bytes.constData(), bytes.size()) || ::fdatasync(m_fd) != 0) {
-        // What is there stays readable up to its last complete record.
-        m_failed = true;
-        closeFile();
-    }
+    tell(error);
 }
 
-bool JournalWriter::openFile()
+int JournalWriter::putOnDisk()
+{
+    if (m_fd < 0) {
+        if (const int error = openFile(); error != 0 || m_givenUp)
+            return error;
+    }
+    int error = 0;
+    // After a failure the file may hold anything after its durable bytes:
+    // it is cut back to them and the rest written again, never appended to.
+    if (m_cutFirst
+        && (SafeFile::systemTruncate(m_fd, off_t(m_durable)) != 0 || ::lseek(m_fd, off_t(m_durable), SEEK_SET) < 0))
+        error = errno;
+    if (error == 0)
+        error = writeAll(m_fd, m_unsynced.constData(), m_unsynced.size());
+    if (error == 0 && SafeFile::systemSync(m_fd, true) != 0)
+        error = errno;
+    if (error != 0) {
+        m_cutFirst = true;
+        return error;
+    }
+    m_durable += m_unsynced.size();
+    m_unsynced.clear();
+    m_cutFirst = false;
+    return 0;
+}
+
+int JournalWriter::openFile()
 {
     const QString dir = QFileInfo(m_filePath).absolutePath();
-    if (!makeDirectory(dir))
-        return false;
+    if (const int error = makeDirectory(dir))
+        return error;
     const QByteArray name = encoded(m_filePath);
-    const bool create = m_resumeAt < 0;
     // Nothing is cut before the file is known to be a regular one of the
     // user's own; a pipe planted there is never waited on.
-    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
-    const int fd = ::open(name.constData(), flags, 0600);
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (m_created ? O_CREAT : 0);
+    const int fd = SafeFile::systemOpen(name.constData(), flags, 0600);
     if (fd < 0)
-        return false;
+        return errno;
     struct stat st {
     };
-    const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-        && ((st.st_mode & 0777) == 0600 || ::fchmod(fd, 0600) == 0) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    const bool placed = own && ::ftruncate(fd, off_t(create ? 0 : m_resumeAt)) == 0 && ::lseek(fd, 0, SEEK_END) >= 0
-        && (create || ::fdatasync(fd) == 0);
-    if (!placed) {
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (st.st_uid != ::geteuid())
+        error = EPERM;
+    else if ((st.st_mode & 0777) != 0600 && ::fchmod(fd, 0600) != 0)
+        error = errno;
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno;
+        // Another window keeps this journal: it is that one's.
+        if (error == EWOULDBLOCK) {
+            m_givenUp = true;
+            error = 0;
+        }
+    }
+    if (error != 0 || m_givenUp) {
         ::close(fd);
-        return false;
+        return error;
     }
     m_fd = fd;
     m_owned = true;
-    m_resumeAt = -1;
-    if (create)
+    m_cutFirst = true;
+    if (m_created)
         syncDirectory(dir);
-    return true;
+    return 0;
 }
 
 void JournalWriter::closeFile()
@@ -299,4 +371,13 @@ void JournalWriter::closeFile()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+void JournalWriter::tell(int error)
+{
+    if ((error != 0) == m_failing)
+        return;
+    m_failing = error != 0;
+    if (m_listener)
+        m_listener(error);
 }

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -33,19 +35,36 @@ void remove(const QString &path);
 
 // Writes one journal at a time on a thread of its own: the editor hands it
 // records, and what it was handed reaches the disk (written and fdatasync'ed)
-// within half a second, or at once on flush(). Typing never waits for the
-// disk. The file is locked (flock) while it is kept, so another window on
-// the same document neither offers it back nor writes it too. A journal
-// that cannot be created, locked or written is given up silently: the
-// document is edited as before, without one.
+// within one batch interval (half a second), or at once on flush(). Typing
+// never waits for the disk. The file is locked (flock) while it is kept, so
+// another window on the same document neither offers it back nor writes it
+// too; a journal locked elsewhere is given up silently.
+//
+// What a failed write or sync left in the file cannot be trusted: the system
+// may have dropped those bytes while calling them clean, and a later sync
+// that succeeds would not write them again. So the writer keeps in memory
+// every byte that is not yet known to be on the disk, and after any failure
+// cuts the file back to the bytes that are and writes the rest again, before
+// anything new, until a sync succeeds; it tries again one batch interval
+// later even without new records. What is on the disk is therefore always
+// the journal's first bytes, complete up to its last successful sync.
 class JournalWriter
 {
 public:
-    JournalWriter();
+    static constexpr std::chrono::milliseconds kBatch{500};
+
+    // `batch`: how long records wait for more to go with them.
+    explicit JournalWriter(std::chrono::milliseconds batch = kBatch);
     ~JournalWriter(); // writes what is pending; the journal stays
 
     bool isOpen() const { return !m_path.isEmpty(); }
     QString path() const { return m_path; }
+
+    // Called on the writer's thread when the journal stops reaching the
+    // disk (the error's errno) and when it reaches it again after that (0).
+    // It must not call the writer.
+    using Listener = std::function<void(int error)>;
+    void setListener(Listener listener);
 
     // A new journal at `path` that starts with `header` (one written before
     // there is replaced).
@@ -54,16 +73,20 @@ public:
     // follows them is cut off.
     void resume(const QString &path, qsizetype keep);
     void append(const QByteArray &record);
-    // Waits until everything handed over is on disk.
+    // Waits until everything handed over has been written, or has failed
+    // to be.
     void flush();
     // Stops the journal and deletes its file (only one it made or took).
     void discard();
 
 private:
     void run();
-    void writeOut(const QByteArray &bytes);
-    bool openFile();
+    void writeOut(QByteArray bytes);
+    // 0, or the errno of what failed.
+    int openFile();
+    int putOnDisk();
     void closeFile();
+    void tell(int error);
 
     QString m_path; // the GUI thread's view: the journal being kept
 
@@ -71,9 +94,14 @@ private:
     std::mutex m_fileMutex;
     QString m_filePath;
     int m_fd = -1;
-    qsizetype m_resumeAt = -1; // -1: create anew
-    bool m_failed = false;
+    bool m_created = false; // the file is made when missing
+    qint64 m_durable = 0; // the file's first bytes known to be on the disk
+    QByteArray m_unsynced; // the bytes that follow them, handed over
+    bool m_cutFirst = true; // the file may hold untrusted bytes after m_durable
+    bool m_givenUp = false; // locked by another writer, or gone
     bool m_owned = false; // the file was made or taken (and locked) here
+    bool m_failing = false; // the last attempt failed (and that was told)
+    Listener m_listener;
 
     // What waits to be written.
     std::mutex m_queueMutex;
@@ -82,7 +110,9 @@ private:
     QByteArray m_pending;
     quint64 m_flushAsked = 0;
     quint64 m_flushDone = 0;
+    bool m_behind = false; // bytes handed over are not on the disk
     bool m_stop = false;
+    const std::chrono::milliseconds m_batch;
 
     std::thread m_thread;
 };

@@ -248,11 +248,13 @@ bool TForm1::event(QEvent *e)
     const bool result = QMainWindow::event(e);
     if (e->type() == QEvent::WindowActivate) {
         // Coming back to the window is when the user meets what other
-        // programs did to the file meanwhile.
-        if (m_activated)
+        // programs did to the file meanwhile, and a journal that failed.
+        if (m_activated) {
             checkDiskChange();
-        else
+            tellJournalTrouble();
+        } else {
             FormActivate();
+        }
     }
     return result;
 }

@@ -183,6 +183,11 @@ private:
     // The journal's header for a text of `baseLength` characters.
     EditJournal::Header journalHeader(qint64 baseLength) const;
     void discardJournal();
+    // The journal stopped reaching the disk (errno), or reaches it again
+    // (0): the user is told once while it fails (tellJournalTrouble(), on
+    // the window's activation too).
+    void journalTrouble(int error);
+    void tellJournalTrouble();
     // After a document is opened: a journal left for it by a run that did
     // not end is offered back when it starts from the file as it is now,
     // else set aside and the user told where.
@@ -225,6 +230,8 @@ private:
     // none is kept for this document.
     bool m_journalBlocked = false;
     bool m_journalOn = true;
+    int m_journalTrouble = 0; // why the journal does not reach the disk
+    bool m_journalTroubleTold = false;
     Opener m_opener;
 
     // The window's way to its edit control, and the control.

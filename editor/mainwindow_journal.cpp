@@ -10,7 +10,10 @@
 #include "journalfile.h"
 #include "questionbox.h"
 
+#include <QApplication>
 #include <QScopedValueRollback>
+
+#include <cstring>
 
 namespace {
 
@@ -24,6 +27,10 @@ QString guillemets(const QString &name)
 void TForm1::createJournal()
 {
     m_journal = std::make_unique<JournalWriter>();
+    m_journal->setListener([this](int error) {
+        QMetaObject::invokeMethod(
+            this, [this, error] { journalTrouble(error); }, Qt::QueuedConnection);
+    });
     m_surface->onContentsChange(this, [this](qint64 position, qint64 removed, qint64 added) {
         // A document's text put in the editor is where a journal starts
         // from, not an edit in it.
@@ -73,6 +80,33 @@ EditJournal::Header TForm1::journalHeader(qint64 baseLength) const
     }
     header.hash = file.hash().value_or(QByteArray());
     return header;
+}
+
+void TForm1::journalTrouble(int error)
+{
+    m_journalTrouble = error;
+    // Told once while it fails; told again when it fails after working.
+    if (error == 0)
+        m_journalTroubleTold = false;
+    tellJournalTrouble();
+}
+
+void TForm1::tellJournalTrouble()
+{
+    if (m_journalTrouble == 0 || m_journalTroubleTold)
+        return;
+    // Away from the window, or in another box, the user is told on coming
+    // back to it.
+    if (!isActiveWindow() || QApplication::activeModalWidget())
+        return;
+    m_journalTroubleTold = true;
+    askQuestion(this, QMessageBox::Warning, QStringLiteral("JournalTroubleNotice"), AppTitle::get(),
+                QStringLiteral("Не удаётся записать журнал несохранённых изменений %1: %2. Пока это так, "
+                               "изменения, не сохранённые в файл, пропадут при сбое программы или отключении "
+                               "питания. Сохраните документ.")
+                    .arg(guillemets(m_journal->path().isEmpty() ? JournalFiles::directory() : m_journal->path()),
+                         QString::fromLocal8Bit(std::strerror(m_journalTrouble))),
+                {{QStringLiteral("OK"), QStringLiteral("Ok")}}, 0, 0);
 }
 
 void TForm1::discardJournal()
@@ -137,9 +171,10 @@ void TForm1::offerRecovery()
         return;
     }
     const bool fromEmpty = journal.header.base == EditJournal::Header::Base::Empty;
+    qsizetype applied = 0;
     const bool recovered = withinMemory([&] {
         QString text = std::move(*base);
-        const qsizetype applied = EditJournal::apply(&text, journal.edits);
+        applied = EditJournal::apply(&text, journal.edits);
         const QScopedValueRollback<bool> replacing(m_replacingText, true);
         m_surface->setText(text);
         // The journal goes on from the last edit applied: an edit that did
@@ -157,4 +192,10 @@ void TForm1::offerRecovery()
     m_document.textChanged();
     m_unsavedEdits = true;
     m_leaveAnswered = false;
+    // The caret where the user left it: after the last edit recovered.
+    if (applied > 0) {
+        const EditJournal::Edit &last = journal.edits[size_t(applied - 1)];
+        m_surface->setPosition(qMin(last.position + last.inserted.size(), m_surface->length()));
+        m_surface->ensureCaretVisible();
+    }
 }

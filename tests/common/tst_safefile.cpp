@@ -279,6 +279,8 @@ void TestSafeFile::writeWithCopyFaults_data()
     QTest::newRow("interrupted, short writes and copies") << "interrupt" << QByteArray() << 0 << 0 << true << true;
     QTest::newRow("copy through memory") << "no-copy" << copy << INT_MAX << 0 << true << true;
     QTest::newRow("copy through memory, full in the middle") << "no-copy" << copy << last << ENOSPC << true << false;
+    QTest::newRow("file not synced, I/O error") << "sync" << file << 0 << EIO << false << false;
+    QTest::newRow("copy not synced, I/O error") << "sync" << copy << 0 << EIO << true << false;
     QTest::newRow("text refused after two pieces") << "refuse" << QByteArray() << 0 << 0 << false << false;
 }
 
@@ -298,6 +300,8 @@ void TestSafeFile::writeWithCopyFaults()
         FaultyWrite::copyNotSupported(in, size_t(budget), error);
     else if (fault == u"interrupt")
         FaultyWrite::interruptAndShorten(4096);
+    else if (fault == u"sync")
+        FaultyWrite::failSyncIn(in, error);
     const SafeFile::Written written =
         SafeFile::writeWithCopy(path("doc.html"), path("~doc.html"), [&](const SafeFile::Put &put) {
             for (const QByteArray &piece : kPieces) {

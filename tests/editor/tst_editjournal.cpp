@@ -1,10 +1,12 @@
 // The recovery journal without a window: its records read back as written,
 // a journal cut anywhere gives its complete records, any other bytes give a
-// clear answer; edits apply as the editor made them; and its files are of
-// the user's own, never reached through a link.
+// clear answer; edits apply as the editor made them; its files are of the
+// user's own, never reached through a link; and a disk that fails or loses
+// its power leaves a journal of a recent moment, never a wrong one.
 
 #include "editjournal.h"
 #include "journalfile.h"
+#include "powercut.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -22,6 +24,8 @@ using TestFiles::contents;
 using TestFiles::put;
 
 Q_DECLARE_METATYPE(Parsed::Status)
+Q_DECLARE_METATYPE(PowerCut::Loss)
+Q_DECLARE_METATYPE(PowerCut::Call)
 
 namespace {
 
@@ -76,6 +80,7 @@ class TestEditJournal : public QObject
 
 private slots:
     void init();
+    void cleanup();
 
     void roundTrip_data();
     void roundTrip();
@@ -97,8 +102,16 @@ private slots:
     void readRefusesLinksAndFolders();
     void moveAsideNeverReplaces();
     void journalsOfTwoDocumentsDiffer();
+    void powerCutLeavesRecentText_data();
+    void powerCutLeavesRecentText();
+    void failedCallsAreWrittenAgain_data();
+    void failedCallsAreWrittenAgain();
 
 private:
+    // Types random edits, the writer syncing half a second after the first
+    // of them, until the power goes at the `cutAt`-th call (0: never), then
+    // checks what the disk kept; *calls: the calls made.
+    void typeUntilPowerCut(quint32 seed, qint64 cutAt, PowerCut::Loss loss, bool resumed, qint64 *calls);
     QString state(const QString &name = QString()) const { return m_state->path() + QLatin1Char('/') + name; }
     std::unique_ptr<QTemporaryDir> m_state;
 };
@@ -108,6 +121,11 @@ void TestEditJournal::init()
     m_state = std::make_unique<QTemporaryDir>();
     QVERIFY(m_state->isValid());
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_state->path()));
+}
+
+void TestEditJournal::cleanup()
+{
+    PowerCut::uninstall();
 }
 
 void TestEditJournal::roundTrip_data()
@@ -478,6 +496,261 @@ void TestEditJournal::journalsOfTwoDocumentsDiffer()
     QVERIFY(JournalFiles::pathFor(state("a/index.html")) != JournalFiles::pathFor(state("b/index.html")));
     QCOMPARE(JournalFiles::pathFor(state("link/index.html")), JournalFiles::pathFor(state("a/index.html")));
     QCOMPARE(JournalFiles::pathFor(state("a/../a/index.html")), JournalFiles::pathFor(state("a/index.html")));
+}
+
+namespace {
+
+// An edit of `text` as typing, deleting, pasting and replacing make them.
+Edit randomEdit(const QString &text, QRandomGenerator &random)
+{
+    static const QString kTyped[] = {QStringLiteral("a"), QStringLiteral("я"), QStringLiteral("\n"),
+                                     QStringLiteral("😀"), QStringLiteral("<p>")};
+    Edit e;
+    e.position = qint64(random.bounded(quint64(text.size() + 1)));
+    const qint64 left = text.size() - e.position;
+    switch (random.bounded(6)) {
+    case 0: // Delete or Backspace
+        e.removed = qMin<qint64>(left, 1 + random.bounded(2));
+        break;
+    case 1: // a paste
+        e.inserted = QStringLiteral("вставка ").repeated(1 + random.bounded(20));
+        break;
+    case 2: // a selection typed over
+        e.removed = qMin<qint64>(left, random.bounded(40));
+        e.inserted = kTyped[random.bounded(int(std::size(kTyped)))];
+        break;
+    default:
+        e.inserted = kTyped[random.bounded(int(std::size(kTyped)))];
+    }
+    return e;
+}
+
+} // namespace
+
+void TestEditJournal::typeUntilPowerCut(quint32 seed, qint64 cutAt, PowerCut::Loss loss, bool resumed, qint64 *calls)
+{
+    constexpr qint64 kBatchMs = 500; // the writer's batch interval
+    constexpr qint64 kAtMostMs = 2000; // how old the text recovered may be
+    QRandomGenerator random(seed);
+    const QString path = JournalFiles::pathFor(state("doc.html"));
+    QFile::remove(path);
+    Header header = fileHeader();
+    QString text = QStringLiteral("<html>\n<body>\n</body>\n</html>\n");
+    header.baseLength = text.size();
+    const QString base = text;
+    // The text at each moment (after 0, 1, 2, … edits) and when it began.
+    std::vector<QString> texts{text};
+    std::vector<qint64> times{0};
+    // The edits that a completed sync put on the disk; -1: not the header.
+    qsizetype synced = -1;
+    qint64 now = 0;
+    qint64 cutTime = -1;
+    {
+        JournalWriter writer(std::chrono::hours(1));
+        const auto typed = [&](const Edit &e) {
+            text.replace(qsizetype(e.position), qsizetype(e.removed), e.inserted);
+            texts.push_back(text);
+            times.push_back(now);
+        };
+        const auto sync = [&](qint64 at) {
+            writer.flush();
+            if (PowerCut::isCut() && cutTime < 0)
+                cutTime = at;
+            if (cutTime < 0)
+                synced = qsizetype(texts.size()) - 1;
+        };
+        if (resumed) {
+            // Killed before: complete records, then what the kill left of
+            // the next one.
+            QByteArray bytes = EditJournal::encode(header);
+            for (int i = 1 + random.bounded(4); i > 0; --i) {
+                const Edit e = randomEdit(text, random);
+                bytes += EditJournal::encode(e);
+                typed(e);
+            }
+            const qsizetype good = bytes.size();
+            const QByteArray next = EditJournal::encode(randomEdit(text, random));
+            bytes += random.bounded(2) ? next.left(1 + random.bounded(int(next.size()) - 1))
+                                       : QByteArray(1 + random.bounded(30), '\0');
+            QVERIFY(QDir().mkpath(state("tagwright")));
+            put(path, bytes);
+            PowerCut::install();
+            if (cutAt > 0)
+                PowerCut::cutAt(cutAt, loss, seed);
+            writer.resume(path, good);
+            sync(0);
+        } else {
+            PowerCut::install();
+            if (cutAt > 0)
+                PowerCut::cutAt(cutAt, loss, seed);
+            writer.start(path, EditJournal::encode(header));
+        }
+        qint64 waitingSince = -1; // the first edit not yet synced
+        for (int i = 0; i < 40 && cutTime < 0; ++i) {
+            now += random.bounded(400);
+            if (waitingSince >= 0 && now - waitingSince >= kBatchMs) {
+                sync(waitingSince + kBatchMs);
+                waitingSince = -1;
+                if (cutTime >= 0)
+                    break;
+            }
+            const Edit e = randomEdit(text, random);
+            writer.append(EditJournal::encode(e));
+            typed(e);
+            if (waitingSince < 0)
+                waitingSince = now;
+        }
+        if (cutTime < 0 && waitingSince >= 0)
+            sync(waitingSince + kBatchMs);
+        if (cutTime < 0)
+            cutTime = now + kBatchMs;
+        *calls = PowerCut::calls();
+    }
+    const QByteArray left = PowerCut::onDisk(path);
+    PowerCut::uninstall();
+
+    const Parsed parsed = EditJournal::parse(left);
+    qsizetype moment = 0;
+    if (parsed.status == Parsed::Status::NoHeader) {
+        // Nothing synced yet: the file's own text is what comes back.
+        QCOMPARE(synced, -1);
+    } else {
+        QCOMPARE(parsed.header, header);
+        QString recovered = base;
+        QCOMPARE(EditJournal::apply(&recovered, parsed.edits), qsizetype(parsed.edits.size()));
+        moment = qsizetype(parsed.edits.size());
+        QVERIFY(moment < qsizetype(texts.size()));
+        QCOMPARE(recovered, texts[size_t(moment)]);
+        QVERIFY2(moment >= synced, qPrintable(QStringLiteral("%1 edits synced, %2 recovered").arg(synced).arg(moment)));
+    }
+    // That text was on screen until the next edit.
+    if (moment + 1 < qsizetype(texts.size()))
+        QVERIFY2(
+            cutTime - times[size_t(moment + 1)] <= kAtMostMs,
+            qPrintable(QStringLiteral("the text of %1 ms before the cut").arg(cutTime - times[size_t(moment + 1)])));
+}
+
+// The power goes at a random call while edits are typed and synced, many
+// times with fixed seeds: the journal the disk keeps gives the text of a
+// moment at most two seconds before, never a wrong text. The same for a
+// journal recovered after a kill and written on.
+void TestEditJournal::powerCutLeavesRecentText_data()
+{
+    QTest::addColumn<PowerCut::Loss>("loss");
+    QTest::addColumn<bool>("resumed");
+    const std::pair<const char *, PowerCut::Loss> losses[] = {{"unsynced bytes dropped", PowerCut::Loss::Dropped},
+                                                              {"cut short", PowerCut::Loss::CutShort},
+                                                              {"zeros", PowerCut::Loss::Zeros},
+                                                              {"garbage", PowerCut::Loss::Garbage}};
+    for (const auto &[name, loss] : losses) {
+        QTest::newRow(name) << loss << false;
+        QTest::addRow("%s, resumed after a kill", name) << loss << true;
+    }
+}
+
+void TestEditJournal::powerCutLeavesRecentText()
+{
+    QFETCH(PowerCut::Loss, loss);
+    QFETCH(bool, resumed);
+    for (quint32 run = 0; run < 100; ++run) {
+        const quint32 seed = 22 + run;
+        // The same typing uncut, to count its calls; then cut at one.
+        qint64 calls = 0;
+        typeUntilPowerCut(seed, 0, loss, resumed, &calls);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 cutAt = 1 + qint64(QRandomGenerator(seed).bounded(quint64(calls)));
+        typeUntilPowerCut(seed, cutAt, loss, resumed, &calls);
+        if (QTest::currentTestFailed()) {
+            qWarning("seed %u, cut at call %lld", seed, cutAt);
+            return;
+        }
+    }
+}
+
+// Writes or syncs that fail (the disk full, an I/O error), or are
+// interrupted and short: what the disk holds stays the journal's first
+// records, complete; once the calls work again everything handed over is
+// on it, written again after the last sync that succeeded, never appended
+// to bytes that failed. The failure is told once, and when it is over.
+void TestEditJournal::failedCallsAreWrittenAgain_data()
+{
+    QTest::addColumn<QList<PowerCut::Call>>("calls"); // that fail
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("alone"); // tried again with no new records
+    using C = PowerCut::Call;
+    QTest::newRow("write, disk full") << QList<C>{C::Write} << ENOSPC << false;
+    QTest::newRow("write, I/O error") << QList<C>{C::Write} << EIO << false;
+    QTest::newRow("sync, I/O error") << QList<C>{C::Sync} << EIO << false;
+    QTest::newRow("sync, disk full") << QList<C>{C::Sync} << ENOSPC << false;
+    QTest::newRow("sync, then the cut back too") << QList<C>{C::Sync, C::Truncate} << EIO << false;
+    QTest::newRow("sync, tried again alone") << QList<C>{C::Sync} << EIO << true;
+    QTest::newRow("open, from the start") << QList<C>{C::Open} << EACCES << false;
+    QTest::newRow("interrupted and short writes") << QList<C>() << 0 << false;
+}
+
+void TestEditJournal::failedCallsAreWrittenAgain()
+{
+    QFETCH(QList<PowerCut::Call>, calls);
+    QFETCH(int, error);
+    QFETCH(bool, alone);
+    const QString path = JournalFiles::pathFor(state("doc.html"));
+    const QByteArray header = EditJournal::encode(fileHeader());
+    const std::vector<Edit> edits = someEdits();
+    const auto journalThrough = [&](size_t count) {
+        return journalOf(fileHeader(), std::vector<Edit>(edits.begin(), edits.begin() + qsizetype(count)));
+    };
+    std::mutex toldMutex;
+    QList<int> told;
+    PowerCut::install();
+    const bool fromStart = calls.contains(PowerCut::Call::Open);
+    // Short enough to try again soon, long enough that records are
+    // handed over before it.
+    JournalWriter writer(alone ? std::chrono::milliseconds(20) : std::chrono::hours(1));
+    writer.setListener([&](int e) {
+        const std::lock_guard<std::mutex> lock(toldMutex);
+        told << e;
+    });
+    const auto toldNow = [&] {
+        const std::lock_guard<std::mutex> lock(toldMutex);
+        return told;
+    };
+    writer.start(path, header);
+    size_t handed = 0;
+    const auto type = [&](size_t count) {
+        for (; count > 0; --count)
+            writer.append(EditJournal::encode(edits[handed++]));
+        writer.flush();
+    };
+    if (!fromStart) {
+        type(2);
+        QCOMPARE(PowerCut::onDisk(path), journalThrough(2));
+    }
+    for (const PowerCut::Call call : calls)
+        PowerCut::fail(call, error);
+    if (calls.isEmpty())
+        PowerCut::interruptAndShorten();
+    // Two batches while it fails: told once.
+    type(1);
+    type(1);
+    const QByteArray kept = fromStart ? QByteArray() : journalThrough(2);
+    if (!calls.isEmpty()) {
+        QCOMPARE(PowerCut::onDisk(path), kept);
+        QCOMPARE(toldNow(), QList<int>{error});
+    }
+    PowerCut::heal();
+    if (alone)
+        QTRY_COMPARE(PowerCut::onDisk(path), journalThrough(handed));
+    type(edits.size() - handed);
+    QCOMPARE(PowerCut::onDisk(path), journalOf(fileHeader(), edits));
+    QCOMPARE(contents(path), journalOf(fileHeader(), edits));
+    QCOMPARE(toldNow(), calls.isEmpty() ? QList<int>() : (QList<int>{error, 0}));
+    // Failing again after that is told again.
+    PowerCut::fail(PowerCut::Call::Sync, EIO);
+    writer.append(EditJournal::encode(edits.front()));
+    writer.flush();
+    QCOMPARE(toldNow(), calls.isEmpty() ? QList<int>{EIO} : (QList<int>{error, 0, EIO}));
+    writer.discard();
 }
 
 QTEST_GUILESS_MAIN(TestEditJournal)

@@ -3,12 +3,14 @@
 // process leaves it, and the next start offers it back (Yes: the text as
 // it was, unsaved; No: the file's text, the journal gone); a journal that
 // no longer fits the file is set aside and the user told where; and the
-// commands that write, leave or replace the document remove it.
+// commands that write, leave or replace the document remove it. A journal
+// that cannot be written is told once, and again only after it worked.
 
 #include "diskchange.h"
 #include "editjournal.h"
 #include "editorfixture.h"
 #include "editorsurface.h"
+#include "faultywrite.h"
 #include "journalfile.h"
 #include "mainwindow.h"
 #include "markedchild.h"
@@ -23,6 +25,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -80,6 +83,8 @@ private slots:
     void journalOfOtherContentIsSetAside();
     void journalRemoved_data();
     void journalRemoved();
+    void journalTroubleToldOnce_data();
+    void journalTroubleToldOnce();
 
 private:
     QString dir(const QString &name = QString()) const { return m_session->dir(name); }
@@ -120,6 +125,7 @@ void TestForm1Journal::init()
 
 void TestForm1Journal::cleanup()
 {
+    FaultyWrite::restore();
     m_session->close();
     m_form = nullptr;
     m_session.reset();
@@ -222,18 +228,19 @@ void TestForm1Journal::recoverAfterKill_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("cut"); // bytes cut off the journal's end after the kill
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret"); // after the last edit recovered
     QTest::newRow("file-yes") << "file"
-                              << "&Да" << 0 << QStringLiteral("новый ") + kFileText;
+                              << "&Да" << 0 << QStringLiteral("новый ") + kFileText << 6;
     QTest::newRow("file-no") << "file"
-                             << "&Нет" << 0 << kFileText;
+                             << "&Нет" << 0 << kFileText << 0;
     QTest::newRow("file-cut-short-yes") << "file"
-                                        << "&Да" << 1 << QStringLiteral("новый") + kFileText;
+                                        << "&Да" << 1 << QStringLiteral("новый") + kFileText << 5;
     QTest::newRow("saved-without-final-break-yes") << "saved"
-                                                   << "&Да" << 0 << QStringLiteral("<p>новый ");
+                                                   << "&Да" << 0 << QStringLiteral("<p>новый ") << 9;
     QTest::newRow("new-yes") << "new"
-                             << "&Да" << 0 << QStringLiteral("новый ");
+                             << "&Да" << 0 << QStringLiteral("новый ") << 6;
     QTest::newRow("new-no") << "new"
-                            << "&Нет" << 0 << kFileText;
+                            << "&Нет" << 0 << kFileText << 0;
 }
 
 void TestForm1Journal::recoverAfterKill()
@@ -242,6 +249,7 @@ void TestForm1Journal::recoverAfterKill()
     QFETCH(QString, button);
     QFETCH(int, cut);
     QFETCH(QString, text);
+    QFETCH(int, caret);
     // "new" binds NoName.html, the start document without argument.
     const QString document = mode == u"new" ? QString() : dir("doc.html");
     const QString file = mode == u"new" ? dir("NoName.html") : dir("doc.html");
@@ -256,6 +264,7 @@ void TestForm1Journal::recoverAfterKill()
     QTRY_VERIFY(asked->shown);
     QCOMPARE(asked->text, QStringLiteral("Восстановить несохранённые изменения документа «%1»?").arg(file));
     QCOMPARE(m_form->documentText(), text);
+    QCOMPARE(m_form->surface()->position(), qint64(caret));
     const QByteArray fileBytes = mode == u"saved" ? QByteArray("<p>\r\n") : kFileBytes;
     QCOMPARE(contents(file), fileBytes);
     QCOMPARE(QFile::exists(journal), button == u"&Да");
@@ -374,6 +383,74 @@ void TestForm1Journal::journalRemoved()
     m_form->flushJournal();
     QCOMPARE(QFile::exists(journal), kept);
     QCOMPARE(QDir(state("tagwright")).entryList(QDir::Files).size(), kept ? 1 : 0);
+}
+
+// A journal that cannot be written (its folder's name taken by a file, the
+// disk full, an I/O error at the sync) is told once in a box; typing on
+// while it fails tells nothing more; once it is written again, failing again
+// is told again. What was typed meanwhile reaches the journal then.
+void TestForm1Journal::journalTroubleToldOnce_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    QTest::newRow("state folder is a file") << "folder" << ENOTDIR;
+    QTest::newRow("disk full") << "full" << ENOSPC;
+    QTest::newRow("sync I/O error") << "sync" << EIO;
+}
+
+void TestForm1Journal::journalTroubleToldOnce()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    if (fault == u"folder")
+        put(state("tagwright"), "not a folder");
+    m_form = m_session->start(dir("doc.html"));
+    QWidget *editor = m_form->editor();
+    if (fault == u"full")
+        FaultyWrite::failAfterIn(".journal", 0, ENOSPC);
+    else if (fault == u"sync")
+        FaultyWrite::failSyncIn(".journal", EIO);
+
+    const auto told = answerBox(QStringLiteral("JournalTroubleNotice"), QStringLiteral("OK"));
+    QTest::keyClicks(editor, QStringLiteral("a"));
+    m_form->flushJournal();
+    QTRY_VERIFY(told->shown);
+    QCOMPARE(told->icon, QMessageBox::Warning);
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    QVERIFY2(told->text.contains(reason), qPrintable(told->text));
+    QVERIFY2(told->text.contains(m_form->journalPath()), qPrintable(told->text));
+    // The box gone, the window is the active one again (the window
+    // manager's part).
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+
+    const auto again = answerBox(QStringLiteral("JournalTroubleNotice"), QStringLiteral("OK"));
+    QTest::keyClicks(editor, QStringLiteral("b"));
+    m_form->flushJournal();
+    QCoreApplication::processEvents();
+    QVERIFY(!again->shown);
+
+    // Written again, then failing again.
+    QFile::remove(state("tagwright"));
+    FaultyWrite::restore();
+    QTest::keyClicks(editor, QStringLiteral("c"));
+    m_form->flushJournal();
+    QCoreApplication::processEvents();
+    QVERIFY(!again->shown);
+    FaultyWrite::failSyncIn(".journal", EIO);
+    QTest::keyClicks(editor, QStringLiteral("d"));
+    m_form->flushJournal();
+    QTRY_VERIFY(again->shown);
+
+    FaultyWrite::restore();
+    QTest::keyClicks(editor, QStringLiteral("e"));
+    m_form->flushJournal();
+    const EditJournal::Parsed journal = EditJournal::parse(contents(m_form->journalPath()));
+    QCOMPARE(journal.status, EditJournal::Parsed::Status::Complete);
+    QString text = kFileText;
+    EditJournal::apply(&text, journal.edits);
+    QCOMPARE(text, m_form->documentText());
+    QCOMPARE(text, QStringLiteral("abcde") + kFileText);
 }
 
 int main(int argc, char *argv[])

@@ -1,7 +1,8 @@
 #pragma once
 
-// Fault injection for saves: every write(2) and copy_file_range(2) of
-// SafeFile goes through here.
+// Fault injection for saves and the recovery journal: every write(2),
+// copy_file_range(2) and sync of a file's bytes that SafeFile's system-call
+// seam makes goes through here.
 
 #include "safefile.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <cstdio>
 #include <unistd.h>
@@ -23,6 +25,7 @@ inline bool g_interrupt = false;
 inline size_t g_most = 0;
 inline unsigned g_calls = 0;
 inline bool g_noCopy = false; // copies fail as across file systems
+inline int g_syncError = 0; // syncs of the files that may fail fail with it
 
 // Whether the write goes into a file that may fail.
 inline bool counts(int fd)
@@ -82,6 +85,16 @@ inline ssize_t copy(int from, off_t *fromOffset, int to, off_t *toOffset, size_t
     return n;
 }
 
+// As fsync(2) or fdatasync(2), failing as failSyncIn() says.
+inline int sync(int fd, bool dataOnly)
+{
+    if (g_syncError != 0 && counts(fd)) {
+        errno = g_syncError;
+        return -1;
+    }
+    return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+}
+
 // From now on a save writes `budget` bytes, then every write fails with
 // `error` (ENOSPC: the disk is full).
 inline void failAfter(size_t budget, int error = ENOSPC)
@@ -91,8 +104,10 @@ inline void failAfter(size_t budget, int error = ENOSPC)
     g_only.clear();
     g_interrupt = false;
     g_noCopy = false;
+    g_syncError = 0;
     SafeFile::setWriteFunctionForTesting(FaultyWrite::write);
     SafeFile::setCopyFunctionForTesting(FaultyWrite::copy);
+    SafeFile::setSyncFunctionForTesting(FaultyWrite::sync);
 }
 
 // As failAfter(), counting and failing only the writes into files whose
@@ -122,14 +137,24 @@ inline void copyNotSupported(const QByteArray &tag, size_t budget, int error = E
     g_noCopy = true;
 }
 
-// Writes and copies work again.
+// Writes and copies work; the syncs of files whose name holds `tag` fail
+// with `error` (an I/O error the disk reports only then).
+inline void failSyncIn(const QByteArray &tag, int error = EIO)
+{
+    failAfterIn(tag, SIZE_MAX, ENOSPC);
+    g_syncError = error;
+}
+
+// Writes, copies and syncs work again.
 inline void restore()
 {
     g_interrupt = false;
     g_only.clear();
     g_noCopy = false;
+    g_syncError = 0;
     SafeFile::setWriteFunctionForTesting(nullptr);
     SafeFile::setCopyFunctionForTesting(nullptr);
+    SafeFile::setSyncFunctionForTesting(nullptr);
 }
 
 } // namespace FaultyWrite
