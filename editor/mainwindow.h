@@ -263,6 +263,7 @@ private:
     // The page preview, made when first turned on.
     QAction *m_previewAction = nullptr;
     LivePreview *m_preview = nullptr;
+    int m_previewGrowth = 0; // the width the window took for the pane
     bool m_previewOn = false;
     QTimer *m_previewTimer = nullptr;
     FileDialogMemory m_pathChoice;

@@ -71,14 +71,18 @@ void TForm1::showPreview(bool on)
     if (!m_preview || on == m_previewOn)
         return;
     m_previewOn = on;
-    // The window grows by the pane (as far as the screen allows) and gives
-    // its width back when the pane goes.
-    const int pane = on ? kPaneWidth : m_preview->width();
+    // The window grows by the pane and the splitter's handle, as far as the
+    // screen allows, and gives back what it grew by when the pane goes.
     m_preview->setVisible(on);
-    int width = this->width() + (on ? pane : -pane);
     const QScreen *screen = this->screen();
-    if (screen)
-        width = qMin(width, screen->availableGeometry().width());
+    int width = this->width() - m_previewGrowth;
+    if (on) {
+        width = this->width() + kPaneWidth + static_cast<QSplitter *>(centralWidget())->handleWidth();
+        if (screen)
+            width = qMin(width, screen->availableGeometry().width());
+        width = qMax(width, this->width());
+    }
+    m_previewGrowth = on ? width - this->width() : 0;
     resize(qMax(width, minimumSizeHint().width()), height());
     // Grown past the screen's right edge: moved back onto it.
     if (screen && on) {

@@ -5,7 +5,7 @@
 
 # shellcheck disable=SC2034 # read by run.sh
 tagwright_scenarios=(tagwright_looks tagwright_yes tagwright_no tagwright_enter tagwright_snippets tagwright_drag
-    tagwright_recover tagwright_disk)
+    tagwright_recover tagwright_disk tagwright_preview)
 
 TW_PID=""   # the running editor
 TW_WIN=""   # its main window
@@ -141,6 +141,26 @@ rows_at_bottom() {
     read -r x0 y0 width height < <(window_geometry "$TW_WIN") || fail "no window"
     import -window root -crop "${width}x${strip}+${x0}+$((y0 + height - strip))" +repage png:- 2>/dev/null |
         dark_profile "1x${strip}!" 1 | runs "$(scaled 3)" | wc -l
+}
+
+# pixels_of WINDOW COLOUR: how many pixels of the window on the screen are
+# exactly COLOUR (#rrggbb).
+pixels_of() {
+    local x y w h
+    read -r x y w h < <(window_geometry "$1") || { echo 0; return; }
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage png:- 2>/dev/null |
+        convert png:- -fill black +opaque "$2" -fill white -opaque "$2" -colorspace gray \
+            -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null || echo 0
+}
+
+# has_pixels WINDOW COLOUR COUNT: at least COUNT pixels of COLOUR show.
+has_pixels() { [ "$(pixels_of "$1" "$2")" -ge "$3" ]; }
+
+# page_shows TITLE COLOUR COUNT: the editor's window titled TITLE shows at
+# least COUNT pixels of COLOUR. The window is looked up each time: Qt makes
+# the window anew when a web view first enters it.
+page_shows() {
+    TW_WIN=$(find_window "$TW_PID" "$1") && has_pixels "$TW_WIN" "$2" "$3"
 }
 
 # --- scenarios -------------------------------------------------------------
@@ -432,4 +452,41 @@ tagwright_disk() {
     expect_file "$doc" "$dir/saved"
     answer_and_exit alt+Cyrillic_de
     expect_file "$doc" "$dir/saved"
+}
+
+# Ctrl+F9 shows the page beside the text, with its folder's style sheet: the
+# window grows by the pane and the heading's red block shows in it. What is
+# typed reaches the page without a save, the keys stay with the editor and
+# the file is not written; Ctrl+F9 again takes the pane away.
+tagwright_preview() {
+    local dir=$1 doc="$1/preview.html" width height grown red=2000
+    export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
+    printf 'h1 { background: #ff0000; height: 60px; } div { background: #0000ff; height: 60px; }\n' >"$dir/style.css"
+    cp1251_lines "$doc" '<html><head><link rel="stylesheet" href="style.css"></head>' '<body><h1>title</h1>'
+    cp "$doc" "$dir/before"
+    start_tagwright "$dir" "$doc" "preview.html - Tagwright"
+    read -r width height < <(outer_size "$TW_WIN")
+    has_pixels "$TW_WIN" "#ff0000" 1 && fail "red shows before the preview is on"
+    keys ctrl+F9
+    wait_until 60 page_shows "preview.html - Tagwright" "#ff0000" $((red * E2E_SCALE * E2E_SCALE)) ||
+        fail "the page with its style sheet does not show beside the text"
+    read -r grown _ < <(outer_size "$TW_WIN")
+    [ "$grown" -gt "$width" ] || fail "the window did not grow by the pane ($width -> $grown px)"
+    is_active "$TW_WIN" || fail "the editor's window lost the focus to the pane"
+    type_at_end "<div>x</div>"
+    wait_until "$E2E_STEP_TIMEOUT" page_shows "preview.html - Tagwright" "#0000ff" $((red * E2E_SCALE * E2E_SCALE)) ||
+        fail "what was typed does not reach the page"
+    screenshot_window "$TW_WIN" "$E2E_OUT/tagwright-preview.png"
+    expect_unchanged "$doc" "$dir/before"
+    # The keys still go to the editor, with the pane open.
+    keys Return
+    type_text "<p>y</p>"
+    keys ctrl+F9
+    wait_until "$E2E_STEP_TIMEOUT" outer_size_is "$TW_WIN" "$width" "$height" ||
+        fail "the window did not give the pane's width back"
+    keys ctrl+s
+    cp1251_lines "$dir/saved" '<html><head><link rel="stylesheet" href="style.css"></head>' \
+        '<body><h1>title</h1>' '<div>x</div>' '<p>y</p>'
+    expect_file "$doc" "$dir/saved"
+    answer_and_exit alt+Cyrillic_de
 }

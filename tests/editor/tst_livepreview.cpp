@@ -108,6 +108,7 @@ void TestLivePreview::showsTheTextAsItIsTyped()
     m_session->put(QStringLiteral("page.html"), "<html><body><p id=\"p\">one</p></body></html>\r\n");
     m_form = m_session->start(m_session->dir(QStringLiteral("page.html")));
     const int editorWidth = m_form->editor()->width();
+    const int windowWidth = m_form->width();
     LivePreview *preview = turnOn();
     QVERIFY(preview);
     QTRY_VERIFY(preview->isVisible());
@@ -129,6 +130,7 @@ void TestLivePreview::showsTheTextAsItIsTyped()
     m_form->findChild<QAction *>(QStringLiteral("NPreview"))->trigger();
     QVERIFY(!preview->isVisible());
     QVERIFY(m_form->width() < wide);
+    QCOMPARE(m_form->width(), windowWidth);
 }
 
 void TestLivePreview::relativeStyleSheetApplies()
