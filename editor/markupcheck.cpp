@@ -117,10 +117,9 @@ private:
         m_copied = end;
         const QStringView block = QStringView(m_in).mid(i, end - i);
         if (m_state == State::Tag) {
-            const bool value = m_quote != 0 || m_lastInTag == u'=';
+            const bool value = m_quote != 0 || m_lastSeen == u'=';
             fill(block, value ? u'x' : u' ');
-            if (value)
-                m_lastInTag = u'x';
+            m_lastInTag = m_lastSeen = value ? u'x' : u' ';
             return end;
         }
         // Between elements: a block Tidy knows and passes over, when it has
@@ -172,7 +171,7 @@ private:
         m_tagStart = i;
         m_endTag = endTag;
         m_quote = 0;
-        m_lastInTag = u' ';
+        m_lastInTag = m_lastSeen = u' ';
         m_attributes = 0;
         qsizetype j = i + (endTag ? 2 : 1);
         const qsizetype nameStart = j;
@@ -188,12 +187,13 @@ private:
         if (m_quote != 0) {
             if (c == m_quote)
                 m_quote = 0;
-            m_lastInTag = c;
+            m_lastInTag = m_lastSeen = c;
             return i + 1;
         }
-        if ((c == u'"' || c == u'\'') && m_lastInTag == u'=') {
+        // A value follows "=", blanks allowed around it.
+        if ((c == u'"' || c == u'\'') && m_lastSeen == u'=') {
             m_quote = c.unicode();
-            m_lastInTag = c;
+            m_lastInTag = m_lastSeen = c;
             return i + 1;
         }
         if (c == u'>' || c == u'<') {
@@ -201,9 +201,13 @@ private:
             // A "<" ends the tag as Tidy reads it, and starts the next.
             return c == u'>' ? i + 1 : i;
         }
-        if (!isBlank(c) && isBlank(m_lastInTag) && c != u'/' && ++m_attributes > MarkupCheck::MaxAttributes)
+        // A word after a blank is a new attribute, unless it is a value.
+        if (!isBlank(c) && isBlank(m_lastInTag) && c != u'/' && c != u'=' && m_lastSeen != u'='
+            && ++m_attributes > MarkupCheck::MaxAttributes)
             stop(QStringLiteral("TOO_MANY_ATTRIBUTES"));
         m_lastInTag = c;
+        if (!isBlank(c))
+            m_lastSeen = c;
         return i + 1;
     }
 
@@ -242,7 +246,8 @@ private:
     bool m_endTag = false;
     QString m_name;
     char16_t m_quote = 0;
-    QChar m_lastInTag;
+    QChar m_lastInTag; // the character before, blank or not
+    QChar m_lastSeen; // the last one not blank
     int m_attributes = 0;
     QString m_rawName;
     int m_depth = 0;

@@ -194,6 +194,7 @@ void TestMarkupCheck::phpIsNotMarkup_data()
         QStringLiteral("<table><?php foreach ($rows as $r): ?>\n<tr><td><?= $r ?></td></tr>\n"
                        "<?php endforeach; ?></table>"));
     QTest::newRow("attribute-value") << page(QStringLiteral("<a href=\"<?php echo \"a b\"; ?>\">x</a>"));
+    QTest::newRow("spaced-equals") << page(QStringLiteral("<a href = \"<?= $base ?>/a\">x</a>"));
     QTest::newRow("unquoted-value") << page(QStringLiteral("<a href=<?= $u ?>>x</a>"));
     QTest::newRow("whole-attribute") << page(
         QStringLiteral("<input type=\"checkbox\" <?php if ($c) echo 'checked'; ?>>"));
@@ -236,6 +237,10 @@ void TestMarkupCheck::tooDeepOrCrowded_data()
     QTest::newRow("attributes") << QStringLiteral("<p>x</p><p") + QStringLiteral(" a=\"1\"").repeated(5000)
             + QStringLiteral(">")
                                 << "TOO_MANY_ATTRIBUTES" << 8;
+    // Values and the "=" before them are not attributes of their own.
+    QTest::newRow("spaced-values") << QStringLiteral("<p") + QStringLiteral(" a = \"1 2\" b = 3").repeated(450)
+            + QStringLiteral(">x</p>")
+                                   << QString() << -1;
 }
 
 void TestMarkupCheck::tooDeepOrCrowded()
