@@ -17,8 +17,10 @@ namespace {
 
 const QString kMarkupTool = QStringLiteral("markup");
 // While the panel is open the list follows the text once typing pauses
-// this long.
+// this long, up to this length: a longer text is checked on Shift+F9 only
+// (Tidy takes some seconds and hundreds of megabytes on 20 MB).
 constexpr int kPauseMs = 500;
+constexpr qint64 kFollowLength = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -37,7 +39,11 @@ void TForm1::createMarkupCheckAction(QMenu *tools)
             m_markupChecker->check(documentText());
     });
     m_surface->onTextChanged(this, [this] {
-        if (m_markupPanel && m_markupPanel->isVisible())
+        if (!m_markupPanel || !m_markupPanel->isVisible())
+            return;
+        const bool follows = m_surface->length() <= kFollowLength;
+        m_markupPanel->setFollowing(follows);
+        if (follows)
             m_markupTimer->start();
     });
     // Open since the last run: shown, with the start document's findings,
@@ -69,5 +75,6 @@ void TForm1::checkMarkup()
         ToolSettings::setOn(kMarkupTool, true);
     }
     m_markupTimer->stop();
+    m_markupPanel->setFollowing(true);
     m_markupChecker->check(documentText());
 }

@@ -62,6 +62,12 @@ public:
     {
         const qsizetype n = m_in.size();
         qsizetype i = 0;
+        // Tidy takes a byte-order mark at the start for none of the text's
+        // characters: a blank keeps the columns after it.
+        if (n > 0 && m_in[0] == QChar(0xFEFF)) {
+            m_out.text += u' ';
+            m_copied = i = 1;
+        }
         while (i < n && m_out.cut < 0) {
             if (startsPhp(i)) {
                 i = hidePhp(i);

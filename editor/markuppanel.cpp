@@ -86,7 +86,13 @@ private:
     bool m_checked = false;
 };
 
-MarkupPanel::MarkupPanel(QWidget *parent) : QDockWidget(QStringLiteral("Проверка разметки"), parent)
+namespace {
+
+const QString kTitle = QStringLiteral("Проверка разметки");
+
+} // namespace
+
+MarkupPanel::MarkupPanel(QWidget *parent) : QDockWidget(kTitle, parent)
 {
     setObjectName(QStringLiteral("MarkupPanel"));
     setFeatures(QDockWidget::DockWidgetClosable);
@@ -117,6 +123,12 @@ void MarkupPanel::showMessages(const QList<MarkupMessage> &messages)
     // The row the user was on stays chosen as the list follows the text.
     if (row >= 0 && row < m_model->rowCount())
         m_list->setCurrentIndex(m_model->index(row, 0));
+}
+
+void MarkupPanel::setFollowing(bool following)
+{
+    setWindowTitle(following ? kTitle
+                             : kTitle + QStringLiteral(": текст длиннее 4 МБ, список обновляется только по Shift+F9"));
 }
 
 void MarkupPanel::choose(const QModelIndex &index)

@@ -18,6 +18,9 @@ public:
     explicit MarkupPanel(QWidget *parent = nullptr);
 
     void showMessages(const QList<MarkupMessage> &messages);
+    // Whether the list follows typing; when not, the title says how to
+    // bring it up to date.
+    void setFollowing(bool following);
     QTreeView *list() const { return m_list; }
 
 signals:

@@ -38,6 +38,7 @@ private slots:
     void choosingARowMovesTheCaret_data();
     void choosingARowMovesTheCaret();
     void listFollowsTyping();
+    void longTextIsCheckedOnShiftF9();
     void rememberedBetweenRuns();
 
 private:
@@ -173,6 +174,23 @@ void TestForm1MarkupCheck::listFollowsTyping()
     m_form->surface()->setSelection(from, from + 12);
     QTest::keyClick(m_form->editor(), Qt::Key_Delete);
     QTRY_COMPARE(rows(), QStringList{QStringLiteral("4:4 <img>: нет атрибута «alt»")});
+}
+
+void TestForm1MarkupCheck::longTextIsCheckedOnShiftF9()
+{
+    m_form = m_session->start(m_session->dir(QStringLiteral("page.html")));
+    MarkupPanel *panel = check();
+    QVERIFY(panel);
+    const QString title = panel->windowTitle();
+    // Over 4 MB the list stops following typing, and says so.
+    m_form->surface()->setPosition(m_form->documentText().indexOf(QLatin1String("</body>")));
+    m_form->surface()->insertText(QStringLiteral("<p>Строка текста.</p>\n").repeated(200000)
+                                  + QStringLiteral("<bar></bar>\n"));
+    QVERIFY(panel->windowTitle().contains(QStringLiteral("Shift+F9")));
+    QCOMPARE(rows().size(), 4);
+    QVERIFY(check());
+    QTRY_COMPARE(rows().size(), 7); // <bar> unknown, and it and its end tag discarded
+    QCOMPARE(panel->windowTitle(), title);
 }
 
 void TestForm1MarkupCheck::rememberedBetweenRuns()

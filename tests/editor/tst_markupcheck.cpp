@@ -11,6 +11,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -161,6 +162,8 @@ void TestMarkupCheck::placesInTheEditorsTerms_data()
                                       << lineTwo + 5;
     // An emoji is one column and two UTF-16 units.
     QTest::newRow("emoji") << head + QStringLiteral("😀😀<foo>x</foo></body></html>") << 2 << 3 << lineTwo + 4;
+    // A byte-order mark is a character like any other.
+    QTest::newRow("byte-order-mark") << QStringLiteral("\uFEFF<p><foo>x</foo></p>") << 1 << 5 << 4;
     // CR LF and a lone CR each end one line.
     QTest::newRow("crlf-and-cr") << QStringLiteral("<!DOCTYPE html>\r\n<html><head><title>t</title></head>\r<body>"
                                                    "\r\n\tю<foo>x</foo></body></html>")
@@ -174,9 +177,10 @@ void TestMarkupCheck::placesInTheEditorsTerms()
     QFETCH(int, column);
     QFETCH(int, position);
     const QList<MarkupMessage> messages = MarkupCheck::run(text);
-    QVERIFY(!messages.isEmpty());
-    const MarkupMessage &m = messages.first();
-    QCOMPARE(m.key, QStringLiteral("UNKNOWN_ELEMENT"));
+    const auto unknown = std::find_if(messages.begin(), messages.end(),
+                                      [](const MarkupMessage &m) { return m.key == QLatin1String("UNKNOWN_ELEMENT"); });
+    QVERIFY(unknown != messages.end());
+    const MarkupMessage &m = *unknown;
     QCOMPARE(m.line, line);
     QCOMPARE(m.column, column);
     QCOMPARE(m.position, position);
