@@ -129,12 +129,14 @@ private:
             return end;
         }
         // Between elements: a block Tidy knows and passes over, when it has
-        // room for "<?php" and "?>" with no line break in them.
+        // room for "<?php" and "?>" in place of characters of its own (no
+        // line break, no half of a pair).
         const bool closed = close >= 0;
         if (m_state == State::Text && closed && block.size() >= 7) {
             const QStringView head = block.left(5);
             const QStringView tail = block.right(2);
-            if (std::none_of(head.begin(), head.end(), isBreak) && std::none_of(tail.begin(), tail.end(), isBreak)) {
+            const auto single = [](QChar c) { return !isBreak(c) && !c.isSurrogate(); };
+            if (std::all_of(head.begin(), head.end(), single) && std::all_of(tail.begin(), tail.end(), single)) {
                 m_out.text += QLatin1String("<?php");
                 fill(block.mid(5, block.size() - 7), u' ');
                 m_out.text += QLatin1String("?>");

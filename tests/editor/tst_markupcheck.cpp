@@ -207,7 +207,7 @@ void TestMarkupCheck::phpIsNotMarkup_data()
     QTest::newRow("before-doctype") << QStringLiteral("<?php session_start(); ?>\n") + page(QStringLiteral("<p>x</p>"));
     QTest::newRow("in-a-comment") << page(QStringLiteral("<!-- <?php echo '-->'; ?> --><p>x</p>"));
     QTest::newRow("in-a-script") << page(QStringLiteral("<script>var a = <?= json_encode($a) ?>;</script>"));
-    QTest::newRow("emoji-inside") << page(QStringLiteral("<p><?= '😀' ?></p>"));
+    QTest::newRow("emoji-inside") << page(QStringLiteral("<p><?= '😀' ?></p><p><?='😀'?>x</p>"));
     QTest::newRow("open-to-the-end") << QStringLiteral(
         "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n"
         "<?php echo '<foo>';\n");
