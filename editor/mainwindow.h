@@ -26,6 +26,8 @@ class EditorSurface;
 class FindBar;
 class FindController;
 class LivePreview;
+class MarkupChecker;
+class MarkupPanel;
 class JournalWriter;
 namespace EditJournal {
 struct Header;
@@ -211,6 +213,12 @@ private:
     void showPreview(bool on);
     void updatePreview();
 
+    // The markup check (mainwindow_markupcheck.cpp): its command, which
+    // shows the panel and checks the text, and the list brought up to the
+    // text a moment after typing pauses while the panel is open.
+    void createMarkupCheckAction(QMenu *tools);
+    void checkMarkup();
+
     QString ProgramDir;
     // The current document: CurrentFileName and its backup copy.
     DocumentFile m_document;
@@ -267,4 +275,8 @@ private:
     bool m_previewOn = false;
     QTimer *m_previewTimer = nullptr;
     FileDialogMemory m_pathChoice;
+    // The markup check, made when first run.
+    MarkupChecker *m_markupChecker = nullptr;
+    MarkupPanel *m_markupPanel = nullptr;
+    QTimer *m_markupTimer = nullptr;
 };
