@@ -181,6 +181,7 @@ void TForm1::createActions()
 #ifdef KIT_PAGE_PREVIEW
     createPreviewAction(tools);
 #endif
+    createSpellingAction(tools);
 
     // "Проверить" is a command on the menu bar itself.
     QAction *check = MainMenu1->addAction(QStringLiteral("Проверить"));

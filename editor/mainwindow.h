@@ -26,6 +26,8 @@ class EditorSurface;
 class FindBar;
 class FindController;
 class LivePreview;
+class SpellCheck;
+class Speller;
 class JournalWriter;
 namespace EditJournal {
 struct Header;
@@ -206,6 +208,11 @@ private:
     void showPreview(bool on);
     void updatePreview();
 
+    // Misspelt words underlined (mainwindow_spelling.cpp): on and off, the
+    // dictionaries loaded the first time.
+    void createSpellingAction(QMenu *tools);
+    void checkSpelling(bool on);
+
     QString ProgramDir;
     // The current document: CurrentFileName and its backup copy.
     DocumentFile m_document;
@@ -258,5 +265,10 @@ private:
     LivePreview *m_preview = nullptr;
     bool m_previewOn = false;
     QTimer *m_previewTimer = nullptr;
+    // The spelling check, while on, and the dictionaries once loaded.
+    QAction *m_spellingAction = nullptr;
+    SpellCheck *m_spellCheck = nullptr;
+    std::shared_ptr<Speller> m_speller;
+    bool m_spellerLoading = false;
     FileDialogMemory m_pathChoice;
 };

@@ -93,6 +93,7 @@ void TestForm1Window::menuBar()
         "  N28 Вставить номер цвета... ",
         "  N29 Вставить адрес к файлу... ",
         "  NPreview Просмотр страницы Ctrl+F9",
+        "  NSpelling Проверка орфографии ",
         "N8 Проверить F9",
     };
     QCOMPARE(entries, expected);
