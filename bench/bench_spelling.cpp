@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -86,7 +87,7 @@ double checkScreen(Speller &speller, const QStringList &lines)
     QElapsedTimer clock;
     clock.start();
     SpellScan::State state;
-    int wrong = 0;
+    int wrong = 0; // kept, so that the calls are not left out
     for (const QString &line : lines) {
         std::vector<SpellScan::Word> words;
         SpellScan::scanLine(line, &state, &words);
@@ -94,7 +95,7 @@ double checkScreen(Speller &speller, const QStringList &lines)
             wrong += speller.isCorrect(QStringView(line).sliced(word.start, word.length)) ? 0 : 1;
     }
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    return wrong > 0 ? ms : -1;
+    return wrong >= 0 ? ms : -1;
 }
 
 } // namespace
@@ -109,14 +110,31 @@ int main(int argc, char *argv[])
     const int pairs = args.size() > 2 ? qMax(1, args[2].toInt()) : 200;
     QTemporaryDir personal;
 
-    // 1. A screen of 40 rows, cold and warm.
+    // 1. A screen of 40 rows, cold and warm: of the page's words, and of
+    // 360 different words of the Russian dictionary (every word new to it).
     const QString page = russianPage(megabytes * MB);
     const QStringList screen = page.left(page.indexOf(u'\n') * 45).split(u'\n').mid(0, 40);
+    QStringList distinct;
     {
+        QFile dic(Speller::systemDirectory() + QLatin1String("/ru_RU.dic"));
+        if (!dic.open(QIODevice::ReadOnly))
+            return 1;
+        const QStringList entries = QString::fromUtf8(dic.readAll()).split(u'\n');
+        QString line = QStringLiteral("<p>");
+        for (qsizetype i = 1; i < entries.size() && distinct.size() < 40; i += entries.size() / 400) {
+            line += entries[i].section(u'/', 0, 0) + (distinct.size() % 2 ? QStringLiteral("х ") : QStringLiteral(" "));
+            if (line.size() > 64) {
+                distinct << line + QStringLiteral("</p>");
+                line = QStringLiteral("<p>");
+            }
+        }
+    }
+    for (const QStringList *lines : {&screen, const_cast<const QStringList *>(&distinct)}) {
         Speller speller(Speller::systemDirectory(), Speller::defaultNames(), personal.filePath("words.txt"));
-        const double cold = checkScreen(speller, screen);
-        const double warm = checkScreen(speller, screen);
-        std::printf("1. 40 rows of Russian text checked: cold %.2f ms, warm %.3f ms\n", cold, warm);
+        const double cold = checkScreen(speller, *lines);
+        const double warm = checkScreen(speller, *lines);
+        std::printf("1. 40 rows of %s checked: cold %.2f ms, warm %.3f ms\n",
+                    lines == &screen ? "the page" : "different dictionary words", cold, warm);
     }
 
     // 2. Keystrokes in the middle of the page, the check off and on, twice.
