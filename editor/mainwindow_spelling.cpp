@@ -51,8 +51,16 @@ void TForm1::checkSpelling(bool on)
     m_spellerLoading = true;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         m_spellerLoading = false;
-        m_speller = watcher->result();
         watcher->deleteLater();
+        const std::shared_ptr<Speller> speller = watcher->result();
+        // Without a dictionary every word would be underlined.
+        if (speller->loaded().isEmpty()) {
+            m_spellingAction->setChecked(false);
+            fail(QStringLiteral("Словари Hunspell не найдены в %1 (пакеты hunspell-ru и hunspell-en-us).")
+                     .arg(Speller::systemDirectory()));
+            return;
+        }
+        m_speller = speller;
         if (m_spellCheck)
             m_spellCheck->setSpeller(m_speller);
     });
