@@ -25,6 +25,8 @@ private slots:
     void underlines_data();
     void underlines();
     void typedWordUnderlined();
+    void editChangesLinesBelow_data();
+    void editChangesLinesBelow();
     void replaceFromMenu();
     void addToDictionary();
     void rememberedBetweenRuns();
@@ -182,6 +184,47 @@ void TestSpelling::typedWordUnderlined()
     while (m_view->isUndoAvailable())
         m_view->undo();
     QCOMPARE(m_view->toPlainText(), QStringLiteral("<p></p>"));
+}
+
+// An edit that opens a comment takes the underlines of the lines below it
+// away, near or far (those far are scanned in idle time); undo brings them
+// back.
+void TestSpelling::editChangesLinesBelow_data()
+{
+    QTest::addColumn<int>("linesBefore");
+    QTest::newRow("next line") << 0;
+    QTest::newRow("far below") << 5000;
+}
+
+void TestSpelling::editChangesLinesBelow()
+{
+    QFETCH(int, linesBefore);
+    QVERIFY(turnOn());
+    const QString page = QStringLiteral("<p>начало</p>\n") + QStringLiteral("<p>текст</p>\n").repeated(linesBefore)
+        + QStringLiteral("<p>wrongg</p>");
+    show(page);
+    const qsizetype at = page.lastIndexOf(QStringLiteral("wrongg"));
+    m_view->showPosition(at);
+    m_view->viewport()->repaint();
+    auto *check = m_form->findChild<SpellCheck *>();
+    QTRY_VERIFY(check->isIdle());
+    m_view->viewport()->repaint();
+    QVERIFY(underlined(at, 6));
+
+    m_view->setPosition(0);
+    m_view->insertText(QStringLiteral("<!-- "));
+    m_view->showPosition(at + 5);
+    m_view->viewport()->repaint();
+    QTRY_VERIFY(check->isIdle());
+    m_view->viewport()->repaint();
+    QVERIFY(!underlined(at + 5, 6));
+
+    m_view->undo();
+    m_view->showPosition(at);
+    m_view->viewport()->repaint();
+    QTRY_VERIFY(check->isIdle());
+    m_view->viewport()->repaint();
+    QVERIFY(underlined(at, 6));
 }
 
 void TestSpelling::replaceFromMenu()
