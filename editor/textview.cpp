@@ -510,11 +510,13 @@ void TextView::paintEvent(QPaintEvent *event)
     QRect caret = caretRect();
     const qint64 preeditRow = m_preedit.isEmpty() ? -1 : m_layout->rowOf(m_model.position());
     for (int i = first; i <= last && top + i < m_layout->rowCount(); ++i) {
-        if (top + i == preeditRow)
+        if (top + i == preeditRow) {
+            // No underlines under text being composed, which pushes the row aside.
             caret = paintPreeditRow(painter, preeditRow, i * m_rowHeight, focused, caret);
-        else
+        } else {
             paintRow(painter, top + i, i * m_rowHeight, focused);
-        paintUnderlines(painter, top + i, i * m_rowHeight);
+            paintUnderlines(painter, top + i, i * m_rowHeight);
+        }
     }
     m_paintedCaret = caret;
     if (focused && m_caretShown && caret.intersects(event->rect()))
