@@ -182,6 +182,7 @@ void TForm1::createActions()
     createPreviewAction(tools);
 #endif
     createMarkupCheckAction(tools);
+    createSpellingAction(tools);
 
     // "Проверить" is a command on the menu bar itself.
     QAction *check = MainMenu1->addAction(QStringLiteral("Проверить"));

@@ -28,6 +28,8 @@ class FindController;
 class LivePreview;
 class MarkupChecker;
 class MarkupPanel;
+class SpellCheck;
+class Speller;
 class JournalWriter;
 namespace EditJournal {
 struct Header;
@@ -218,6 +220,10 @@ private:
     // text a moment after typing pauses while the panel is open.
     void createMarkupCheckAction(QMenu *tools);
     void checkMarkup();
+    // Misspelt words underlined (mainwindow_spelling.cpp): on and off, the
+    // dictionaries loaded the first time.
+    void createSpellingAction(QMenu *tools);
+    void checkSpelling(bool on);
 
     QString ProgramDir;
     // The current document: CurrentFileName and its backup copy.
@@ -274,6 +280,11 @@ private:
     int m_previewGrowth = 0; // the width the window took for the pane
     bool m_previewOn = false;
     QTimer *m_previewTimer = nullptr;
+    // The spelling check, while on, and the dictionaries once loaded.
+    QAction *m_spellingAction = nullptr;
+    SpellCheck *m_spellCheck = nullptr;
+    std::shared_ptr<Speller> m_speller;
+    bool m_spellerLoading = false;
     FileDialogMemory m_pathChoice;
     // The markup check, made when first run.
     MarkupChecker *m_markupChecker = nullptr;

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
@@ -140,6 +141,12 @@ void TextView::setLineColoring(LineColoring coloring, qsizetype context)
 void TextView::recolor()
 {
     m_colors.clear();
+    viewport()->update();
+}
+
+void TextView::setLineUnderlines(LineUnderlines underlines)
+{
+    m_underlines = std::move(underlines);
     viewport()->update();
 }
 
@@ -507,10 +514,13 @@ void TextView::paintEvent(QPaintEvent *event)
     QRect caret = caretRect();
     const qint64 preeditRow = m_preedit.isEmpty() ? -1 : m_layout->rowOf(m_model.position());
     for (int i = first; i <= last && top + i < m_layout->rowCount(); ++i) {
-        if (top + i == preeditRow)
+        if (top + i == preeditRow) {
+            // No underlines under text being composed, which pushes the row aside.
             caret = paintPreeditRow(painter, preeditRow, i * m_rowHeight, focused, caret);
-        else
+        } else {
             paintRow(painter, top + i, i * m_rowHeight, focused);
+            paintUnderlines(painter, top + i, i * m_rowHeight);
+        }
     }
     m_paintedCaret = caret;
     if (focused && m_caretShown && caret.intersects(event->rect()))
@@ -715,6 +725,49 @@ void TextView::paintShapedRow(QPainter &painter, qint64 row, qreal y, ColorSpan 
         painter.fillRect(QRectF(shaped->isRightToLeft() ? x - space : x, y, space, m_rowHeight),
                          pal.brush(group, QPalette::Highlight));
     }
+}
+
+void TextView::paintUnderlines(QPainter &painter, qint64 row, qreal y)
+{
+    if (!m_underlines)
+        return;
+    const qsizetype line = m_layout->lineOfRow(row);
+    m_rowUnderlines.clear();
+    m_underlines(line, &m_rowUnderlines);
+    if (m_rowUnderlines.empty())
+        return;
+    const qint64 lineStart = m_buffer.position({line, 0});
+    const qint64 rowStart = m_layout->rowStart(row);
+    const qint64 rowEnd = m_layout->rowEnd(row);
+    // A wave of 4 pixels a period between the baseline and the row's bottom.
+    const qreal amplitude = 1.5;
+    const qreal middle = qMin(y + m_ascent + 2, y + m_rowHeight - amplitude - 0.5);
+    const qreal period = 4;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(Qt::red), 1));
+    painter.setBrush(Qt::NoBrush);
+    for (const Underline &underline : m_rowUnderlines) {
+        const qint64 from = qMax(lineStart + underline.start, rowStart);
+        const qint64 to = qMin(lineStart + underline.start + underline.length, rowEnd);
+        if (from >= to)
+            continue;
+        // Where a word runs on to the next row, its end on this one is
+        // after the row's last character.
+        const qreal endX = to < rowEnd || to == lineStart + m_buffer.lineLength(line) ? m_layout->x(to)
+                                                                                      : m_layout->x(to - 1)
+                + CharWidths::toPixels(m_widths->advance(m_buffer.line(line)[to - 1 - lineStart].unicode()));
+        const qreal left = LeftMargin + qMin(m_layout->x(from), endX);
+        const qreal right = LeftMargin + qMax(m_layout->x(from), endX);
+        QPainterPath wave(QPointF(left, middle));
+        for (qreal x = left; x < right; x += period / 2) {
+            const qreal next = qMin(x + period / 2, right);
+            const bool up = int((x - left) / (period / 2)) % 2 == 0;
+            wave.lineTo(next, middle + (up ? -amplitude : amplitude));
+        }
+        painter.drawPath(wave);
+    }
+    painter.restore();
 }
 
 void TextView::updateRows(qint64 from, qint64 to)

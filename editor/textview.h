@@ -71,6 +71,19 @@ public:
     void setLineColoring(LineColoring coloring, qsizetype context = -1);
     // Drops every line's colours: for a colouring whose rules changed.
     void recolor();
+
+    // A wavy red line under columns [start, start + length) of a line (a
+    // misspelt word): drawn by the view, no part of the text.
+    struct Underline {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    // Fills *underlines (empty when called) for a line whose row is being
+    // painted. Asked at every paint, so it answers from what it has at hand;
+    // when it learns more it repaints the viewport. An empty function draws
+    // none.
+    using LineUnderlines = std::function<void(qsizetype line, std::vector<Underline> *underlines)>;
+    void setLineUnderlines(LineUnderlines underlines);
     // The runs a line was last painted in (of a long line, those of the part
     // around what was shown), or null for a line not painted since it
     // changed or since it left the view.
@@ -241,6 +254,8 @@ private:
     };
     void paintShapedRow(QPainter &painter, qint64 row, qreal y, ColorSpan runs, std::pair<qint64, qint64> selection,
                         QPalette::ColorGroup group);
+    // The row's part of the lines' underlines.
+    void paintUnderlines(QPainter &painter, qint64 row, qreal y);
     QRect paintPreeditRow(QPainter &painter, qint64 row, qreal y, bool focused, QRect caret);
     // Draws text (no tab) from x on the baseline in color, each character at
     // the advance the layout gives it; glyphs wait for flushGlyphs().
@@ -301,6 +316,8 @@ private:
     LineColoring m_coloring;
     qsizetype m_colorContext = -1;
     std::unordered_map<qsizetype, LineColors> m_colors;
+    LineUnderlines m_underlines;
+    std::vector<Underline> m_rowUnderlines; // those of the row being painted
 
     QBasicTimer m_blink;
     bool m_caretShown = true;

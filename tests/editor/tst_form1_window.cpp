@@ -94,6 +94,7 @@ void TestForm1Window::menuBar()
         "  N29 Вставить адрес к файлу... ",
         "  NPreview Просмотр страницы Ctrl+F9",
         "  NCheckMarkup Проверить разметку Shift+F9",
+        "  NSpelling Проверка орфографии ",
         "N8 Проверить F9",
     };
     QCOMPARE(entries, expected);
