@@ -861,6 +861,8 @@ int openRegular(const QString &path, int noFollow, struct stat *st, SafeFile::Er
         *error = openError(path, EILSEQ);
         return -1;
     }
+    // Not waiting for a pipe's writer; refusing anything but a regular file
+    // before reading (a device such as /dev/zero never ends).
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
     if (fd < 0) {
         *error = openError(path, errno);
