@@ -18,6 +18,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -502,6 +503,28 @@ struct Looks {
     bool mustKeepOwner = false; // replacing someone's file: fail over to writing in place
 };
 
+// Lets go of the file the descriptor holds, a large one on a thread of its
+// own: closing the last hold on a file that no name leads to any more frees
+// its blocks, which takes the file system about a millisecond a megabyte,
+// and nothing needs to wait for that.
+void closeInBackground(int fd)
+{
+    if (fd < 0)
+        return;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || st.st_size < SafeFile::kWritePiece) {
+        ::close(fd);
+        return;
+    }
+    try {
+        TempGuard::Blocked blocked;
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error &) {
+        ::close(fd);
+    }
+}
+
 // A file about to be written: which way, and for a replacement the
 // temporary file that takes the bytes until it is renamed over the name.
 struct Plan {
@@ -520,6 +543,7 @@ struct Plan {
     int fd = -1;
     QByteArray tempName;
     int slot = -1; // of the signal guard
+    int replaced = -1; // the file the temporary file was renamed over
 
     Plan() = default;
     Plan(const Plan &) = delete;
@@ -529,6 +553,7 @@ struct Plan {
         discard();
         if (dirFd >= 0)
             ::close(dirFd);
+        closeInBackground(replaced);
     }
     // Gives up the temporary file, if any.
     void discard()
@@ -720,10 +745,13 @@ bool syncTemp(Plan *p, int *code)
     return synced;
 }
 
-// Renames the synced temporary file over the name.
+// Renames the synced temporary file over the name. The file it replaces is
+// held (Plan::replaced) until the plan is done with, so that the rename does
+// not wait for its blocks to be freed.
 SafeFile::Error commitTemp(Plan *p)
 {
     TempGuard::Blocked blocked;
+    p->replaced = ::openat(p->dirFd, p->name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (::renameat(p->dirFd, p->tempName.constData(), p->dirFd, p->name.constData()) != 0) {
         const int code = errno;
         ::unlinkat(p->dirFd, p->tempName.constData(), 0);
@@ -790,43 +818,66 @@ void copyFrom(const Plan *file, off_t size, const QString &copyPath, const QStri
         copy->fail(writeError(code));
 }
 
+// Syncs the written temporary file, renames it over the name and syncs the
+// directory.
+SafeFile::Error finishTemp(Plan *p)
+{
+    int code = 0;
+    if (!syncTemp(p, &code))
+        return p->fail(writeError(code));
+    if (const SafeFile::Error e = commitTemp(p); e.failed())
+        return e;
+    ::fsync(p->dirFd);
+    removeStaleTemps(p->dirFd, p->name);
+    return {};
+}
+
 SafeFile::Error writeFile(const QString &path, const QByteArray &data, Target how, const QString &modeOf)
 {
     Plan p;
     plan(path, how, modeOf, nullptr, &p);
     if (const SafeFile::Error e = writePlanned(&p, data); e.failed() || p.route != Plan::Replace)
         return e;
-    int code = 0;
-    if (!syncTemp(&p, &code))
-        return p.fail(writeError(code));
-    if (const SafeFile::Error e = commitTemp(&p); e.failed())
-        return e;
-    ::fsync(p.dirFd);
-    removeStaleTemps(p.dirFd, p.name);
-    return {};
+    return finishTemp(&p);
+}
+
+// A regular file opened for reading, links followed, without waiting on a
+// pipe or reading a device; -1 with *error set otherwise.
+int openRegular(const QString &path, int noFollow, struct stat *st, SafeFile::Error *error)
+{
+    if (path.isEmpty()) {
+        *error = openError(path, ENOENT);
+        return -1;
+    }
+    if (undecodable(path)) {
+        *error = openError(path, EILSEQ);
+        return -1;
+    }
+    // Not waiting for a pipe's writer; refusing anything but a regular file
+    // before reading (a device such as /dev/zero never ends).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
+    if (fd < 0) {
+        *error = openError(path, errno);
+        return -1;
+    }
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        *error = openError(path, S_ISDIR(st->st_mode) ? EISDIR : EINVAL);
+        ::close(fd);
+        return -1;
+    }
+    clearNonBlocking(fd);
+    return fd;
 }
 
 SafeFile::Error readFile(const QString &path, QByteArray *out, Target how)
 {
     out->clear();
-    if (path.isEmpty())
-        return openError(path, ENOENT);
-    if (undecodable(path))
-        return openError(path, EILSEQ);
-    // Not waiting for a pipe's writer; refusing anything but a regular file
-    // before reading (a device such as /dev/zero never ends).
-    const int noFollow = how == Target::OwnFile ? O_NOFOLLOW : 0;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
-    if (fd < 0)
-        return openError(path, errno);
     struct stat st {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return openError(path, code);
-    }
-    clearNonBlocking(fd);
+    SafeFile::Error error;
+    const int fd = openRegular(path, how == Target::OwnFile ? O_NOFOLLOW : 0, &st, &error);
+    if (fd < 0)
+        return error;
     int code = 0;
     const bool ok = readAll(fd, st.st_size, out, &code);
     ::close(fd);
@@ -880,6 +931,26 @@ SafeFile::Error SafeFile::write(const QString &path, const QByteArray &data)
 SafeFile::Error SafeFile::writeOwn(const QString &path, const QByteArray &data, const QString &modeOf)
 {
     return writeFile(path, data, Target::OwnFile, modeOf);
+}
+
+SafeFile::Error SafeFile::copyOwn(const QString &from, const QString &path)
+{
+    struct stat st {
+    };
+    Error error;
+    const int fd = openRegular(from, 0, &st, &error);
+    if (fd < 0)
+        return error;
+    // The copy looks as the file does.
+    Plan copy;
+    plan(path, Target::OwnFile, from, &st, &copy);
+    int code = 0;
+    if (copy.route == Plan::Replace && !copyAll(fd, copy.fd, st.st_size, &code))
+        copy.fail(writeError(code));
+    ::close(fd);
+    if (copy.route != Plan::Replace)
+        return copy.error;
+    return finishTemp(&copy);
 }
 
 bool SafeFile::copyOver(const QString &from, const QString &to)

@@ -86,6 +86,14 @@ constexpr qsizetype kWritePiece = 8 * 1024 * 1024;
 // Fails as write() does.
 Error writeOwn(const QString &path, const QByteArray &data, const QString &modeOf);
 
+// Makes the file of our own `path` a copy of the regular file `from` (links
+// followed), as writeOwn(path, its bytes, from) would: the bytes are copied
+// by the kernel (copy_file_range), through memory where the file systems
+// cannot, into a temporary file that is synced and renamed over `path`.
+// Fails with "Cannot open file "%s". %s" when `from` cannot be read and
+// otherwise as writeOwn(); `path` is then as it was.
+Error copyOwn(const QString &from, const QString &path);
+
 // Bytes handed over as they are made: the producer calls `put` with each
 // piece, in order, and returns false when it gives up (a refused
 // character).

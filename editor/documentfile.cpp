@@ -10,11 +10,13 @@
 
 namespace {
 
-// Bytes of memory the editor holds per byte of a document (its text, the
-// layout, and the copies a save makes) and per line on top of that (a
-// string and its place in the indexes): empty lines cost far more than
-// their two bytes.
-constexpr qint64 kBytesPerDocumentByte = 12;
+// Bytes of memory the editor needs per byte of a document and per line on
+// top of that (a string and its place in the indexes): empty lines cost far
+// more than their two bytes. An open of lines of 66 bytes peaks at 4 bytes
+// per byte, lines included (the text in UTF-16, the layout, the file's
+// bytes until the text is made); the find bar's copy of the text takes 2
+// more. A save holds no copy of the text, only its pieces of a megabyte.
+constexpr qint64 kBytesPerDocumentByte = 6;
 constexpr qint64 kBytesPerLine = 32;
 // Positions in the editor are int.
 constexpr qint64 kAddressableChars = qint64(1) << 30;
@@ -87,18 +89,24 @@ SafeFile::Error DocumentFile::load(const QString &name, const Document::TextSink
     m_provisional = encoding.provisional;
     m_unreadable.clear();
     // The backup copy is the file as just read; a failure leaves none.
-    writeBackupCopy(bytes);
+    writeBackupCopy(stamp, bytes);
     return {};
 }
 
-SafeFile::Error DocumentFile::writeBackupCopy(const QByteArray &bytes)
+void DocumentFile::writeBackupCopy(const std::optional<FileStamp> &stamp, const QByteArray &bytes)
 {
     // A regular file of our own at the backup name, never written through
-    // a link there, and no more readable than the document.
+    // a link there, and no more readable than the document. It is copied
+    // from the file while the file is still as it was read (the same stamp
+    // before and after the copy), else written from the bytes read.
     const QString path = Document::BackupCopyPath(m_name);
-    const SafeFile::Error e = SafeFile::writeOwn(path, bytes, m_name);
+    const auto asRead = [&] { return stamp && FileStamp::of(m_name) == stamp; };
+    SafeFile::Error e;
+    if (asRead())
+        e = SafeFile::copyOwn(m_name, path);
+    if (!asRead())
+        e = SafeFile::writeOwn(path, bytes, m_name);
     m_backup = e.failed() ? std::nullopt : FileStamp::ofOwn(path);
-    return e;
 }
 
 void DocumentFile::bind(const QString &name)

@@ -115,7 +115,7 @@ public:
 private:
     // The name bound, with nothing known of its file yet.
     void bindName(const QString &name);
-    SafeFile::Error writeBackupCopy(const QByteArray &bytes);
+    void writeBackupCopy(const std::optional<FileStamp> &stamp, const QByteArray &bytes);
     bool leavesUnreadFileAlone(const QString &name) const { return !m_unreadable.isNull() && name == m_unreadable; }
 
     QString m_name;

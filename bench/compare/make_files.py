@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Writes the pages that bench/compare/open.sh opens.
 
-    make_files.py DIR [MEGABYTES...]      (default: 20 200)
+    make_files.py [--crlf] DIR [MEGABYTES...]      (default: 20 200)
 
 For each size: DIR/lines-<N>mb.html, HTML lines of about 60 characters,
 ASCII only (UTF-8 declared in the first line).  Also DIR/lines-cyr-20mb.html
 (the same lines with a Russian word in one line of four) and
 DIR/minified-1mb.html (one line of 1 MB of markup, no line break but the
-one after the declaration).  The text is the same on every run: the words
+one after the declaration).  With --crlf, only the lines files, with CR LF
+line ends: DIR/lines-crlf-<N>mb.html.  The text is the same on every run: the words
 come from a fixed seed.
 """
 import os
@@ -43,16 +44,16 @@ def line(rng, cyrillic):
     return '    <img src="img/%d.png" alt="%s" width="%d">\n' % (rng.randint(0, 9999), text[:24], rng.randint(10, 640))
 
 
-def write_lines(path, size, cyrillic):
+def write_lines(path, size, cyrillic, newline="\n"):
     rng = random.Random(size * 2 + cyrillic)
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
+    with open(path, "w", encoding="utf-8", newline=newline) as f:
         f.write(HEAD)
         written = len(HEAD)
         chunk = []
         while written < size - len(TAIL):
             s = line(rng, cyrillic)
             chunk.append(s)
-            written += len(s.encode("utf-8"))
+            written += len(s.encode("utf-8")) + len(newline) - 1
             if len(chunk) == 4096:
                 f.write("".join(chunk))
                 chunk = []
@@ -74,11 +75,18 @@ def write_minified(path, size):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    crlf = "--crlf" in args
+    args = [a for a in args if a != "--crlf"]
+    if not args:
         sys.exit(__doc__)
-    out = sys.argv[1]
+    out = args[0]
     os.makedirs(out, exist_ok=True)
-    sizes = [int(a) for a in sys.argv[2:]] or [20, 200]
+    sizes = [int(a) for a in args[1:]] or [20, 200]
+    if crlf:
+        for mb in sizes:
+            write_lines(os.path.join(out, "lines-crlf-%dmb.html" % mb), mb * 1000 * 1000, False, "\r\n")
+        return
     for mb in sizes:
         write_lines(os.path.join(out, "lines-%dmb.html" % mb), mb * 1000 * 1000, False)
     write_lines(os.path.join(out, "lines-cyr-20mb.html"), 20 * 1000 * 1000, True)

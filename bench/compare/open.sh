@@ -40,13 +40,6 @@ OUT=${OUT:-/tmp/tagwright-open-compare}
 QUIET_MS=${QUIET_MS:-500}
 TIMEOUT=${TIMEOUT:-600}
 
-for tool in Xvfb openbox xdotool import python3; do
-    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb openbox xdotool imagemagick python3)" >&2; exit 2; }
-done
-[ -x "$ours" ] || { echo "no Tagwright binary at $ours" >&2; exit 2; }
-have_kwrite=1
-command -v "$KWRITE" >/dev/null || { have_kwrite=0; echo "note: $KWRITE not found (apt-get install kwrite); Tagwright alone" >&2; }
-
 mkdir -p "$OUT/shots"
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
@@ -56,44 +49,18 @@ if [ ${#files[@]} -eq 0 ]; then
     done
 fi
 
-# The program directory: the binary and the files it reads beside itself.
-progdir=$(mktemp -d /tmp/tagwright-prog.XXXXXX)
-cp "$ours" "$progdir/tagwright"
-for sample in config.ini NoName.html; do
-    if [ -f "$(dirname "$ours")/$sample" ]; then cp "$(dirname "$ours")/$sample" "$progdir/"
-    else cp "$root/editor/samples/$sample" "$progdir/"; fi
-done
-homes=$(mktemp -d /tmp/tagwright-homes.XXXXXX)
-mkdir -p "$homes/ours" "$homes/kwrite"
+. "$here/session.sh"
+compare_session "$ours"
 
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$progdir" "$homes"
-}
-trap cleanup EXIT
-
-export DISPLAY=":$DISPLAY_NUM"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY (see $OUT/xvfb.log)" >&2; exit 2; }
-openbox >"$OUT/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-# run PROGRAM FILE [SHOT]: prints "painted_s window_s cpu_s hwm_kb"
+# run PROGRAM FILE ROUND: prints "painted_s window_s cpu_s hwm_kb"; the
+# screen of round 1 is kept.
 run() {
-    local prog=$1 file=$2 shot=${3:-} h="$homes/$1"
+    local prog=$1 file=$2 name
+    name=$(basename "$file")
     local args=(--quiet-ms "$QUIET_MS" --timeout "$TIMEOUT")
-    [ -n "$shot" ] && args+=(--shot "$shot")
-    rm -rf "$h/.config/kwritemetainfos" "$h/.local/share/kwrite" "$h/.local/share/RecentDocuments"
-    local envs=(HOME="$h" XDG_CONFIG_HOME="$h/.config" XDG_CACHE_HOME="$h/.cache"
-                XDG_DATA_HOME="$h/.local/share" XDG_RUNTIME_DIR="$h/run" QT_QPA_PLATFORM=xcb)
-    mkdir -p "$h/run" && chmod 700 "$h/run"
-    if [ -n "${KWRITE_LINE_LIMIT:-}" ] && [ -f "$h/.config/kwriterc" ]; then
-        sed -i "s/^Line Length Limit=.*/Line Length Limit=$KWRITE_LINE_LIMIT/" "$h/.config/kwriterc"
-    fi
+    [ "$3" = 1 ] && args+=(--shot "$OUT/shots/$prog-${name%.html}.png")
+    program_env "$prog"
+    cat "$file" >/dev/null   # in the page cache for both programs
     if [ "$prog" = ours ]; then
         env "${envs[@]}" python3 "$here/open_until_painted.py" "${args[@]}" -- "$progdir/tagwright" "$file" 2>>"$OUT/ours.log"
     else
@@ -101,51 +68,7 @@ run() {
     fi
 }
 
-programs=(ours)
-[ $have_kwrite = 1 ] && programs+=(kwrite)
 raw="$OUT/raw.tsv"
-printf 'file\tprogram\tround\tpainted_s\twindow_s\tcpu_s\thwm_kb\n' >"$raw"
+run_rounds $'painted_s\twindow_s\tcpu_s\thwm_kb' "${files[@]}"
 
-for file in "${files[@]}"; do
-    name=$(basename "$file")
-    cat "$file" >/dev/null
-    for prog in "${programs[@]}"; do run "$prog" "$file" >/dev/null || true; done   # warm-up, untimed
-    for round in $(seq "$ROUNDS"); do
-        for prog in "${programs[@]}"; do
-            shot=
-            [ "$round" = 1 ] && shot="$OUT/shots/$prog-${name%.html}.png"
-            if line=$(run "$prog" "$file" "$shot"); then
-                printf '%s\t%s\t%s\t%s\n' "$name" "$prog" "$round" "${line// /$'\t'}" >>"$raw"
-                echo "$name $prog round $round: $line" >&2
-            else
-                printf '%s\t%s\t%s\tfailed\n' "$name" "$prog" "$round" >>"$raw"
-                echo "$name $prog round $round: failed (see $OUT/$prog.log)" >&2
-            fi
-        done
-    done
-done
-
-python3 - "$raw" "$ROUNDS" "${files[@]}" <<'PY'
-import os, statistics, sys
-raw, rounds, files = sys.argv[1], sys.argv[2], sys.argv[3:]
-rows = [l.rstrip("\n").split("\t") for l in open(raw)][1:]
-names = {"ours": "Tagwright", "kwrite": "KWrite"}
-print("\n| file | program | open until painted, s | CPU, s | peak memory, MB | bytes per byte | failed |")
-print("|---|---|---|---|---|---|---|")
-for path in files:
-    f = os.path.basename(path)
-    size = os.path.getsize(path)
-    for prog in ("ours", "kwrite"):
-        ok = [r for r in rows if r[0] == f and r[1] == prog and r[3] != "failed"]
-        bad = sum(1 for r in rows if r[0] == f and r[1] == prog and r[3] == "failed")
-        if not ok and not bad:
-            continue
-        if not ok:
-            print("| %s | %s | | | | | %d |" % (f, names[prog], bad))
-            continue
-        med = lambda i: statistics.median(float(r[i]) for r in ok)
-        hwm = med(6) * 1024
-        print("| %s (%.0f MB) | %s | %.2f | %.2f | %.0f | %.1f | %s |" % (
-            f, size / 1e6, names[prog], med(3), med(5), hwm / 1e6, hwm / size, bad or ""))
-print("\nMedians of %s rounds; raw figures in %s." % (rounds, raw))
-PY
+python3 "$here/table.py" open "$raw" "$ROUNDS" "${files[@]}"

@@ -53,6 +53,48 @@ def end_group(proc):
         proc.wait()
 
 
+def wait_until_quiet(proc, quiet_ms, timeout, start, watcher=None):
+    """Polls the process until it has a window (when `watcher` is given: an
+    xdotool search that exits 0 once it has seen one) and its CPU time has not
+    moved for quiet_ms.  Returns (last_move, window_at, cpu) as monotonic
+    times and seconds, or None when the process ended or the timeout passed."""
+    window_at = None if watcher else start
+    last_cpu = cpu_seconds(proc.pid)
+    last_move = start
+    while True:
+        time.sleep(0.02)
+        now = time.monotonic()
+        if proc.poll() is not None:
+            print("process ended (status %s) before it was quiet" % proc.returncode, file=sys.stderr)
+            return None
+        if now - start > timeout:
+            print("timeout after %.0f s" % timeout, file=sys.stderr)
+            return None
+        cpu = cpu_seconds(proc.pid)
+        if cpu != last_cpu:
+            last_cpu, last_move = cpu, now
+        if window_at is None and watcher.poll() == 0:
+            window_at = now
+        if window_at is not None and now - last_move >= quiet_ms / 1000:
+            return last_move, window_at, last_cpu
+
+
+def start(command):
+    """Starts the program in a session of its own and an xdotool search that
+    ends when the program's window is visible."""
+    proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=sys.stderr, start_new_session=True)
+    watcher = subprocess.Popen(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid)],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return proc, watcher
+
+
+def stop(proc, watcher):
+    if watcher.poll() is None:
+        watcher.kill()
+    watcher.wait()
+    end_group(proc)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--shot")
@@ -61,39 +103,18 @@ def main():
     ap.add_argument("command", nargs="+")
     a = ap.parse_args()
 
-    start = time.monotonic()
-    proc = subprocess.Popen(a.command, stdin=subprocess.DEVNULL, stdout=sys.stderr, start_new_session=True)
-    watcher = subprocess.Popen(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid)],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window_at = None
-    last_cpu = 0.0
-    last_move = start
+    begin = time.monotonic()
+    proc, watcher = start(a.command)
     result = None
     try:
-        while True:
-            time.sleep(0.02)
-            now = time.monotonic()
-            if proc.poll() is not None:
-                print("process ended (status %s) before it was painted" % proc.returncode, file=sys.stderr)
-                break
-            if now - start > a.timeout:
-                print("timeout after %.0f s" % a.timeout, file=sys.stderr)
-                break
-            cpu = cpu_seconds(proc.pid)
-            if cpu != last_cpu:
-                last_cpu, last_move = cpu, now
-            if window_at is None and watcher.poll() == 0:
-                window_at = now
-            if window_at is not None and now - last_move >= a.quiet_ms / 1000:
-                result = (last_move - start, window_at - start, last_cpu, hwm_kb(proc.pid))
-                break
+        quiet = wait_until_quiet(proc, a.quiet_ms, a.timeout, begin, watcher)
+        if quiet:
+            last_move, window_at, cpu = quiet
+            result = (last_move - begin, window_at - begin, cpu, hwm_kb(proc.pid))
         if result and a.shot:
             subprocess.run(["import", "-window", "root", a.shot], check=False)
     finally:
-        if watcher.poll() is None:
-            watcher.kill()
-            watcher.wait()
-        end_group(proc)
+        stop(proc, watcher)
     if not result:
         return 1
     print("%.3f %.3f %.2f %d" % result)

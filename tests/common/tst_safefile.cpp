@@ -103,6 +103,8 @@ private slots:
     void diskFullLeavesOldContent();
     void writeWithCopyFaults_data();
     void writeWithCopyFaults();
+    void copyOwnFaults_data();
+    void copyOwnFaults();
     void deviceIsWrittenIntoNotReplaced();
     void pipeReaderThatStopsFailsTheWrite_data();
     void pipeReaderThatStopsFailsTheWrite();
@@ -252,6 +254,8 @@ namespace {
 // Three pieces of a megabyte, each of its own letter.
 constexpr qsizetype kPiece = 1 << 20;
 const QByteArray kPieces[] = {QByteArray(kPiece, 'a'), QByteArray(kPiece, 'b'), QByteArray(kPiece, 'c')};
+// A file copied in two pieces of kWritePiece and a little more.
+const QByteArray kWholeCopy = QByteArray(SafeFile::kWritePiece, 'a') + QByteArray(1000, 'b');
 
 } // namespace
 
@@ -326,6 +330,55 @@ void TestSafeFile::writeWithCopyFaults()
         QCOMPARE(failed.message, QStringLiteral("Stream write error"));
         QCOMPARE(failed.code, error);
     }
+}
+
+void TestSafeFile::copyOwnFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("budget"); // bytes copied into the copy's temporary file before it fails
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("copied");
+    const int last = int(kWholeCopy.size() - 10);
+    QTest::newRow("full at once") << "fail" << 0 << ENOSPC << false;
+    QTest::newRow("full in the middle") << "fail" << int(SafeFile::kWritePiece + 7) << ENOSPC << false;
+    QTest::newRow("I/O error near the end") << "fail" << last << EIO << false;
+    QTest::newRow("interrupted, short copies") << "interrupt" << 0 << 0 << true;
+    QTest::newRow("through memory") << "no-copy" << INT_MAX << 0 << true;
+    QTest::newRow("through memory, full in the middle")
+        << "no-copy" << int(SafeFile::kWritePiece + 7) << ENOSPC << false;
+    QTest::newRow("no document") << "missing" << 0 << ENOENT << false;
+}
+
+// The backup copy made from the document as it is on disk: on any failure
+// the earlier copy stays byte for byte and no temporary file is left.
+void TestSafeFile::copyOwnFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, budget);
+    QFETCH(int, error);
+    QFETCH(bool, copied);
+    if (fault != u"missing")
+        put(path("doc.html"), kWholeCopy);
+    put(path("~doc.html"), "old copy");
+    if (fault == u"fail")
+        FaultyWrite::failAfterIn(".~doc.html.", size_t(budget), error);
+    else if (fault == u"no-copy")
+        FaultyWrite::copyNotSupported(".~doc.html.", size_t(budget), error);
+    else if (fault == u"interrupt")
+        FaultyWrite::interruptAndShorten(4096);
+    const SafeFile::Error e = SafeFile::copyOwn(path("doc.html"), path("~doc.html"));
+    FaultyWrite::restore();
+
+    QCOMPARE(contents(path("~doc.html")), copied ? kWholeCopy : QByteArray("old copy"));
+    if (fault != u"missing")
+        QCOMPARE(contents(path("doc.html")), kWholeCopy);
+    QCOMPARE(entries(m_dir->path()).filter(QStringLiteral(".kitsave-")), QStringList());
+    QCOMPARE(e.failed(), !copied);
+    QCOMPARE(e.code, error);
+    if (fault == u"missing")
+        QCOMPARE(e.message, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path("doc.html")));
+    else if (!copied)
+        QCOMPARE(e.message, QStringLiteral("Stream write error"));
 }
 
 void TestSafeFile::deviceIsWrittenIntoNotReplaced()
@@ -598,14 +651,19 @@ void TestSafeFile::ownFileTakesModeAndGroup_data()
     QTest::addColumn<int>("earlierBackupMode"); // -1: no earlier backup copy
     QTest::addColumn<bool>("otherGroup"); // the document belongs to group 65534
     QTest::addColumn<int>("expectedMode");
+    QTest::addColumn<bool>("copied"); // made by copyOwn() from the document
 
-    QTest::newRow("0600") << 0600 << -1 << false << 0600;
-    QTest::newRow("0640") << 0640 << -1 << false << 0640;
-    QTest::newRow("0644") << 0644 << -1 << false << 0644;
-    QTest::newRow("0400") << 0400 << -1 << false << 0400;
-    QTest::newRow("0600-over-0644-backup") << 0600 << 0644 << false << 0600;
-    QTest::newRow("0640-other-group") << 0640 << -1 << true << 0640;
-    QTest::newRow("no-document") << -1 << -1 << false << 0600;
+    QTest::newRow("0600") << 0600 << -1 << false << 0600 << false;
+    QTest::newRow("0640") << 0640 << -1 << false << 0640 << false;
+    QTest::newRow("0644") << 0644 << -1 << false << 0644 << false;
+    QTest::newRow("0400") << 0400 << -1 << false << 0400 << false;
+    QTest::newRow("0600-over-0644-backup") << 0600 << 0644 << false << 0600 << false;
+    QTest::newRow("0640-other-group") << 0640 << -1 << true << 0640 << false;
+    QTest::newRow("no-document") << -1 << -1 << false << 0600 << false;
+    QTest::newRow("copied/0640") << 0640 << -1 << false << 0640 << true;
+    QTest::newRow("copied/0400") << 0400 << -1 << false << 0400 << true;
+    QTest::newRow("copied/0600-over-0644-backup") << 0600 << 0644 << false << 0600 << true;
+    QTest::newRow("copied/0640-other-group") << 0640 << -1 << true << 0640 << true;
 }
 
 void TestSafeFile::ownFileTakesModeAndGroup()
@@ -614,6 +672,7 @@ void TestSafeFile::ownFileTakesModeAndGroup()
     QFETCH(int, earlierBackupMode);
     QFETCH(bool, otherGroup);
     QFETCH(int, expectedMode);
+    QFETCH(bool, copied);
     const QString document = path("secret.php");
     const QString backup = path("~secret.php");
     if (documentMode >= 0) {
@@ -630,7 +689,10 @@ void TestSafeFile::ownFileTakesModeAndGroup()
         QCOMPARE(::chmod(native(backup).constData(), mode_t(earlierBackupMode)), 0);
     }
 
-    QVERIFY(!SafeFile::writeOwn(backup, "<?php $password = 1; ?>", document).failed());
+    if (copied)
+        QVERIFY(!SafeFile::copyOwn(document, backup).failed());
+    else
+        QVERIFY(!SafeFile::writeOwn(backup, "<?php $password = 1; ?>", document).failed());
     const struct stat st = lstatOf(backup);
     QCOMPARE(int(st.st_mode & 07777), expectedMode);
     if (documentMode >= 0)

@@ -22,6 +22,25 @@ namespace {
 const QByteArray kMissing = "<missing>";
 const QByteArray kOld = "old\r\n";
 
+// The backup copy made at open, disturbed: another program writes over the
+// start of the document just before the copy is made, or the copy fails.
+QByteArray g_document;
+bool g_copyFails = false;
+ssize_t disturbedCopy(int from, off_t *fromOffset, int to, off_t *toOffset, size_t count)
+{
+    if (g_copyFails) {
+        errno = EIO;
+        return -1;
+    }
+    if (!g_document.isEmpty()) {
+        QFile file(QFile::decodeName(g_document));
+        if (!file.open(QIODevice::ReadWrite) || file.write("new") < 0)
+            return -1;
+        g_document.clear();
+    }
+    return ::copy_file_range(from, fromOffset, to, toOffset, count, 0);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(KnownFile::Change)
@@ -38,6 +57,8 @@ private slots:
     void failedSaveKeepsFileAndBindsName_data();
     void failedSaveKeepsFileAndBindsName();
     void failedKeepKeepsBackup();
+    void backupCopyAtOpenIsTheFileAsRead_data();
+    void backupCopyAtOpenIsTheFileAsRead();
     void unencodableTextIsNeverWritten();
     void saveSelectionLeavesDocumentAlone();
     void utf8DocumentHoldsEveryCharacter();
@@ -188,6 +209,42 @@ void TestDocumentFile::failedKeepKeepsBackup()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("doc.html")));
     QCOMPARE(file.keep(u"new").kind, SafeFile::Error::Create);
     QCOMPARE(contents(path("~doc.html")), kOld);
+}
+
+void TestDocumentFile::backupCopyAtOpenIsTheFileAsRead_data()
+{
+    QTest::addColumn<QString>("disturbance");
+    QTest::addColumn<QByteArray>("backup");
+    QTest::addColumn<QByteArray>("afterNo"); // the document after Save without backup (F9) and No
+    QTest::newRow("none") << "" << kOld << kOld;
+    // The text shown is the one read, and so is its backup copy.
+    QTest::newRow("document written meanwhile") << "write" << kOld << kOld;
+    // No backup copy of this document: the earlier one is left, never restored.
+    QTest::newRow("copy fails") << "fail" << QByteArray("earlier") << QByteArray("a\r\n");
+}
+
+void TestDocumentFile::backupCopyAtOpenIsTheFileAsRead()
+{
+    QFETCH(QString, disturbance);
+    QFETCH(QByteArray, backup);
+    QFETCH(QByteArray, afterNo);
+    put(path("doc.html"), kOld);
+    put(path("~doc.html"), "earlier");
+    g_document = disturbance == u"write" ? QFile::encodeName(path("doc.html")) : QByteArray();
+    g_copyFails = disturbance == u"fail";
+    SafeFile::setCopyFunctionForTesting(disturbedCopy);
+    DocumentFile file;
+    QString text;
+    const SafeFile::Error e = file.load(path("doc.html"), &text);
+    SafeFile::setCopyFunctionForTesting(nullptr);
+    QVERIFY(!e.failed());
+    QCOMPARE(text, QStringLiteral("old\n"));
+    QCOMPARE(contents(path("~doc.html")), backup);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"doc.html", "~doc.html"}));
+
+    QVERIFY(!file.save(file.name(), u"a\n", false).failed());
+    file.revert();
+    QCOMPARE(contents(path("doc.html")), afterNo);
 }
 
 void TestDocumentFile::unencodableTextIsNeverWritten()
