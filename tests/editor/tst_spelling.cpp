@@ -36,6 +36,7 @@ private:
     SpellCheck *turnOn();
     // Loads the text and waits until its words in view are checked.
     void show(const QString &text);
+    void settle();
     // Whether red is painted under the word at position.
     bool underlined(qint64 position, qint64 length);
     // The context menu of a right click on the character at position.
@@ -79,10 +80,20 @@ SpellCheck *TestSpelling::turnOn()
 void TestSpelling::show(const QString &text)
 {
     m_form->surface()->setText(text);
-    m_view->viewport()->repaint();
+    settle();
+}
+
+// Paints until the check has nothing left to do for the rows in view: a
+// paint asks for the lines' states, their idle scan then for the words, so
+// one round may leave the next (slices are slower on a loaded machine).
+void TestSpelling::settle()
+{
     auto *check = m_form->findChild<SpellCheck *>();
-    if (check)
-        QTRY_VERIFY(check->isIdle());
+    for (int round = 0; round < 3; ++round) {
+        m_view->viewport()->repaint();
+        if (check)
+            QTRY_VERIFY(check->isIdle());
+    }
     m_view->viewport()->repaint();
 }
 
@@ -205,25 +216,18 @@ void TestSpelling::editChangesLinesBelow()
     show(page);
     const qsizetype at = page.lastIndexOf(QStringLiteral("wrongg"));
     m_view->showPosition(at);
-    m_view->viewport()->repaint();
-    auto *check = m_form->findChild<SpellCheck *>();
-    QTRY_VERIFY(check->isIdle());
-    m_view->viewport()->repaint();
+    settle();
     QVERIFY(underlined(at, 6));
 
     m_view->setPosition(0);
     m_view->insertText(QStringLiteral("<!-- "));
     m_view->showPosition(at + 5);
-    m_view->viewport()->repaint();
-    QTRY_VERIFY(check->isIdle());
-    m_view->viewport()->repaint();
+    settle();
     QVERIFY(!underlined(at + 5, 6));
 
     m_view->undo();
     m_view->showPosition(at);
-    m_view->viewport()->repaint();
-    QTRY_VERIFY(check->isIdle());
-    m_view->viewport()->repaint();
+    settle();
     QVERIFY(underlined(at, 6));
 }
 
