@@ -5,7 +5,7 @@
 
 # shellcheck disable=SC2034 # read by run.sh
 tagwright_scenarios=(tagwright_looks tagwright_yes tagwright_no tagwright_enter tagwright_snippets tagwright_drag
-    tagwright_recover tagwright_disk tagwright_preview)
+    tagwright_recover tagwright_disk tagwright_preview tagwright_markup tagwright_spelling)
 
 TW_PID=""   # the running editor
 TW_WIN=""   # its main window
@@ -144,12 +144,12 @@ rows_at_bottom() {
 }
 
 # pixels_of WINDOW COLOUR: how many pixels of the window on the screen are
-# exactly COLOUR (#rrggbb).
+# COLOUR (#rrggbb) or near it (antialiased lines).
 pixels_of() {
     local x y w h
     read -r x y w h < <(window_geometry "$1") || { echo 0; return; }
     import -window root -crop "${w}x${h}+${x}+${y}" +repage png:- 2>/dev/null |
-        convert png:- -fill black +opaque "$2" -fill white -opaque "$2" -colorspace gray \
+        convert png:- -fuzz 25% -fill black +opaque "$2" -fill white -opaque "$2" -colorspace gray \
             -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null || echo 0
 }
 
@@ -161,6 +161,16 @@ has_pixels() { [ "$(pixels_of "$1" "$2")" -ge "$3" ]; }
 # the window anew when a web view first enters it.
 page_shows() {
     TW_WIN=$(find_window "$TW_PID" "$1") && has_pixels "$TW_WIN" "$2" "$3"
+}
+
+# rows_in_lower_half: the rows of text in the lower half of the window, above
+# its bottom edge (where a panel under the editor shows its lines).
+rows_in_lower_half() {
+    local x0 y0 width height half
+    read -r x0 y0 width height < <(window_geometry "$TW_WIN") || fail "no window"
+    half=$((height / 2 - $(scaled 4)))
+    import -window root -crop "${width}x${half}+${x0}+$((y0 + height / 2))" +repage png:- 2>/dev/null |
+        dark_profile "1x${half}!" 1 | runs "$(scaled 3)" | wc -l
 }
 
 # --- scenarios -------------------------------------------------------------
@@ -488,5 +498,49 @@ tagwright_preview() {
     cp1251_lines "$dir/saved" '<html><head><link rel="stylesheet" href="style.css"></head>' \
         '<body><h1>title</h1>' '<div>x</div>' '<p>y</p>'
     expect_file "$doc" "$dir/saved"
+    answer_and_exit alt+Cyrillic_de
+}
+
+# Shift+F9 lists the page's markup faults in a panel under the editor and
+# leaves the text and the file as they were.
+tagwright_markup() {
+    local dir=$1 doc="$1/markup.html" before
+    cp1251_lines "$doc" '<html><head><title>t</title></head>' '<body>' '<p>text <b>bold</p>' '<img src="a.png">' \
+        '</body></html>'
+    cp "$doc" "$dir/before"
+    start_tagwright "$dir" "$doc" "markup.html - Tagwright"
+    before=$(rows_in_lower_half)
+    keys shift+F9
+    # The panel's title, and the list (its rows stand too close to count).
+    wait_until "$E2E_STEP_TIMEOUT" eval '[ "$(rows_in_lower_half)" -ge $((before + 2)) ]' ||
+        fail "no list of findings under the editor (rows of text: $(rows_in_lower_half), before $before)"
+    screenshot_window "$TW_WIN" "$E2E_OUT/tagwright-markup.png"
+    expect_unchanged "$doc" "$dir/before"
+    expect_title "$TW_WIN" "markup.html - Tagwright"
+    # The keys still go to the editor: typed and saved at its end.
+    type_at_end "x"
+    keys ctrl+s
+    cp1251_lines "$dir/saved" '<html><head><title>t</title></head>' '<body>' '<p>text <b>bold</p>' \
+        '<img src="a.png">' '</body></html>' 'x'
+    expect_file "$doc" "$dir/saved"
+    answer_and_exit alt+Cyrillic_de
+    # The panel is remembered as open; the next scenarios start without it.
+    rm -f "$XDG_CONFIG_HOME/tagwright/settings.ini"
+}
+
+# Сервис > "Проверка орфографии" (the menu's last item, Up from its first)
+# underlines the misspelt words in red.
+tagwright_spelling() {
+    local dir=$1 doc="$1/spelling.html" plain wavy=$((20 * E2E_SCALE))
+    cp1251_lines "$doc" '<html><body>' 'Превет мир, карова и сабака.' '</body></html>'
+    start_tagwright "$dir" "$doc" "spelling.html - Tagwright"
+    plain=$(pixels_of "$TW_WIN" "#ff0000")
+    menu_command 3 Up Return
+    wait_until "$E2E_STEP_TIMEOUT" has_pixels "$TW_WIN" "#ff0000" $((plain + 3 * wavy)) ||
+        fail "no red underline under the misspelt words ($(pixels_of "$TW_WIN" "#ff0000") red pixels, $plain before)"
+    screenshot_window "$TW_WIN" "$E2E_OUT/tagwright-spelling.png"
+    expect_running
+    # Remembered as on; the next scenarios start without it.
+    rm -f "$XDG_CONFIG_HOME/tagwright/settings.ini"
     answer_and_exit alt+Cyrillic_de
 }
