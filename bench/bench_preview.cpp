@@ -1,9 +1,10 @@
 // The page preview beside the text (Ctrl+F9): from a keystroke to the page
 // shown again, and what the preview costs the typing — each key's own time
 // with the pane open and closed, and the longest the window does not answer
-// while the page is sent to WebEngine once typing pauses. Documents: a page
-// of 100 KB and one of 1 MB in a folder with its style sheet, and 20 MB of
-// lines (larger than the pane shows: it says so and stays empty).
+// while the page is sent to WebEngine once typing pauses. Documents: pages
+// of 100 KB and 300 KB (of UTF-8, mostly Cyrillic: near the largest the pane
+// shows) in a folder with its style sheet, and 20 MB of lines (larger than
+// the pane shows: it says so and stays empty).
 // Run: build/bench/bench_preview [rounds] (the preview needs the build with
 // the wizard, that is with Qt WebEngine; default 5 rounds).
 
@@ -121,7 +122,7 @@ int main(int argc, char *argv[])
 
     std::printf("%-16s %12s %12s %12s %14s %14s\n", "document", "key, closed", "key, open", "to the page",
                 "stall, closed", "stall, open");
-    const std::pair<const char *, qint64> documents[] = {{"100 KB page", 100 * KB}, {"1 MB page", MB}};
+    const std::pair<const char *, qint64> documents[] = {{"100 KB page", 100 * KB}, {"300 KB page", 300 * KB}};
     for (const auto &[name, bytes] : documents) {
         const QString path = site.filePath(QStringLiteral("page.html"));
         if (!write(path, page(bytes)) || !form->OpenDocument(path, true))

@@ -14,6 +14,9 @@
 
 namespace {
 
+// What setHtml puts before the page's bytes.
+constexpr char kDataUrlPrefix[] = "data:text/html;charset=UTF-8,";
+
 // How long a page may take to load before the pane says it does not answer.
 constexpr int kAnswerMs = 3000;
 
@@ -103,12 +106,29 @@ LivePreview::~LivePreview()
     delete m_profile;
 }
 
+bool LivePreview::fitsUrl(const QString &html)
+{
+    // A UTF-16 unit takes 1 to 9 characters of the URL: count only when
+    // neither bound decides.
+    if (html.size() * 9 > MaxUrlLength)
+        return html.size() <= MaxUrlLength && [&html] {
+            qsizetype length = qsizetype(sizeof(kDataUrlPrefix)) - 1;
+            for (const char c : html.toUtf8()) {
+                const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                    || c == '-' || c == '.' || c == '_' || c == '~';
+                length += plain ? 1 : 3;
+            }
+            return length <= MaxUrlLength;
+        }();
+    return true;
+}
+
 void LivePreview::showPage(const QString &html, const QString &folder)
 {
-    if (html.size() > MaxLength) {
+    if (!fitsUrl(html)) {
         m_pending = false;
         m_html.clear();
-        setMessage(QStringLiteral("Документ больше 2 МБ: просмотр страницы выключен для него."));
+        setMessage(QStringLiteral("Страница слишком велика для просмотра: просмотр выключен для неё."));
         m_view->setHtml(QString());
         return;
     }
@@ -126,7 +146,7 @@ void LivePreview::load()
 {
     m_pending = false;
     m_loading = true;
-    if (m_message->text().startsWith(QStringLiteral("Документ больше"))
+    if (m_message->text().startsWith(QStringLiteral("Страница слишком велика"))
         || m_message->text().startsWith(QStringLiteral("Страницу не удалось")))
         setMessage(QString());
     const QUrl base = QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("index.html")));

@@ -21,9 +21,12 @@ class LivePreview : public QWidget
     Q_OBJECT
 
 public:
-    // setHtml carries the page in a data: URL, which Chromium limits to
-    // 2 MB; a larger text is not shown.
-    static constexpr qsizetype MaxLength = 2 * 1024 * 1024;
+    // setHtml carries the page in a data: URL, its UTF-8 bytes percent-
+    // encoded (each byte but a letter, a digit and "-._~" as three), which
+    // Chromium limits to 2 MB: a page of Cyrillic text reaches it at about
+    // 350,000 characters. A page over it is not shown.
+    static constexpr qsizetype MaxUrlLength = 2 * 1024 * 1024;
+    static bool fitsUrl(const QString &html);
 
     explicit LivePreview(QWidget *parent = nullptr);
     ~LivePreview() override;

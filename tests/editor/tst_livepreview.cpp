@@ -52,6 +52,8 @@ private slots:
     void showsTheTextAsItIsTyped();
     void relativeStyleSheetApplies();
     void keepsItsScrollPosition();
+    void pageTooLargeIsSaid_data();
+    void pageTooLargeIsSaid();
     void hangingScriptDoesNotBlockTyping();
     void linksGoToTheOpener();
     void rememberedBetweenRuns();
@@ -166,6 +168,39 @@ void TestLivePreview::keepsItsScrollPosition()
                               QStringLiteral("ending"), LoadTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), LoadTimeoutMs);
     QCOMPARE(evaluate(preview, QStringLiteral("String(window.scrollY)")), QStringLiteral("600"));
+}
+
+void TestLivePreview::pageTooLargeIsSaid_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("shown");
+    // Each Cyrillic letter is two bytes of UTF-8 and six of the URL.
+    QTest::newRow("cyrillic-fits") << QString(300000, QChar(0x0436)) << true;
+    QTest::newRow("cyrillic-too-large") << QString(400000, QChar(0x0436)) << false;
+    QTest::newRow("latin-letters-fit") << QString(1900000, QLatin1Char('a')) << true;
+}
+
+// A page the engine cannot take is said in the pane, not left blank.
+void TestLivePreview::pageTooLargeIsSaid()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, shown);
+    m_session->put(QStringLiteral("page.html"), "<p id=\"p\">x</p>\r\n");
+    m_form = m_session->start(m_session->dir(QStringLiteral("page.html")));
+    LivePreview *preview = turnOn();
+    QVERIFY(preview);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('p').textContent")),
+                              QStringLiteral("x"), LoadTimeoutMs);
+    m_form->surface()->setPosition(m_form->surface()->length());
+    m_form->surface()->typeText(QStringLiteral("<p id=\"q\">") + body + QStringLiteral("</p>"));
+    if (shown) {
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(preview, QStringLiteral("String(document.getElementById('q').textContent.length)")),
+            QString::number(body.size()), LoadTimeoutMs);
+        QVERIFY(preview->message().isEmpty());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(preview->message().contains(QStringLiteral("слишком велика")), LoadTimeoutMs);
+    }
 }
 
 void TestLivePreview::hangingScriptDoesNotBlockTyping()
