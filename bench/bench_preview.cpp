@@ -30,11 +30,6 @@ namespace {
 constexpr qint64 KB = 1024;
 constexpr qint64 MB = 1024 * KB;
 
-double msSince(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
 // A page of headings and paragraphs, with a relative style sheet, of about
 // `bytes` bytes.
 QByteArray page(qint64 bytes)
@@ -56,23 +51,6 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The median time of a key and its repaint, typed back to back (the page
-// waits for a pause, so it is never sent during these).
-double keyMs(TextView *view, int pairs)
-{
-    std::vector<double> times;
-    for (int i = 0; i < pairs; ++i) {
-        for (const Qt::Key key : {Qt::Key_X, Qt::Key_Backspace}) {
-            QElapsedTimer clock;
-            clock.start();
-            QTest::keyClick(view, key);
-            QCoreApplication::processEvents();
-            times.push_back(msSince(clock));
-        }
-    }
-    return BenchText::median(times);
-}
-
 // One key, then the window left alone for `ms`: the longest time the event
 // loop did not come round (what a key typed then would wait).
 double longestStallMs(TextView *view, int ms)
@@ -82,9 +60,9 @@ double longestStallMs(TextView *view, int ms)
     clock.start();
     double last = 0;
     double longest = 0;
-    while (msSince(clock) < ms) {
+    while (BenchText::msSince(clock) < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const double now = msSince(clock);
+        const double now = BenchText::msSince(clock);
         longest = std::max(longest, now - last);
         last = now;
         QThread::usleep(500);
@@ -130,7 +108,7 @@ int main(int argc, char *argv[])
         view->setPosition(view->buffer().position({view->buffer().lineCount() / 2, 3}));
         view->ensureCaretVisible();
         QCoreApplication::processEvents();
-        const double keyClosed = keyMs(view, 50);
+        const double keyClosed = keyPairsMs(view, 50);
         const double stallClosed = longestStallMs(view, 600);
 
         previewAction->setChecked(true);
@@ -149,9 +127,9 @@ int main(int argc, char *argv[])
             QTest::keyClick(view, round % 2 ? Qt::Key_Backspace : Qt::Key_X);
             if (!shown.wait(10000))
                 return 1;
-            toPage.push_back(msSince(clock));
+            toPage.push_back(BenchText::msSince(clock));
         }
-        const double keyOpen = keyMs(view, 50);
+        const double keyOpen = keyPairsMs(view, 50);
         const double stallOpen = longestStallMs(view, 600);
         previewAction->setChecked(false);
         QCoreApplication::processEvents();
@@ -166,11 +144,11 @@ int main(int argc, char *argv[])
     view->setPosition(view->buffer().position({view->buffer().lineCount() / 2, 10}));
     view->ensureCaretVisible();
     QCoreApplication::processEvents();
-    const double keyClosed = keyMs(view, 100);
+    const double keyClosed = keyPairsMs(view, 100);
     previewAction->setChecked(true);
     QTest::qWait(500);
     view->setFocus();
-    const double keyOpen = keyMs(view, 100);
+    const double keyOpen = keyPairsMs(view, 100);
     auto *preview = form->findChild<LivePreview *>();
     std::printf("%-16s %12.3f %12.3f  (the pane says: %s)\n", "20 MB of lines", keyClosed, keyOpen,
                 preview ? qPrintable(preview->message()) : "-");

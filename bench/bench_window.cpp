@@ -7,6 +7,7 @@
 // (default 20 MB of lines, 3 rounds of opening).
 
 #include "benchtext.h"
+#include "benchwindow.h"
 #include "benchwords.h"
 #include "editorsurface.h"
 #include "mainwindow.h"
@@ -33,11 +34,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-double msSince(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 // CPU time of the whole process, every thread, in ms.
@@ -82,24 +78,7 @@ double openAndPaint(TForm1 *form, const QString &path)
         return -1;
     form->editor()->viewport()->repaint();
     QCoreApplication::processEvents();
-    return msSince(clock);
-}
-
-// One character typed, then Backspace, each with what it made dirty
-// painted: the median of both.
-double keystrokeMs(TextView *view, int pairs)
-{
-    std::vector<double> times;
-    for (int i = 0; i < pairs; ++i) {
-        for (const Qt::Key key : {Qt::Key_X, Qt::Key_Backspace}) {
-            QElapsedTimer clock;
-            clock.start();
-            QTest::keyClick(view, key);
-            QCoreApplication::processEvents();
-            times.push_back(msSince(clock));
-        }
-    }
-    return BenchText::median(times);
+    return BenchText::msSince(clock);
 }
 
 } // namespace
@@ -148,7 +127,7 @@ int main(int argc, char *argv[])
     view->setPosition(view->buffer().position({view->buffer().lineCount() / 2, 10}));
     view->ensureCaretVisible();
     QCoreApplication::processEvents();
-    std::printf("2. one keystroke in the middle, until painted: median %.3f ms\n", keystrokeMs(view, 100));
+    std::printf("2. one keystroke in the middle, until painted: median %.3f ms\n", keyPairsMs(view, 100));
 
     // 4. One keystroke in the middle, then Save until the document and its
     // backup copy are durable; the CPU time of the Save (all threads) and
@@ -165,7 +144,7 @@ int main(int argc, char *argv[])
             const double cpu = processCpuMs();
             form->N4Click();
             QCoreApplication::processEvents();
-            walls.push_back(msSince(clock));
+            walls.push_back(BenchText::msSince(clock));
             cpus.push_back(processCpuMs() - cpu);
             peaks.push_back((ProcStatus::kb("VmHWM:") - beforeKb) * 1024.0 / size);
         }
@@ -197,10 +176,10 @@ int main(int argc, char *argv[])
             clock.start();
             QTest::keyClick(view, Qt::Key_X);
             QCoreApplication::processEvents();
-            keys.push_back(msSince(clock));
+            keys.push_back(BenchText::msSince(clock));
             form->N4Click();
             QCoreApplication::processEvents();
-            keyAndSave.push_back(msSince(clock));
+            keyAndSave.push_back(BenchText::msSince(clock));
         }
         std::printf("3. one line of 10 MB, %s: open %.0f ms; a keystroke at the end %.1f ms, with Save %.1f ms "
                     "(medians of 5)\n",

@@ -5,6 +5,7 @@
 
 #include "procstatus.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringView>
@@ -26,6 +27,11 @@ inline qint64 cpuNs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+inline double msSince(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 inline double median(std::vector<double> v)

@@ -110,17 +110,17 @@ bool LivePreview::fitsUrl(const QString &html)
 {
     // A UTF-16 unit takes 1 to 9 characters of the URL: count only when
     // neither bound decides.
-    if (html.size() * 9 > MaxUrlLength)
-        return html.size() <= MaxUrlLength && [&html] {
-            qsizetype length = qsizetype(sizeof(kDataUrlPrefix)) - 1;
-            for (const char c : html.toUtf8()) {
-                const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                    || c == '-' || c == '.' || c == '_' || c == '~';
-                length += plain ? 1 : 3;
-            }
-            return length <= MaxUrlLength;
-        }();
-    return true;
+    if (html.size() * 9 <= MaxUrlLength)
+        return true;
+    if (html.size() > MaxUrlLength)
+        return false;
+    qsizetype length = qsizetype(sizeof(kDataUrlPrefix)) - 1;
+    for (const char c : html.toUtf8()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~';
+        length += plain ? 1 : 3;
+    }
+    return length <= MaxUrlLength;
 }
 
 void LivePreview::showPage(const QString &html, const QString &folder)
