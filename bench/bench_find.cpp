@@ -63,14 +63,14 @@ int main(int argc, char *argv[])
     TextView *editor = form.editor();
     form.surface()->setText(document());
     QCoreApplication::processEvents();
-    std::printf("document: %.1f MB, %d lines\n", double(editor->buffer().size()) / (1024 * 1024),
-                int(editor->buffer().lineCount()));
+    std::printf("document: %.1f MB, %d lines\n", double(editor->document()->buffer().size()) / (1024 * 1024),
+                int(editor->document()->buffer().lineCount()));
 
     // A key (typed, then Backspace) in the middle of the document, CPU of
     // the GUI thread until its events are done: before any search, with the
     // bar open after a search, and once the bar is closed again.
     const auto keyMs = [&] {
-        editor->setPosition(editor->buffer().size() / 2);
+        editor->document()->setPosition(editor->document()->buffer().size() / 2);
         QCoreApplication::processEvents();
         std::vector<double> times;
         for (int i = 0; i < 200; ++i) {
@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
     field->setText(QStringLiteral("needle"));
     std::vector<double> first, next;
     for (int run = 0; run < 10; ++run) {
-        editor->setPosition(editor->buffer().size() / 2);
-        editor->insertText(QStringLiteral("x")); // a change of the text
+        editor->document()->setPosition(editor->document()->buffer().size() / 2);
+        editor->document()->insertText(QStringLiteral("x")); // a change of the text
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
@@ -139,7 +139,7 @@ int main(int argc, char *argv[])
     clock.restart();
     QCoreApplication::processEvents();
     const double settleMs = double(clock.nsecsElapsed()) / 1e6;
-    const int count = int(editor->toPlainText().count(QStringLiteral("<strong>")));
+    const int count = int(editor->document()->toPlainText().count(QStringLiteral("<strong>")));
     std::printf("replace all of %d matches: %.0f ms, then %.0f ms until painted (target < 1 s: %s)\n", count, replaceMs,
                 settleMs, replaceMs + settleMs < 1000 ? "met" : "missed");
 
@@ -150,7 +150,7 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     const double undoMs = double(clock.nsecsElapsed()) / 1e6;
     std::printf("undo of that replace all, until painted: %.0f ms (%s)\n", undoMs,
-                editor->toPlainText().contains(QStringLiteral("<strong>")) ? "not undone" : "undone");
+                editor->document()->toPlainText().contains(QStringLiteral("<strong>")) ? "not undone" : "undone");
 
     // One line of 10 MB: every match used to move the line's tail.
     const QString unit = QStringLiteral("<div class=\"x\">hello world</div> ");
@@ -163,7 +163,7 @@ int main(int argc, char *argv[])
     replaceAll();
     QCoreApplication::processEvents();
     const double lineMs = double(clock.nsecsElapsed()) / 1e6;
-    const qsizetype spans = editor->toPlainText().count(QStringLiteral("span"));
+    const qsizetype spans = editor->document()->toPlainText().count(QStringLiteral("span"));
     std::printf("replace all of %lld matches on one 10 MB line, until painted: %.0f ms (target < 1 s: %s)\n",
                 static_cast<long long>(spans), lineMs, lineMs < 1000 ? "met" : "missed");
     clock.restart();
@@ -172,6 +172,6 @@ int main(int argc, char *argv[])
     const double lineUndoMs = double(clock.nsecsElapsed()) / 1e6;
     std::printf("its undo, until painted: %.0f ms (target < 1 s: %s; %s)\n", lineUndoMs,
                 lineUndoMs < 1000 ? "met" : "missed",
-                editor->toPlainText().contains(QStringLiteral("span")) ? "not undone" : "undone");
+                editor->document()->toPlainText().contains(QStringLiteral("span")) ? "not undone" : "undone");
     return 0;
 }

@@ -134,11 +134,11 @@ struct Window {
     // Inside the first word of a comment line near the middle.
     void goToMiddle()
     {
-        const TextBuffer &buffer = editor()->buffer();
+        const TextBuffer &buffer = editor()->document()->buffer();
         qsizetype line = buffer.lineCount() / 2;
         while (line + 1 < buffer.lineCount() && !buffer.line(line).startsWith(QLatin1String("<!--")))
             ++line;
-        editor()->setPosition(buffer.position({line, 5}));
+        editor()->document()->setPosition(buffer.position({line, 5}));
         editor()->ensureCaretVisible();
         editor()->viewport()->repaint();
     }
@@ -238,11 +238,11 @@ int main(int argc, char *argv[])
                 if (plainFirst) {
                     plain.show(*doc);
                     plainTimes.push_back(msSince(timer));
-                    plain.editor()->clear();
+                    plain.editor()->document()->clear();
                 } else {
                     words.show(*doc);
                     shownTimes.push_back(msSince(timer));
-                    words.editor()->clear();
+                    words.editor()->document()->clear();
                 }
             }
         }
@@ -309,7 +309,7 @@ int main(int argc, char *argv[])
                 timer.start();
                 w.show(line);
                 opens.push_back(msSince(timer));
-                w.editor()->setPosition(15000);
+                w.editor()->document()->setPosition(15000);
                 w.editor()->ensureCaretVisible();
                 w.editor()->viewport()->repaint();
                 QCoreApplication::processEvents();
@@ -319,7 +319,7 @@ int main(int argc, char *argv[])
                     QCoreApplication::processEvents();
                     keys.push_back(msSince(timer));
                 }
-                w.editor()->clear();
+                w.editor()->document()->clear();
             }
             std::printf("   %-37s open until painted %8.1f | one keystroke %8.1f   (%d rounds)\n",
                         words ? "100 words of 10,000 \"a\":" : "no highlighting:", median(opens), median(keys),

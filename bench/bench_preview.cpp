@@ -105,7 +105,8 @@ int main(int argc, char *argv[])
         const QString path = site.filePath(QStringLiteral("page.html"));
         if (!write(path, page(bytes)) || !form->OpenDocument(path, true))
             return 1;
-        view->setPosition(view->buffer().position({view->buffer().lineCount() / 2, 3}));
+        view->document()->setPosition(
+            view->document()->buffer().position({view->document()->buffer().lineCount() / 2, 3}));
         view->ensureCaretVisible();
         QCoreApplication::processEvents();
         const double keyClosed = keyPairsMs(view, 50);
@@ -141,7 +142,8 @@ int main(int argc, char *argv[])
     const QString lines = site.filePath(QStringLiteral("lines.html"));
     if (!BenchText::writeLines(lines, 20 * MB) || !form->OpenDocument(lines, true))
         return 1;
-    view->setPosition(view->buffer().position({view->buffer().lineCount() / 2, 10}));
+    view->document()->setPosition(
+        view->document()->buffer().position({view->document()->buffer().lineCount() / 2, 10}));
     view->ensureCaretVisible();
     QCoreApplication::processEvents();
     const double keyClosed = keyPairsMs(view, 100);

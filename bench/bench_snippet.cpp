@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
         std::vector<double> ms;
         std::vector<double> cpu;
         for (int i = 0; i < runs; ++i) {
-            editor->setPosition(editor->buffer().size() / 2);
+            editor->document()->setPosition(editor->document()->buffer().size() / 2);
             editor->ensureCaretVisible();
             QCoreApplication::processEvents();
 
@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
     };
 
     std::printf("document: %.1f MB, %d lines; snippet: %d characters\n", double(text.size()) / (1024 * 1024),
-                int(editor->buffer().lineCount()), int(snippet.size()));
+                int(editor->document()->buffer().lineCount()), int(snippet.size()));
     measure("typing the snippet");
     return 0;
 }

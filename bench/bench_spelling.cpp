@@ -145,7 +145,8 @@ int main(int argc, char *argv[])
     TextView *view = form->editor();
     form->surface()->setText(page);
     view->setFocus();
-    view->setPosition(view->buffer().position({view->buffer().lineCount() / 2, 20}));
+    view->document()->setPosition(
+        view->document()->buffer().position({view->document()->buffer().lineCount() / 2, 20}));
     view->ensureCaretVisible();
     QCoreApplication::processEvents();
     auto *action = form->findChild<QAction *>(QStringLiteral("NSpelling"));
@@ -164,15 +165,15 @@ int main(int argc, char *argv[])
         const auto on = keystrokes(view, pairs);
         std::printf("2. keystroke in %lld MB (%lld lines), round %d: off median %.3f ms (worst %.2f), "
                     "on median %.3f ms (worst %.2f)\n",
-                    megabytes, qlonglong(view->buffer().lineCount()), round + 1, off.first, off.second, on.first,
-                    on.second);
+                    megabytes, qlonglong(view->document()->buffer().lineCount()), round + 1, off.first, off.second,
+                    on.first, on.second);
     }
     // 3. The end of the page shown: the states of every line before it
     // scanned in idle slices.
     auto *check = form->findChild<SpellCheck *>();
     QElapsedTimer clock;
     clock.start();
-    view->setPosition(view->buffer().size());
+    view->document()->setPosition(view->document()->buffer().size());
     view->ensureCaretVisible();
     view->viewport()->repaint();
     if (!QTest::qWaitFor([check] { return check->isIdle(); }, 60000))

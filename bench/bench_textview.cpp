@@ -89,7 +89,7 @@ double timeWithRepaint(TextView *view, int runs, const std::function<void()> &pr
 // One character typed and one Backspace, each a keystroke with its repaint.
 double keystrokeMs(TextView *view, qint64 position, int runs, Paint paint = Paint::Full)
 {
-    view->setPosition(position);
+    view->document()->setPosition(position);
     bool typed = false;
     return timeWithRepaint(
         view, runs, [] {},
@@ -106,7 +106,7 @@ double keystrokeMs(TextView *view, qint64 position, int runs, Paint paint = Pain
 double moveMs(TextView *view, int key, Qt::KeyboardModifiers modifiers, int runs)
 {
     return timeWithRepaint(
-        view, runs, [view] { view->setPosition(0); }, [&] { type(view, key, QString(), modifiers); });
+        view, runs, [view] { view->document()->setPosition(0); }, [&] { type(view, key, QString(), modifiers); });
 }
 
 void longLines(TextView *view, Coloring &coloring)
@@ -128,7 +128,7 @@ void longLines(TextView *view, Coloring &coloring)
     lines.emplace_back(QStringLiteral("1 MB emoji"), BenchText::emojiText(MB));
     for (const auto &[name, line] : lines) {
         view->setLineColoring(coloring.function(), coloring.longestWord());
-        view->setPlainText(line);
+        view->document()->setPlainText(line);
         const int runs = line.size() > 2 * MB ? 40 : 100;
         const double end = keystrokeMs(view, line.size(), runs);
         const double middle = keystrokeMs(view, line.size() / 2, runs);
@@ -145,7 +145,7 @@ void longLines(TextView *view, Coloring &coloring)
     std::printf("%-22s %10s %10s %10s %10s %16s\n", "", "End", "Ctrl+End", "Page Down", "Down", "Shift+Ctrl+End");
     view->setLineColoring(coloring.function(), coloring.longestWord());
     for (const auto &[name, line] : lines) {
-        view->setPlainText(line);
+        view->document()->setPlainText(line);
         const int runs = 30;
         std::printf(
             "%-26s %10.3f %10.3f %10.3f %10.3f %16.3f\n", qPrintable(name),
@@ -159,13 +159,13 @@ void longLines(TextView *view, Coloring &coloring)
 void load20MB(TextView *view)
 {
     BenchText::HtmlPieces pieces(MB);
-    view->clear();
+    view->document()->clear();
     for (qint64 left = 20 * MB; left > 0;) {
         const QStringView piece = pieces.next(left);
-        view->appendPiece(piece);
+        view->document()->appendPiece(piece);
         left -= piece.size();
     }
-    view->finishAppend();
+    view->document()->finishLoad();
 }
 
 void ordinaryLines(TextView *view, Coloring &coloring)
@@ -175,7 +175,7 @@ void ordinaryLines(TextView *view, Coloring &coloring)
     std::vector<double> cpu;
     std::vector<double> wall;
     for (int run = 0; run < 7; ++run) {
-        view->setPlainText(QString());
+        view->document()->setPlainText(QString());
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
@@ -187,19 +187,19 @@ void ordinaryLines(TextView *view, Coloring &coloring)
     }
     std::printf("open in pieces of 1 MB until painted: %.1f ms CPU, %.1f ms wall\n", BenchText::median(cpu),
                 BenchText::median(wall));
-    const QString whole = view->toPlainText();
+    const QString whole = view->document()->toPlainText();
     cpu.clear();
     for (int run = 0; run < 7; ++run) {
-        view->setPlainText(QString());
+        view->document()->setPlainText(QString());
         QCoreApplication::processEvents();
         const qint64 start = BenchText::cpuNs();
-        view->setPlainText(whole);
+        view->document()->setPlainText(whole);
         view->viewport()->repaint();
         cpu.push_back(double(BenchText::cpuNs() - start) / 1e6);
     }
     std::printf("setPlainText of the whole text until painted: %.1f ms\n", BenchText::median(cpu));
 
-    const qint64 middle = view->buffer().position({view->buffer().lineCount() / 2, 10});
+    const qint64 middle = view->document()->buffer().position({view->document()->buffer().lineCount() / 2, 10});
     std::printf("keystroke in the middle: %.3f ms with a full repaint, %.3f ms painting what it made dirty\n",
                 keystrokeMs(view, middle, 200), keystrokeMs(view, middle, 200, Paint::Dirty));
     std::printf("a full repaint of the view: %.3f ms\n",

@@ -120,11 +120,12 @@ int main(int argc, char *argv[])
     }
     std::printf("1. open %lld MB of lines (%lld lines) until painted and coloured: first %.0f ms, median %.0f ms "
                 "of %d; peak memory above the empty window %.2f bytes per byte\n",
-                megabytes, qlonglong(view->buffer().lineCount()), opens.front(), BenchText::median(opens), rounds,
-                peakBytesPerByte);
+                megabytes, qlonglong(view->document()->buffer().lineCount()), opens.front(), BenchText::median(opens),
+                rounds, peakBytesPerByte);
 
     // 2. One keystroke in the middle of those lines.
-    view->setPosition(view->buffer().position({view->buffer().lineCount() / 2, 10}));
+    view->document()->setPosition(
+        view->document()->buffer().position({view->document()->buffer().lineCount() / 2, 10}));
     view->ensureCaretVisible();
     QCoreApplication::processEvents();
     std::printf("2. one keystroke in the middle, until painted: median %.3f ms\n", keyPairsMs(view, 100));
@@ -167,7 +168,7 @@ int main(int argc, char *argv[])
         const double open = openAndPaint(form, path);
         if (open < 0)
             return 1;
-        view->setPosition(view->buffer().size());
+        view->document()->setPosition(view->document()->buffer().size());
         view->ensureCaretVisible();
         QCoreApplication::processEvents();
         std::vector<double> keys, keyAndSave;

@@ -2,7 +2,7 @@
 // value of the section "Words" either is a colour or gives the one failure
 // message, and the words found colour the file's own text exactly as the
 // plain pass over every position and every word would.
-#include "errorbox.h"
+#include "messagetext.h"
 #include "fuzzcheck.h"
 #include "inireader.h"
 #include "stringtocolor.h"

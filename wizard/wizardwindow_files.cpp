@@ -3,6 +3,7 @@
 #include "wizardwindow.h"
 
 #include "cssname.h"
+#include "errorbox.h"
 #include "ioerror.h"
 #include "safefile.h"
 #include "textfile.h"
@@ -23,9 +24,9 @@ void TFormSheetsmith::RefOpenFileClick()
 void TFormSheetsmith::ButtonSaveClick()
 {
     // Every line followed by CR LF, to the name exactly as typed.
-    TextFile::report(this,
-                     TextFile::write(ui->LEFileName->text(), GetAllText(), TextFile::Lines::CrLfAfterEach,
-                                     TextEncoding::Windows1251));
+    reportFileError(this,
+                    TextFile::write(ui->LEFileName->text(), GetAllText(), TextFile::Lines::CrLfAfterEach,
+                                    TextEncoding::Windows1251));
 }
 
 bool TFormSheetsmith::SaveFile(const QString &path)
@@ -35,7 +36,7 @@ bool TFormSheetsmith::SaveFile(const QString &path)
     // The preview's file reports input/output errors in their short form.
     if (written.failed() && written.kind != SafeFile::Error::Encode)
         written.message = IoError::message(written.code);
-    return TextFile::report(this, written);
+    return reportFileError(this, written);
 }
 
 void TFormSheetsmith::ButtonPreviewClick()

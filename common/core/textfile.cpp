@@ -1,0 +1,86 @@
+#include "textfile.h"
+
+#include "textencoder.h"
+
+TextFile::Pieces TextFile::whole(QStringView text)
+{
+    return [text](const PieceVisitor &visit) { visit(text); };
+}
+
+QString TextFile::head(const Pieces &text, qsizetype length)
+{
+    QString out;
+    text([&](QStringView piece) {
+        out += piece.left(length - out.size());
+        return out.size() < length;
+    });
+    return out;
+}
+
+namespace {
+
+// The bytes handed over at a time, and the characters encoded at a time: a
+// character takes at most four bytes (an LF written as CR LF in UTF-16), so
+// the one buffer stops growing below 2 MB and is then used again and again.
+constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
+constexpr qsizetype kPartChars = kPieceBytes / 4;
+
+} // namespace
+
+bool TextFile::encode(const Pieces &text, Lines lines, TextEncoding encoding, const SafeFile::Put &put, QString *error)
+{
+    QByteArray buffer;
+    TextEncoder encoder(lines, encoding, &buffer);
+    text([&](QStringView piece) {
+        while (!piece.isEmpty()) {
+            const QStringView part = piece.first(qMin(piece.size(), kPartChars));
+            if (!encoder.add(part))
+                return false;
+            piece = piece.sliced(part.size());
+            if (buffer.size() >= kPieceBytes) {
+                put(buffer);
+                buffer.resize(0);
+            }
+        }
+        return true;
+    });
+    if (!encoder.finish()) {
+        if (error)
+            *error = encoder.error();
+        return false;
+    }
+    if (!buffer.isEmpty())
+        put(buffer);
+    return true;
+}
+
+bool TextFile::encode(const Pieces &text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error)
+{
+    out->clear();
+    if (encode(
+            text, lines, encoding, [out](QByteArrayView piece) { out->append(piece); }, error))
+        return true;
+    out->clear();
+    out->squeeze();
+    return false;
+}
+
+bool TextFile::encode(QStringView text, Lines lines, TextEncoding encoding, QByteArray *out, QString *error)
+{
+    return encode(whole(text), lines, encoding, out, error);
+}
+
+SafeFile::Error TextFile::write(const QString &path, const Pieces &text, Lines lines, TextEncoding encoding)
+{
+    QString message;
+    const SafeFile::Written written = SafeFile::writeWithCopy(
+        path, QString(), [&](const SafeFile::Put &put) { return encode(text, lines, encoding, put, &message); });
+    if (written.file.kind == SafeFile::Error::Encode)
+        return {SafeFile::Error::Encode, 0, message};
+    return written.file;
+}
+
+SafeFile::Error TextFile::write(const QString &path, QStringView text, Lines lines, TextEncoding encoding)
+{
+    return write(path, whole(text), lines, encoding);
+}

@@ -1,0 +1,307 @@
+// The view and the input of the editing engine: a scroll area that shows a
+// TextBuffer word-wrapped at its right edge and edits it through an
+// EditingModel.
+//
+// Only the rows in view are painted. Each row is drawn as runs of one colour
+// and one selection state, each at the x the layout gives its first column,
+// so the caret and the clicks land where the text is drawn. Rows are counted
+// by the DocumentLayout, which lays out lines lazily: the view keeps its top
+// as a line and a row inside it, and the vertical scroll bar follows the rows
+// as the layout knows them.
+//
+// Colouring is a callback given one line (or, for a long line, the part of
+// it around what is shown) that lists coloured runs. Its runs are kept for
+// the lines in view only: a line is coloured when it is first painted and
+// again after it changes, never because another line changed.
+
+#pragma once
+
+#include "charwidths.h"
+#include "colorrun.h"
+#include "documentlayout.h"
+#include "editingmodel.h"
+#include "textbuffer.h"
+#include "textdocument.h"
+
+#include <QAbstractScrollArea>
+#include <QTextLayout>
+#include <QBasicTimer>
+#include <QColor>
+#include <QRawFont>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QDropEvent;
+class QMenu;
+class QMimeData;
+
+class TextView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    using ColorRun = ::ColorRun;
+    using LineColoring = ::LineColoring;
+
+    // Lines at least this long are coloured a part at a time when the
+    // colouring allows it.
+    static constexpr qsizetype PartlyColoredLength = 16384;
+    // The space left of the text, and right of the widest row, in pixels.
+    static constexpr int LeftMargin = 4;
+
+    explicit TextView(QWidget *parent = nullptr);
+    ~TextView() override;
+
+    // The colouring of every line; an empty function colours nothing. With
+    // context >= 0 it may be given a part of a long line, from at least
+    // context characters before what is shown to context characters after
+    // it (for a word matcher: the length of the longest word), and only
+    // the runs of the part shown are used. With context < 0 it is given
+    // whole lines only.
+    void setLineColoring(LineColoring coloring, qsizetype context = -1);
+    // Drops every line's colours: for a colouring whose rules changed.
+    void recolor();
+
+    // A wavy red line under columns [start, start + length) of a line (a
+    // misspelt word): drawn by the view, no part of the text.
+    struct Underline {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    // Fills *underlines (empty when called) for a line whose row is being
+    // painted. Asked at every paint, so it answers from what it has at hand;
+    // when it learns more it repaints the viewport. An empty function draws
+    // none.
+    using LineUnderlines = std::function<void(qsizetype line, std::vector<Underline> *underlines)>;
+    void setLineUnderlines(LineUnderlines underlines);
+    // The runs a line was last painted in (of a long line, those of the part
+    // around what was shown), or null for a line not painted since it
+    // changed or since it left the view.
+    const std::vector<ColorRun> *paintedColors(qsizetype line) const;
+
+    // The document shown: its text, caret, selection and edits. Nothing is
+    // laid out, painted or edited while it loads.
+    TextDocument *document() const { return m_document; }
+    // A range painted as selected, in the active colours, while no selection
+    // is shown: a found match, marked whether or not the view has the focus.
+    // from < 0 marks nothing; an edit of the text drops the mark.
+    void setMarkedRange(qint64 from, qint64 to);
+    std::pair<qint64, qint64> markedRange() const { return {m_markFrom, m_markTo}; }
+
+    // How many events ran out of memory so far (each was told by outOfMemory()).
+    qint64 outOfMemoryCount() const { return m_outOfMemoryCount; }
+    void copy() const;
+    void cut();
+    void paste();
+
+    // Scrolls as little as needed for the caret's row to be in view.
+    void ensureCaretVisible();
+    // The same for the row of any position.
+    void showPosition(qint64 position);
+    // The caret's rectangle in the viewport's coordinates.
+    QRect caretRect();
+    // The rectangle of the character at position in the viewport's
+    // coordinates, or a null one when it is not in view.
+    QRect characterRect(qint64 position);
+    // The buffer position nearest to a point of the viewport.
+    qint64 positionAt(QPointF point);
+    // Where the row that holds position starts and ends (without the line
+    // break after it).
+    std::pair<qint64, qint64> rowBounds(qint64 position);
+    // The stretch of one colour around position: its start, end and colour
+    // (invalid for text in the default colour).
+    struct ColorStretch {
+        qint64 start = 0;
+        qint64 end = 0;
+        QColor color;
+    };
+    ColorStretch colorAt(qint64 position);
+    // The first row in view and the rows that fit.
+    qint64 topRow() const;
+    int visibleRows() const;
+    // The width the lines wrap at, in pixels.
+    qreal wrapWidth() const;
+
+    // What a drag of the selection carries: its text, and a mark of this
+    // view, so that dropping it back here moves it (or, with Ctrl, copies it).
+    QMimeData *createDragData() const;
+    // Where a drop would insert, shown as a second caret; -1 while no drag
+    // is over the view.
+    qint64 dropPosition() const { return m_dropPosition; }
+
+    // The menu of the right button: Undo, Redo, Cut, Copy, Paste, Delete,
+    // Select All, named as Qt names them in the language loaded.
+    QMenu *createContextMenu(QWidget *parent);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // The caret or the selection moved, once the view shows it.
+    void cursorPositionChanged();
+    void selectionChanged();
+    // An edit from the keyboard, the mouse or the context menu ran out of
+    // memory and was not made.
+    void outOfMemory();
+
+protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct LineColors {
+        qsizetype from = 0; // the runs are right in [from + context, to - context)
+        qsizetype to = 0; // (from the line's start or to its end, exactly)
+        std::vector<ColorRun> runs; // in line columns
+    };
+    // How a mouse drag extends the selection: by character, word or line.
+    enum class DragUnit { Character, Word, Line };
+
+    void onLoaded();
+    void onBufferChanged(const TextBuffer::Change &change);
+    // Tells assistive technologies what an edit removed and inserted.
+    void tellAccessibility(const TextBuffer::Change &change);
+    // Edits of a batch are shown once, when they are all made.
+    bool batching() const { return m_document->isBatching(); }
+    // Scrolls and repaints what the batch left undone.
+    void onBatchFinished();
+    void onCaretChanged();
+    // A new font: widths, row height and the layout again.
+    void fontChanged();
+    // The layout for the viewport's width, every line estimated again.
+    void resetLayout();
+    void moveColors(qsizetype firstLine, qsizetype removedEnd, qsizetype shift);
+    bool handleEvent(QEvent *event);
+    template<class F> bool withinMemory(F &&f);
+    qint64 m_outOfMemoryCount = 0;
+    bool m_outOfMemoryPending = false; // told once for a burst of events
+    void updateScrollBar();
+    // Puts the top at `row` (clamped), the scroll bar with it.
+    void scrollToRow(qint64 row);
+    void restartBlinking();
+    // The colours of a line valid over [from, to) of it.
+    const std::vector<ColorRun> &colorsOf(qsizetype line, qsizetype from, qsizetype to);
+    void paintRow(QPainter &painter, qint64 row, qreal y, bool focused);
+    // The colour runs from one on to the line's last.
+    struct ColorSpan {
+        std::vector<ColorRun>::const_iterator first, last;
+        auto begin() const { return first; }
+        auto end() const { return last; }
+    };
+    void paintShapedRow(QPainter &painter, qint64 row, qreal y, ColorSpan runs, std::pair<qint64, qint64> selection,
+                        QPalette::ColorGroup group);
+    // The row's part of the lines' underlines.
+    void paintUnderlines(QPainter &painter, qint64 row, qreal y);
+    QRect paintPreeditRow(QPainter &painter, qint64 row, qreal y, bool focused, QRect caret);
+    // Draws text (no tab) from x on the baseline in color, each character at
+    // the advance the layout gives it; glyphs wait for flushGlyphs().
+    void drawText(QPainter &painter, QStringView text, qreal x, qreal baseline, QColor color);
+    void flushGlyphs(QPainter &painter);
+    // Schedules the rows [from, to) for painting, those in view.
+    void updateRows(qint64 from, qint64 to);
+    // A vertical move of delta rows from the caret.
+    void moveRows(qint64 delta, bool keepAnchor);
+    void moveTo(qint64 position, bool keepAnchor);
+    // The word or the line around position, for clicks.
+    std::pair<qint64, qint64> wordAt(qint64 position) const;
+    std::pair<qint64, qint64> lineAt(qint64 position) const;
+    void selectUnit(qint64 position, bool keepAnchor);
+    // Whether a point of the viewport is over the selected text.
+    bool isOverSelection(QPointF point);
+    // Drags the selection out: QDrag's loop runs until it is dropped.
+    void startDrag();
+    // This view and process, as a drag from here carries them.
+    QByteArray dragSourceMark() const;
+    bool isOwnDrag(const QMimeData *data) const;
+    // What dropping `event` at position does: a move, a copy or nothing.
+    Qt::DropAction dropActionFor(const QDropEvent *event, qint64 position) const;
+    void setDropPosition(qint64 position);
+    // The caret's rectangle were it at position.
+    QRect caretRectAt(qint64 position);
+    void offerPrimarySelection();
+    void pasteFrom(int mode);
+
+    TextDocument *m_document;
+    const TextBuffer &m_buffer;
+    EditingModel &m_model;
+    std::unique_ptr<CharWidths> m_widths;
+    std::unique_ptr<DocumentLayout> m_layout;
+    QRawFont m_rawFont;
+    // Per character of the Basic Multilingual Plane, its glyph in m_rawFont.
+    static constexpr quint32 NoGlyph = 0xffffffff; // not looked up yet
+    static constexpr quint32 Unmapped = 0xfffffffe; // drawn as text
+    std::vector<quint32> m_glyphs;
+    // The glyphs of the row being painted, by colour.
+    struct GlyphBatch {
+        QColor color;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<GlyphBatch> m_batches; // [0, m_batchCount) in use
+    size_t m_batchCount = 0;
+    qreal m_rowHeight = 1;
+    qreal m_ascent = 0;
+    QString m_removedText; // what the edit under way removes, for accessibility
+
+    // The top of the view: a line and a row inside it.
+    qsizetype m_topLine = 0;
+    qsizetype m_topRowInLine = 0;
+    bool m_settingScrollBar = false;
+
+    LineColoring m_coloring;
+    qsizetype m_colorContext = -1;
+    std::unordered_map<qsizetype, LineColors> m_colors;
+    LineUnderlines m_underlines;
+    std::vector<Underline> m_rowUnderlines; // those of the row being painted
+
+    QBasicTimer m_blink;
+    bool m_caretShown = true;
+    QString m_preedit;
+    QList<QTextLayout::FormatRange> m_preeditFormats;
+    int m_preeditCursor = -1; // in m_preedit; -1 hides the caret
+    QRect m_paintedCaret; // where the last paint put the caret
+    qint64 m_markFrom = -1;
+    qint64 m_markTo = -1;
+
+    qint64 m_lastPosition = 0;
+    qint64 m_lastAnchor = 0;
+    bool m_primaryPending = false;
+
+    DragUnit m_dragUnit = DragUnit::Character;
+    bool m_dragging = false;
+    qint64 m_dragOrigin = 0; // where a word or line drag started
+    QBasicTimer m_tripleClick;
+    static constexpr int AutoScrollInterval = 50; // ms
+    QBasicTimer m_autoScroll;
+    QPointF m_dragPoint; // where the pointer was last seen in a drag
+    QPointF m_tripleClickPoint;
+
+    // A press inside the selection: a drag once the pointer has moved far
+    // enough, else a click when the button goes up.
+    bool m_dragPending = false;
+    QPointF m_pressPoint;
+    qint64 m_pressPosition = 0;
+    qint64 m_dropPosition = -1;
+    bool m_movedHere = false; // the drag out ended in a move within this view
+};
