@@ -12,6 +12,7 @@
 #include "benchwindow.h"
 #include "livepreview.h"
 #include "mainwindow.h"
+#include "previewscheme.h"
 #include "textview.h"
 
 #include <QAction>
@@ -81,6 +82,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
+    PreviewScheme::registerScheme();
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const QStringList args = QCoreApplication::arguments();
