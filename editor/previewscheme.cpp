@@ -25,8 +25,8 @@ void PreviewScheme::registerScheme()
     // files. Not a local scheme: that would let its pages load file: URLs.
     // Without CORS: a request from another origin (a frame of data:, say)
     // is refused, while the page's own scripts read its files through
-    // XMLHttpRequest. fetch() takes no scheme of the program's own in this
-    // Qt WebEngine, as it took no file: URL.
+    // XMLHttpRequest (fetch() of Qt WebEngine 6.4 takes no scheme of a
+    // program's own).
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
 }

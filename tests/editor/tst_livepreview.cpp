@@ -1,8 +1,8 @@
 // The page beside the text, through the real window and the real Qt
-// WebEngine view: it shows the editor's current text with the document's
-// folder as its base, keeps off the focus and the files, survives a page
-// that hangs, hands clicked links to the opener, and is remembered between
-// runs.
+// WebEngine view: it shows the editor's current text with the files of the
+// document's folder and no other, keeps off the focus and the files,
+// survives a page that hangs, hands clicked links to the opener, and is
+// remembered between runs.
 
 #include "editorfixture.h"
 #include "livepreview.h"
