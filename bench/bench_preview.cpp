@@ -2,9 +2,9 @@
 // shown again, and what the preview costs the typing — each key's own time
 // with the pane open and closed, and the longest the window does not answer
 // while the page is sent to WebEngine once typing pauses. Documents: pages
-// of 100 KB and 300 KB (of UTF-8, mostly Cyrillic: near the largest the pane
-// shows) in a folder with its style sheet, and 20 MB of lines (larger than
-// the pane shows: it says so and stays empty).
+// of 30 KB to 600 KB (of UTF-8, mostly Cyrillic) in a folder with its style
+// sheet, and 20 MB of lines (larger than the pane shows: it says so and
+// stays empty).
 // Run: build/bench/bench_preview [rounds] (the preview needs the build with
 // the wizard, that is with Qt WebEngine; default 5 rounds).
 
@@ -12,6 +12,7 @@
 #include "benchwindow.h"
 #include "livepreview.h"
 #include "mainwindow.h"
+#include "previewscheme.h"
 #include "textview.h"
 
 #include <QAction>
@@ -81,6 +82,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
+    PreviewScheme::registerScheme();
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const QStringList args = QCoreApplication::arguments();
@@ -100,7 +102,8 @@ int main(int argc, char *argv[])
 
     std::printf("%-16s %12s %12s %12s %14s %14s\n", "document", "key, closed", "key, open", "to the page",
                 "stall, closed", "stall, open");
-    const std::pair<const char *, qint64> documents[] = {{"100 KB page", 100 * KB}, {"300 KB page", 300 * KB}};
+    const std::pair<const char *, qint64> documents[] = {
+        {"30 KB page", 30 * KB}, {"100 KB page", 100 * KB}, {"300 KB page", 300 * KB}, {"600 KB page", 600 * KB}};
     for (const auto &[name, bytes] : documents) {
         const QString path = site.filePath(QStringLiteral("page.html"));
         if (!write(path, page(bytes)) || !form->OpenDocument(path, true))

@@ -1,6 +1,9 @@
 #include "mainwindow.h"
 
 #include "apptitle.h"
+#ifdef KIT_PAGE_PREVIEW
+#include "previewscheme.h"
+#endif
 #include "qtarguments.h"
 #include "qttranslation.h"
 #include "runonlysettings.h"
@@ -15,6 +18,9 @@ int main(int argc, char *argv[])
     // A reader that goes away makes a write fail with EPIPE, reported like
     // any failed write, instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
+#ifdef KIT_PAGE_PREVIEW
+    PreviewScheme::registerScheme();
+#endif
     QtArguments qtArguments(argv[0]);
     QApplication app(qtArguments.argc(), qtArguments.argv());
     installRussianQtTranslation(app);

@@ -1,7 +1,5 @@
 #include "previewguard.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -17,28 +15,35 @@ void PreviewGuard::protect(QWebEngineProfile *profile, const QString &folder)
     profile->setUrlRequestInterceptor(new PreviewGuard(folder, profile));
 }
 
-PreviewGuard::PreviewGuard(const QString &folder, QObject *parent) : QWebEngineUrlRequestInterceptor(parent)
+void PreviewGuard::protectServed(QWebEngineProfile *profile, const QByteArray &scheme)
 {
-    const QString canonical = QDir(folder).canonicalPath();
-    if (!canonical.isEmpty())
-        m_folder = canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
+    QWebEngineSettings *settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    auto *guard = new PreviewGuard(QString(), profile);
+    guard->m_served = scheme.toLower();
+    profile->setUrlRequestInterceptor(guard);
+}
+
+PreviewGuard::PreviewGuard(const QString &folder, QObject *parent)
+    : QWebEngineUrlRequestInterceptor(parent), m_files(folder)
+{
 }
 
 bool PreviewGuard::allows(const QUrl &url) const
 {
     // file://host/... names a file on another machine.
-    if (m_folder.isEmpty() || !url.isLocalFile() || !url.host().isEmpty())
+    if (!url.isLocalFile() || !url.host().isEmpty())
         return false;
-    // Empty when the file does not exist or a link on the way dangles or loops.
-    const QString real = QFileInfo(url.toLocalFile()).canonicalFilePath();
-    return real.startsWith(m_folder) && QFileInfo(real).isFile();
+    return !m_files.find(url.toLocalFile()).isEmpty();
 }
 
 void PreviewGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     // A page given as text (setHtml) comes as a data: URL, which carries
     // its content and reaches nothing.
-    if (info.requestUrl().scheme() == QLatin1String("data"))
+    const QString scheme = info.requestUrl().scheme();
+    if (scheme == QLatin1String("data") || (!m_served.isEmpty() && scheme == QLatin1String(m_served)))
         return;
     if (!allows(info.requestUrl()))
         info.block(true);

@@ -1,9 +1,10 @@
 #include "livepreview.h"
 
 #include "browsingdata.h"
+#include "pageserver.h"
 #include "previewguard.h"
+#include "previewscheme.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,9 +14,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-// What setHtml puts before the page's bytes.
-constexpr char kDataUrlPrefix[] = "data:text/html;charset=UTF-8,";
 
 // How long a page may take to load before the pane says it does not answer.
 constexpr int kAnswerMs = 3000;
@@ -32,7 +30,7 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         if (type == NavigationTypeLinkClicked) {
-            emit m_preview->linkClicked(url);
+            emit m_preview->linkClicked(PreviewScheme::localUrl(url));
             return false;
         }
         return !isMainFrame || type == NavigationTypeTyped || type == NavigationTypeReload
@@ -48,10 +46,13 @@ private:
 } // namespace
 
 LivePreview::LivePreview(QWidget *parent)
-    : QWidget(parent), m_view(new QWebEngineView(this)), m_message(new QLabel(this)), m_answerTimer(new QTimer(this))
+    : QWidget(parent), m_server(new PageServer(this)), m_view(new QWebEngineView(this)), m_message(new QLabel(this)),
+      m_answerTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("LivePreview"));
     m_profile = BrowsingData::newProfile(QStringLiteral("tagwright-preview"));
+    m_profile->installUrlSchemeHandler(PreviewScheme::name(), m_server);
+    PreviewGuard::protectServed(m_profile, PreviewScheme::name());
     // Qt WebEngine resets the termination signals when it starts up, by the
     // time the first load starts.
     connect(m_view, &QWebEngineView::loadStarted, this, &BrowsingData::quitOnTerminationSignals,
@@ -106,37 +107,20 @@ LivePreview::~LivePreview()
     delete m_profile;
 }
 
-bool LivePreview::fitsUrl(const QString &html)
+void LivePreview::showPage(const QString &html, const QString &path)
 {
-    // A UTF-16 unit takes 1 to 9 characters of the URL: count only when
-    // neither bound decides.
-    if (html.size() * 9 <= MaxUrlLength)
-        return true;
-    if (html.size() > MaxUrlLength)
-        return false;
-    qsizetype length = qsizetype(sizeof(kDataUrlPrefix)) - 1;
-    for (const char c : html.toUtf8()) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_' || c == '~';
-        length += plain ? 1 : 3;
-    }
-    return length <= MaxUrlLength;
-}
-
-void LivePreview::showPage(const QString &html, const QString &folder)
-{
-    if (!fitsUrl(html)) {
+    // A UTF-16 unit is at least a byte of UTF-8: a text longer than the
+    // limit is not converted to learn that it is over it.
+    QByteArray utf8 = html.size() > MaxPageBytes ? QByteArray() : html.toUtf8();
+    if (html.size() > MaxPageBytes || utf8.size() > MaxPageBytes) {
         m_pending = false;
         m_html.clear();
         setMessage(QStringLiteral("Страница слишком велика для просмотра: просмотр выключен для неё."));
         m_view->setHtml(QString());
         return;
     }
-    if (folder != m_folder) {
-        m_folder = folder;
-        PreviewGuard::protect(m_profile, folder);
-    }
-    m_html = html;
+    m_path = path;
+    m_html = std::move(utf8);
     m_pending = true;
     if (!m_loading)
         load();
@@ -149,12 +133,19 @@ void LivePreview::load()
     if (m_message->text().startsWith(QStringLiteral("Страница слишком велика"))
         || m_message->text().startsWith(QStringLiteral("Страницу не удалось")))
         setMessage(QString());
-    const QUrl base = QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("index.html")));
     m_answerTimer->start();
     // The page shown tells its scroll position as it moves; the new one
     // goes back there once loaded.
     m_scroll = m_view->page()->scrollPosition();
-    m_view->setHtml(m_html, base);
+    m_server->setPage(m_path, m_html);
+    // The same page again is reloaded past the engine's cache, so that a
+    // style sheet or an image saved since is read anew; WebEngine would
+    // keep the copies of the page before, however changed on the disk.
+    const QUrl url = PreviewScheme::url(m_path);
+    if (m_view->url().adjusted(QUrl::RemoveFragment) == url)
+        m_view->page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    else
+        m_view->load(url);
 }
 
 QString LivePreview::message() const

@@ -8,6 +8,7 @@
 #include "toolsettings.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QScreen>
 #include <QSplitter>
@@ -98,6 +99,10 @@ void TForm1::showPreview(bool on)
 
 void TForm1::updatePreview()
 {
-    if (m_previewOn)
-        m_preview->showPage(documentText(), documentDirectory());
+    if (!m_previewOn)
+        return;
+    // A document without a name stands in its folder as index.html.
+    const QString name = m_session.name();
+    m_preview->showPage(documentText(),
+                        name.isEmpty() ? QDir(documentDirectory()).filePath(QStringLiteral("index.html")) : name);
 }
