@@ -8,7 +8,7 @@
 #include "benchtext.h"
 #include "runonlysettings.h"
 #include "benchwindow.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "elidedlabel.h"
 #include "findcontroller.h"
 #include "mainwindow.h"
@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
         return 1;
     TForm1 &form = *opened;
     TextView *editor = form.editor();
-    form.surface()->setText(document());
+    form.document()->setPlainText(document());
     QCoreApplication::processEvents();
     std::printf("document: %.1f MB, %d lines\n", double(editor->document()->buffer().size()) / (1024 * 1024),
                 int(editor->document()->buffer().lineCount()));
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
 
     // One line of 10 MB: every match used to move the line's tail.
     const QString unit = QStringLiteral("<div class=\"x\">hello world</div> ");
-    form.surface()->setText(unit.repeated(int((10 * 1024 * 1024) / unit.size())));
+    form.document()->setPlainText(unit.repeated(int((10 * 1024 * 1024) / unit.size())));
     QCoreApplication::processEvents();
     field->setText(QStringLiteral("div"));
     replacement->setText(QStringLiteral("span"));

@@ -6,7 +6,7 @@
 #include "benchtext.h"
 #include "benchwords.h"
 #include "runonlysettings.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "mainwindow.h"
 #include "procstatus.h"
 #include "textview.h"
@@ -128,7 +128,7 @@ struct Window {
     TextView *editor() const { return form->editor(); }
     void show(const QString &text)
     {
-        form->surface()->setText(text);
+        form->document()->setPlainText(text);
         editor()->viewport()->repaint();
     }
     // Inside the first word of a comment line near the middle.

@@ -10,7 +10,7 @@
 
 #include "benchtext.h"
 #include "editjournal.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "journalfile.h"
 #include "mainwindow.h"
 #include "runonlysettings.h"
@@ -104,9 +104,9 @@ int measure(qint64 megabytes)
         return 1;
     auto form = openWindow(dir.path() + QLatin1Char('/'), doc);
     TextView *view = form->editor();
-    EditorSurface *surface = form->surface();
-    surface->setPosition(surface->lineStart(surface->lineCount() / 2) + 10);
-    surface->ensureCaretVisible();
+    TextDocument *document = form->document();
+    document->setPosition(document->lineStart(document->lineCount() / 2) + 10);
+    view->ensureCaretVisible();
     QCoreApplication::processEvents();
 
     // 1. Alternating blocks with the journal off and on.
@@ -192,7 +192,7 @@ int typeUntilKilled(const QString &dir, quint32 seed)
 {
     auto form = openWindow(dir, dir + QStringLiteral("doc.html"));
     TextView *view = form->editor();
-    EditorSurface *surface = form->surface();
+    TextDocument *document = form->document();
     QRandomGenerator random(seed);
     const auto tell = [&] {
         const QByteArray hash = QCryptographicHash::hash(form->documentText().toUtf8(), QCryptographicHash::Sha1);
@@ -203,7 +203,7 @@ int typeUntilKilled(const QString &dir, quint32 seed)
     for (;;) {
         const int r = int(random.bounded(60));
         if (r == 0)
-            surface->setPosition(random.bounded(surface->length() + 1));
+            document->setPosition(random.bounded(document->length() + 1));
         else if (r < 3)
             QTest::keyClick(view, Qt::Key_Return);
         else if (r < 8)

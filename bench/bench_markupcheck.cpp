@@ -8,7 +8,7 @@
 
 #include "benchtext.h"
 #include "benchwindow.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "markupcheck.h"
 #include "markuppanel.h"
 #include "textview.h"
@@ -63,7 +63,7 @@ void throughTheWindow(const char *name, const QString &text)
         std::printf("the window did not show\n");
         return;
     }
-    form->surface()->setText(text);
+    form->document()->setPlainText(text);
     std::vector<double> ms;
     std::vector<double> guiMs;
     for (int run = 0; run < 5; ++run) {

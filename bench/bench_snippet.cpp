@@ -7,7 +7,7 @@
 #include "runonlysettings.h"
 #include "snippetcatalogue.h"
 #include "benchwindow.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "mainwindow.h"
 #include "textview.h"
 
@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
 
     const QString snippet = longestSnippet();
     const QString text = document();
-    form.surface()->setText(text);
+    form.document()->setPlainText(text);
     QCoreApplication::processEvents();
 
     const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 30;

@@ -6,7 +6,7 @@
 
 #include "benchtext.h"
 #include "benchwindow.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "keystrokes.h"
 #include "runonlysettings.h"
 #include "spellcheck.h"
@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
     if (!form)
         return 1;
     TextView *view = form->editor();
-    form->surface()->setText(page);
+    form->document()->setPlainText(page);
     view->setFocus();
     view->document()->setPosition(
         view->document()->buffer().position({view->document()->buffer().lineCount() / 2, 20}));

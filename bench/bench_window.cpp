@@ -9,7 +9,7 @@
 #include "benchtext.h"
 #include "benchwindow.h"
 #include "benchwords.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "mainwindow.h"
 #include "procstatus.h"
 #include "runonlysettings.h"

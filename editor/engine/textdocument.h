@@ -39,6 +39,9 @@ public:
     qint64 length() const { return m_buffer.size(); }
     QString toPlainText() const { return m_buffer.toString(); }
     QString textBetween(qint64 from, qint64 to) const { return m_buffer.text(from, to - from); }
+    qsizetype lineCount() const { return m_buffer.lineCount(); }
+    qsizetype lineOf(qint64 position) const { return m_buffer.cursor(position).line; }
+    qint64 lineStart(qsizetype line) const { return m_buffer.position({line, 0}); }
 
     // Loading, outside the undo history: clear(), then appendPiece() for each
     // piece (a break may be split across two) and finishLoad(). Until

@@ -1,6 +1,7 @@
 #include "findcontroller.h"
 
-#include "editorsurface.h"
+#include "textdocument.h"
+#include "textview.h"
 #include "findbar.h"
 #include "memorylimit.h"
 
@@ -22,8 +23,8 @@ constexpr int kReplaceSliceMs = 50;
 
 } // namespace
 
-FindController::FindController(EditorSurface *surface, FindBar *bar, QToolBar *host, QObject *parent)
-    : QObject(parent), m_surface(surface), m_bar(bar), m_host(host), m_countTimer(new QTimer(this)),
+FindController::FindController(TextDocument *document, TextView *view, FindBar *bar, QToolBar *host, QObject *parent)
+    : QObject(parent), m_document(document), m_view(view), m_bar(bar), m_host(host), m_countTimer(new QTimer(this)),
       m_recountTimer(new QTimer(this)), m_replaceTimer(new QTimer(this))
 {
     m_countTimer->setInterval(0);
@@ -44,8 +45,8 @@ FindController::FindController(EditorSurface *surface, FindBar *bar, QToolBar *h
         m_bar->setMessage(QString());
         restartCount();
     });
-    m_surface->onContentsChange(
-        this, [this](qint64 position, qint64 removed, qint64 added) { textChanged(position, removed, added); });
+    connect(m_document, &TextDocument::contentsChange, this,
+            [this](qint64 position, qint64 removed, qint64 added) { textChanged(position, removed, added); });
 }
 
 FindController::~FindController() = default;
@@ -73,12 +74,12 @@ void FindController::textChanged(qint64 position, qint64 removed, qint64 added)
     m_countTimer->stop();
     m_countMatches = QRegularExpressionMatchIterator();
     m_shownMatch = {};
-    m_surface->markMatch(-1, -1);
+    m_view->setMarkedRange(-1, -1);
     if (isOpen())
         m_recountTimer->start();
     if (m_searchText.isNull())
         return;
-    if (position < 0 || removed < 0 || added < 0 || position + removed > m_surface->length() - added + removed)
+    if (position < 0 || removed < 0 || added < 0 || position + removed > m_document->length() - added + removed)
         dropCopy(); // taken anew at the next search
     else
         m_changed.add(position, removed, added);
@@ -87,7 +88,7 @@ void FindController::textChanged(qint64 position, qint64 removed, qint64 added)
 void FindController::open(bool withReplace)
 {
     // The selection, when it lies on one line, is what the user looks for.
-    const QString selected = m_surface->selectedText();
+    const QString selected = m_document->selectedText();
     const bool oneLine = !selected.isEmpty() && !selected.contains(QLatin1Char('\n'));
     m_host->show();
     m_bar->open(oneLine ? selected : QString(), withReplace);
@@ -105,17 +106,17 @@ void FindController::close()
     m_countMatches = QRegularExpressionMatchIterator();
     dropCopy();
     m_host->hide();
-    m_surface->markMatch(-1, -1);
+    m_view->setMarkedRange(-1, -1);
     if (const TextSearch::Match match = shownMatch(); match.found())
-        m_surface->setSelection(match.start, match.start + match.length);
+        m_document->setSelection(match.start, match.start + match.length);
     m_shownMatch = {};
-    m_surface->widget()->setFocus();
+    m_view->setFocus();
 }
 
 TextSearch::Match FindController::shownMatch() const
 {
-    if (m_shownMatch.found() && !m_surface->hasSelection()
-        && m_surface->position() == m_shownMatch.start + m_shownMatch.length)
+    if (m_shownMatch.found() && !m_document->hasSelection()
+        && m_document->position() == m_shownMatch.start + m_shownMatch.length)
         return m_shownMatch;
     return {};
 }
@@ -128,10 +129,10 @@ QStringView FindController::searchText()
         m_countMatches = QRegularExpressionMatchIterator();
     }
     if (m_searchText.isNull())
-        m_searchText = m_surface->textBetween(0, m_surface->length());
+        m_searchText = m_document->textBetween(0, m_document->length());
     else if (!m_changed.isEmpty())
         m_searchText.replace(m_changed.from(), m_changed.copyEnd() - m_changed.from(),
-                             m_surface->textBetween(m_changed.from(), m_changed.textEnd()));
+                             m_document->textBetween(m_changed.from(), m_changed.textEnd()));
     m_changed.clear();
     return m_searchText;
 }
@@ -155,26 +156,26 @@ void FindController::showMatch(const TextSearch::Match &match, bool backward)
 {
     if (match.tooComplex) {
         m_bar->setMessage(TextSearch::tooComplexMessage());
-        m_surface->markMatch(-1, -1);
+        m_view->setMarkedRange(-1, -1);
         return;
     }
     if (!match.found()) {
         m_bar->setMessage(QStringLiteral("Не найдено"));
-        m_surface->markMatch(-1, -1);
+        m_view->setMarkedRange(-1, -1);
         return;
     }
     const qint64 end = match.start + match.length;
-    if (m_surface->widget()->hasFocus()) {
-        m_surface->setSelection(match.start, end);
+    if (m_view->hasFocus()) {
+        m_document->setSelection(match.start, end);
         m_shownMatch = {};
     } else {
         // The editor shows its selection only while it has the focus: the
         // caret waits at the match's end, and the match is marked instead.
-        m_surface->setPosition(end);
+        m_document->setPosition(end);
         m_shownMatch = match;
     }
-    m_surface->ensureCaretVisible();
-    m_surface->markMatch(match.start, end);
+    m_view->ensureCaretVisible();
+    m_view->setMarkedRange(match.start, end);
     m_bar->setMessage(match.wrapped ? (backward ? QStringLiteral("Поиск продолжен с конца")
                                                 : QStringLiteral("Поиск продолжен с начала"))
                                     : QString());
@@ -198,10 +199,10 @@ void FindController::findNext()
     if (!readyToSearch(&re))
         return;
     const QStringView text = searchText();
-    TextSearch::Match match = TextSearch::findNext(text, re, m_surface->selectionEnd());
+    TextSearch::Match match = TextSearch::findNext(text, re, m_document->selectionEnd());
     // An empty match where the caret already is: look past it.
-    if (match.found() && match.length == 0 && match.start == m_surface->position() && !match.wrapped)
-        match = TextSearch::findNext(text, re, m_surface->position() + 1);
+    if (match.found() && match.length == 0 && match.start == m_document->position() && !match.wrapped)
+        match = TextSearch::findNext(text, re, m_document->position() + 1);
     showMatch(match, false);
 }
 
@@ -211,7 +212,7 @@ void FindController::findPrevious()
     if (!readyToSearch(&re))
         return;
     const TextSearch::Match shown = shownMatch();
-    const qsizetype before = shown.found() ? shown.start : m_surface->selectionStart();
+    const qsizetype before = shown.found() ? shown.start : m_document->selectionStart();
     showMatch(TextSearch::findPrevious(searchText(), re, before), true);
 }
 
@@ -220,8 +221,8 @@ void FindController::replaceOne()
     const QRegularExpression re = searchExpression();
     if (!re.isValid())
         return;
-    qint64 start = m_surface->selectionStart();
-    qint64 end = m_surface->selectionEnd();
+    qint64 start = m_document->selectionStart();
+    qint64 end = m_document->selectionEnd();
     if (const TextSearch::Match shown = shownMatch(); shown.found()) {
         start = shown.start;
         end = shown.start + shown.length;
@@ -235,10 +236,10 @@ void FindController::replaceOne()
         if (m.hasMatch() && m.capturedEnd() == end) {
             const QString replacement =
                 TextSearch::replacementFor(m, m_bar->replacement(), m_bar->options().regularExpression);
-            m_surface->beginEditGroup();
-            m_surface->setSelection(start, end);
-            m_surface->insertText(replacement);
-            m_surface->endEditGroup();
+            m_document->beginEditGroup();
+            m_document->setSelection(start, end);
+            m_document->insertText(replacement);
+            m_document->endEditGroup();
         }
     }
     findNext();
@@ -301,12 +302,12 @@ void FindController::applyReplacement(TextSearch::Replacement r)
     }
     withinMemory([&] {
         // One edit, one undo step; the caret after the first replacement.
-        m_surface->beginEditGroup();
-        m_surface->setSelection(r.start, r.end);
-        m_surface->insertText(r.text);
-        m_surface->endEditGroup();
-        m_surface->setPosition(r.start + r.firstEnd);
-        m_surface->ensureCaretVisible();
+        m_document->beginEditGroup();
+        m_document->setSelection(r.start, r.end);
+        m_document->insertText(r.text);
+        m_document->endEditGroup();
+        m_document->setPosition(r.start + r.firstEnd);
+        m_view->ensureCaretVisible();
         m_bar->setMessage(QStringLiteral("Заменено: %1").arg(r.count));
         return true;
     });

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-class EditorSurface;
+class TextDocument;
+class TextView;
 class FindBar;
 class QTimer;
 class QToolBar;
@@ -29,7 +30,7 @@ class FindController : public QObject
 public:
     // The bar lives in `host`, shown and hidden with it; `editor` gets the
     // focus back when the bar closes.
-    FindController(EditorSurface *surface, FindBar *bar, QToolBar *host, QObject *parent = nullptr);
+    FindController(TextDocument *document, TextView *view, FindBar *bar, QToolBar *host, QObject *parent = nullptr);
     ~FindController() override;
 
     bool isOpen() const;
@@ -65,7 +66,8 @@ private:
     bool cancelReplaceAll();
     template<class Step> bool withinMemory(Step step);
 
-    EditorSurface *m_surface;
+    TextDocument *m_document;
+    TextView *m_view;
     FindBar *m_bar;
     QToolBar *m_host;
     // The text as last searched (null when there is none), and where the

@@ -1,5 +1,7 @@
 #include "keystrokes.h"
 
+#include "textview.h"
+
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -34,4 +36,20 @@ void sendKeystroke(QWidget *target, const QString &character)
 qsizetype keystrokeLength(const QString &text, qsizetype i)
 {
     return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+}
+
+void typeKeystrokes(TextView *view, const QString &text)
+{
+    TextDocument *document = view->document();
+    const qint64 failures = view->outOfMemoryCount();
+    const qsizetype steps = document->undoCount();
+    document->beginEditGroup();
+    for (qsizetype i = 0; i < text.size() && view->outOfMemoryCount() == failures;) {
+        const qsizetype length = keystrokeLength(text, i);
+        sendKeystroke(view, text.mid(i, length));
+        i += length;
+    }
+    document->endEditGroup();
+    if (view->outOfMemoryCount() != failures && document->undoCount() > steps)
+        document->undo();
 }

@@ -8,8 +8,8 @@
 #include "outersize.h"
 #include "questionbox.h"
 #include "safefile.h"
+#include "textdocument.h"
 #include "textview.h"
-#include "viewsurface.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,7 +74,7 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     createJournal();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
-    m_surface->onTextChanged(this, [this] {
+    connect(m_document, &TextDocument::textChanged, this, [this] {
         m_leaveAnswered = false;
         if (!m_replacingText) {
             m_session.file().textChanged();
@@ -91,8 +91,6 @@ TForm1::~TForm1()
     // Edits not yet on disk go to the journal: a window that goes without
     // its leaving question leaves them for the next run.
     m_journal.reset();
-    // The surface's colouring watches the editor: it goes first.
-    m_surface.reset();
 }
 
 QString TForm1::openWithXdgOpen(const QString &file, const QString &workingDirectory)
@@ -118,7 +116,7 @@ void TForm1::FormCreate()
 void TForm1::createEditor()
 {
     Editor = new TextView(this);
-    m_surface = makeViewSurface(Editor);
+    m_document = Editor->document();
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setFont(editorFont());
     // The selection shows only while the editor has the focus.
@@ -126,7 +124,7 @@ void TForm1::createEditor()
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Inactive, QPalette::Base));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Inactive, QPalette::Text));
     Editor->setPalette(pal);
-    m_surface->setText(skeletonText());
+    m_document->setPlainText(skeletonText());
     connect(Editor, &TextView::outOfMemory, this, [this] { fail(QStringLiteral("Out of memory")); });
     setCentralWidget(Editor);
     Editor->setFocus();
@@ -214,7 +212,7 @@ QString TForm1::documentText() const
 {
     // The editor's lines hold no break: its pieces are the text.
     QString text;
-    text.reserve(qsizetype(m_surface->length()));
+    text.reserve(qsizetype(m_document->length()));
     documentPieces()([&text](QStringView piece) {
         text += piece;
         return true;
@@ -224,7 +222,14 @@ QString TForm1::documentText() const
 
 TextFile::Pieces TForm1::documentPieces() const
 {
-    return m_surface->pieces();
+    const TextBuffer *buffer = &m_document->buffer();
+    return [buffer](const TextFile::PieceVisitor &visit) {
+        bool going = true;
+        buffer->forEachPiece(0, buffer->size(), [&](QStringView piece) {
+            if (going)
+                going = visit(piece);
+        });
+    };
 }
 
 bool TForm1::fail(const QString &message)
@@ -279,7 +284,7 @@ bool TForm1::OpenDocument(const QString &name, bool load)
     // The journal was of the document that goes.
     discardJournal();
     m_journalBlocked = false;
-    m_surface->clear();
+    m_document->clear();
     m_unsavedEdits = false;
     m_journalFromEmpty = true;
     if (!load) {
@@ -291,22 +296,21 @@ bool TForm1::OpenDocument(const QString &name, bool load)
     const bool opened = withinMemory([&] {
         // The text goes into the editor a piece at a time, outside the undo
         // history, so a large document never exists twice.
-        m_surface->beginLoad();
         SafeFile::Error error;
         try {
-            error = m_session.file().load(name, [this](QStringView piece) { m_surface->appendPiece(piece); });
+            error = m_session.file().load(name, [this](QStringView piece) { m_document->appendPiece(piece); });
         } catch (const std::bad_alloc &) {
             // The part read goes first: the empty editor then needs next to
             // no memory to finish.
-            m_surface->clear();
+            m_document->clear();
             throw;
         }
-        m_surface->finishLoad();
+        m_document->finishLoad();
         return report(error);
     });
     watchDocument();
     if (!opened) {
-        m_surface->clear();
+        m_document->clear();
         // Edits of an empty editor bound to a missing file are recovered
         // onto an empty editor again.
         if (!QFileInfo::exists(name))
@@ -404,7 +408,7 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     m_sdChoice.name = name;
 
     if (selectionOnly) {
-        const QString selected = m_surface->selectedText();
+        const QString selected = m_document->selectedText();
         withinMemory([&] { return report(m_session.file().saveSelection(name, selected, documentPieces())); });
         return;
     }
@@ -440,25 +444,25 @@ void TForm1::N8Click()
 
 void TForm1::N16Click()
 {
-    m_surface->copy();
+    Editor->copy();
 }
 
 void TForm1::N17Click()
 {
     withinMemory([this] {
-        m_surface->paste();
+        Editor->paste();
         return true;
     });
 }
 
 void TForm1::N18Click()
 {
-    m_surface->cut();
+    Editor->cut();
 }
 
 void TForm1::N21Click()
 {
-    m_surface->undo();
+    m_document->undo();
 }
 
 bool TForm1::FormCloseQuery()

@@ -22,7 +22,8 @@ class TextView;
 class QSessionManager;
 class QTimer;
 class QToolBar;
-class EditorSurface;
+class TextDocument;
+class WordColoring;
 class FindBar;
 class FindController;
 class LivePreview;
@@ -68,9 +69,9 @@ public:
 
     QString currentFileName() const { return m_session.name(); }
     QString programDir() const { return ProgramDir; }
-    // The edit control, and what the window asks of it.
+    // The edit control, and the document it shows.
     TextView *editor() const { return Editor; }
-    EditorSurface *surface() const { return m_surface.get(); }
+    TextDocument *document() const { return m_document; }
 
     // The document as the editor holds it: line breaks as LF, every other
     // character (no-break spaces included) as typed.
@@ -199,6 +200,8 @@ private:
 
     // The reserved-word highlighting (mainwindow_highlighting.cpp).
     void loadReserveWords();
+    // Gives the editor the colouring of the words loaded.
+    void colorWords();
     void setUpHighlighting();
 
     // The snippet toolbar (mainwindow_toolbar.cpp): MenuInsert and ToolBar1.
@@ -249,7 +252,9 @@ private:
     Opener m_opener;
 
     // The window's way to its edit control, and the control.
-    std::unique_ptr<EditorSurface> m_surface;
+    TextDocument *m_document = nullptr;
+    // The configured words' colours, shared with the editor's line colouring.
+    std::shared_ptr<WordColoring> m_wordColoring;
     TextView *Editor = nullptr;
     QMenuBar *MainMenu1 = nullptr;
     QToolBar *ToolBar1 = nullptr;

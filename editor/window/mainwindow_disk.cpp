@@ -4,7 +4,8 @@
 #include "mainwindow.h"
 
 #include "apptitle.h"
-#include "editorsurface.h"
+#include "textdocument.h"
+#include "textview.h"
 #include "questionbox.h"
 
 #include <QApplication>
@@ -115,11 +116,11 @@ void TForm1::reloadDocument()
     // Read as Open reads it, backup copy included: the leaving question's
     // No then goes back to the file as reloaded. The caret stays where it
     // was, as far as the new text reaches.
-    const qint64 position = m_surface->position();
+    const qint64 position = m_document->position();
     if (!OpenDocument(m_session.name(), true))
         return;
-    m_surface->setPosition(qMin(position, m_surface->length()));
-    m_surface->ensureCaretVisible();
+    m_document->setPosition(qMin(position, m_document->length()));
+    Editor->ensureCaretVisible();
     EditorChange(nullptr);
 }
 

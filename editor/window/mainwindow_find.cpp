@@ -2,7 +2,7 @@
 
 #include "mainwindow.h"
 
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "findbar.h"
 #include "findcontroller.h"
 #include "textview.h"
@@ -26,7 +26,7 @@ void TForm1::createFindBar()
     m_findToolBar->addWidget(bar);
     addToolBar(Qt::BottomToolBarArea, m_findToolBar);
     m_findToolBar->hide();
-    m_find = new FindController(m_surface.get(), bar, m_findToolBar, this);
+    m_find = new FindController(m_document, Editor, bar, m_findToolBar, this);
     connect(m_find, &FindController::outOfMemory, this, [this] { fail(QStringLiteral("Out of memory")); });
 }
 
@@ -69,8 +69,8 @@ void TForm1::keyPressEvent(QKeyEvent *e)
 
 void TForm1::goToLine()
 {
-    const int lines = m_surface->lineCount();
-    const int current = m_surface->lineOf(m_surface->position()) + 1;
+    const int lines = m_document->lineCount();
+    const int current = m_document->lineOf(m_document->position()) + 1;
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("GoToLine"));
     dialog.setWindowTitle(QStringLiteral("Перейти к строке"));
@@ -86,6 +86,6 @@ void TForm1::goToLine()
     Editor->setFocus();
     if (!accepted)
         return;
-    m_surface->setPosition(m_surface->lineStart(dialog.intValue() - 1));
-    m_surface->ensureCaretVisible();
+    m_document->setPosition(m_document->lineStart(dialog.intValue() - 1));
+    Editor->ensureCaretVisible();
 }

@@ -6,7 +6,8 @@
 
 #include "apptitle.h"
 #include "editjournal.h"
-#include "editorsurface.h"
+#include "textdocument.h"
+#include "textview.h"
 #include "journalfile.h"
 #include "questionbox.h"
 
@@ -31,7 +32,7 @@ void TForm1::createJournal()
         QMetaObject::invokeMethod(
             this, [this, error] { journalTrouble(error); }, Qt::QueuedConnection);
     });
-    m_surface->onContentsChange(this, [this](qint64 position, qint64 removed, qint64 added) {
+    connect(m_document, &TextDocument::contentsChange, this, [this](qint64 position, qint64 removed, qint64 added) {
         // A document's text put in the editor is where a journal starts
         // from, not an edit in it.
         if (!m_replacingText)
@@ -62,8 +63,8 @@ void TForm1::journalEdit(qint64 position, qint64 removed, qint64 added)
         return;
     // The header tells the text before this first edit.
     if (!m_journal->isOpen())
-        m_journal->start(journalPath(), EditJournal::encode(journalHeader(m_surface->length() - added + removed)));
-    m_journal->append(EditJournal::encodeEdit(position, removed, m_surface->textBetween(position, position + added)));
+        m_journal->start(journalPath(), EditJournal::encode(journalHeader(m_document->length() - added + removed)));
+    m_journal->append(EditJournal::encodeEdit(position, removed, m_document->textBetween(position, position + added)));
 }
 
 EditJournal::Header TForm1::journalHeader(qint64 baseLength) const
@@ -176,7 +177,7 @@ void TForm1::offerRecovery()
         QString text = std::move(*base);
         applied = EditJournal::apply(&text, journal.edits);
         const QScopedValueRollback<bool> replacing(m_replacingText, true);
-        m_surface->setText(text);
+        m_document->setPlainText(text);
         // The journal goes on from the last edit applied: an edit that did
         // not fit, and whatever came after it, is cut off.
         m_journalFromEmpty = fromEmpty;
@@ -195,7 +196,7 @@ void TForm1::offerRecovery()
     // The caret where the user left it: after the last edit recovered.
     if (applied > 0) {
         const EditJournal::Edit &last = journal.edits[size_t(applied - 1)];
-        m_surface->setPosition(qMin(last.position + last.inserted.size(), m_surface->length()));
-        m_surface->ensureCaretVisible();
+        m_document->setPosition(qMin(last.position + last.inserted.size(), m_document->length()));
+        Editor->ensureCaretVisible();
     }
 }

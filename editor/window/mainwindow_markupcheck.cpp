@@ -3,7 +3,7 @@
 
 #include "mainwindow.h"
 
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "markupchecker.h"
 #include "markuppanel.h"
 #include "textview.h"
@@ -38,10 +38,10 @@ void TForm1::createMarkupCheckAction(QMenu *tools)
         if (m_markupPanel && m_markupPanel->isVisible())
             m_markupChecker->check(documentText());
     });
-    m_surface->onTextChanged(this, [this] {
+    connect(m_document, &TextDocument::textChanged, this, [this] {
         if (!m_markupPanel || !m_markupPanel->isVisible())
             return;
-        const bool follows = m_surface->length() <= kFollowLength;
+        const bool follows = m_document->length() <= kFollowLength;
         m_markupPanel->setFollowing(follows);
         if (follows)
             m_markupTimer->start();
@@ -61,8 +61,8 @@ void TForm1::checkMarkup()
         connect(m_markupChecker, &MarkupChecker::checked, m_markupPanel, &MarkupPanel::showMessages);
         connect(m_markupPanel, &MarkupPanel::positionChosen, this, [this](qint64 position) {
             // The list may be older than the text by a pause in typing.
-            m_surface->setPosition(qBound<qint64>(0, position, m_surface->length()));
-            m_surface->ensureCaretVisible();
+            m_document->setPosition(qBound<qint64>(0, position, m_document->length()));
+            Editor->ensureCaretVisible();
             Editor->setFocus();
         });
         connect(m_markupPanel, &MarkupPanel::closedByUser, this, [this] {

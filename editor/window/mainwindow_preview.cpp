@@ -2,7 +2,7 @@
 
 #include "mainwindow.h"
 
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "livepreview.h"
 #include "textview.h"
 #include "toolsettings.h"
@@ -21,7 +21,7 @@ const QString kPreviewTool = QStringLiteral("preview");
 // editor keeps its own width.
 constexpr int kPaneWidth = 480;
 // The page follows the text once typing pauses this long.
-constexpr int kPauseMs = 300;
+constexpr int kPauseMs = 200;
 
 } // namespace
 
@@ -40,7 +40,7 @@ void TForm1::createPreviewAction(QMenu *tools)
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(kPauseMs);
     connect(m_previewTimer, &QTimer::timeout, this, &TForm1::updatePreview);
-    m_surface->onTextChanged(this, [this] {
+    connect(m_document, &TextDocument::textChanged, this, [this] {
         if (m_previewOn)
             m_previewTimer->start();
     });

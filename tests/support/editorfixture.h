@@ -6,7 +6,7 @@
 // open (no test ever starts a real browser).
 
 #include "apptitle.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "mainwindow.h"
 #include "testfiles.h"
 
@@ -90,7 +90,7 @@ class ChangeCount
 public:
     explicit ChangeCount(TForm1 *form)
     {
-        form->surface()->onTextChanged(&m_context, [this] { ++m_count; });
+        QObject::connect(form->document(), &TextDocument::textChanged, &m_context, [this] { ++m_count; });
     }
     int count() const { return m_count; }
 

@@ -47,7 +47,7 @@ int saveAndWaitToBeKilled(const QString &programDir, const QString &document)
     const QString line = QStringLiteral("<p>Строка с текстом для сохранения, номер %1</p>\n");
     for (int i = 0; text.size() < 50 * 1000 * 1000; ++i)
         text += line.arg(i);
-    form.surface()->setText(text);
+    form.document()->setPlainText(text);
     SafeFile::setWriteFunctionForTesting([](int fd, const void *buf, size_t count) -> ssize_t {
         static size_t written = 0;
         if (written > 25 * 1000 * 1000) {
@@ -166,9 +166,9 @@ void TestFileIntegrity::writeFailures()
     put(dir("out/target.html"), kOld);
     start(dir("site/doc.html"));
     QTest::keyClicks(m_form->editor(), QStringLiteral("new "));
-    m_form->surface()->selectAll();
+    m_form->document()->selectAll();
     QTest::keyClicks(m_form->editor(), QStringLiteral("a much longer new text than the old one"));
-    m_form->surface()->selectAll();
+    m_form->document()->selectAll();
 
     QString target = toOtherFile ? dir("out/target.html") : dir("site/doc.html");
     if (fault == QLatin1String("disk-full")) {
@@ -369,8 +369,8 @@ void TestFileIntegrity::fullFileSystem()
     put(dir("small/doc.html"), old);
     start(dir("small/doc.html"));
     QCOMPARE(contents(dir("small/~doc.html")), old);
-    m_form->surface()->setPosition(m_form->surface()->length());
-    m_form->surface()->insertText(QString(20 * 1024, QLatin1Char('n')));
+    m_form->document()->setPosition(m_form->document()->length());
+    m_form->document()->insertText(QString(20 * 1024, QLatin1Char('n')));
 
     const auto seen = Modal::acceptErrorBox();
     QTest::keyClick(m_form->editor(), Qt::Key_S, Qt::ControlModifier);
@@ -412,10 +412,10 @@ int runWithLittleMemory(const QString &action, const QString &programDir, const 
     if (!form.OpenDocument(document, true))
         return 4;
     editor->setFocus();
-    EditorSurface *surface = form.surface();
-    surface->setPosition(surface->length() / 2);
+    TextDocument *edited = form.document();
+    edited->setPosition(edited->length() / 2);
     if (action == u"paste") {
-        QGuiApplication::clipboard()->setText(QString(surface->length(), QLatin1Char('p')));
+        QGuiApplication::clipboard()->setText(QString(edited->length(), QLatin1Char('p')));
     } else if (action == u"undo-big-delete") {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Delete);

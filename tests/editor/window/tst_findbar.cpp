@@ -47,7 +47,7 @@ private:
     template<class T = QWidget> T *child(const char *name) const { return m_form->findChild<T *>(QLatin1String(name)); }
     QString message() const { return child<ElidedLabel>("FindMessage")->text(); }
     QWidget *editor() const { return m_form->editor(); }
-    EditorSurface *surface() const { return m_form->surface(); }
+    TextDocument *document() const { return m_form->document(); }
     void setFlags(const QString &flags);
 
     std::unique_ptr<EditorFixture::Session> m_session;
@@ -86,7 +86,7 @@ void TestFindBar::openAndClose()
     auto *bar = child<QToolBar>("FindToolBar");
     QVERIFY(!bar->isVisible());
     // The selection on one line is what the bar opens with.
-    surface()->setSelection(4, 7);
+    document()->setSelection(4, 7);
     QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(bar->isVisible());
     auto *field = child<QLineEdit>("FindText");
@@ -105,7 +105,7 @@ void TestFindBar::openAndClose()
     QTRY_VERIFY(editor()->hasFocus());
     QCOMPARE(m_form->documentText(), QStringLiteral("one two\nthree\n"));
     // A selection over a line break is not taken; Ctrl+H shows the replace row.
-    surface()->setSelection(0, 10);
+    document()->setSelection(0, 10);
     QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(field->text(), QStringLiteral("two"));
     QVERIFY(child<QLineEdit>("ReplaceText")->isVisible());
@@ -211,7 +211,7 @@ void TestFindBar::finding()
     // The count of an expression that gives up is no count at all.
     if (message == QStringLiteral("Выражение слишком сложное"))
         QTRY_COMPARE(child<ElidedLabel>("FindCount")->text(), QString());
-    const std::pair<qint64, qint64> marked = surface()->markedMatch();
+    const std::pair<qint64, qint64> marked = m_form->editor()->markedRange();
     if (start == end) {
         QCOMPARE(marked.first, qint64(-1));
         return;
@@ -220,8 +220,8 @@ void TestFindBar::finding()
     QCOMPARE(int(marked.second), end);
     QVERIFY(!QApplication::activeModalWidget()); // never a message box
     QTest::keyClick(child<QLineEdit>("FindText"), Qt::Key_Escape);
-    QCOMPARE(int(surface()->selectionStart()), start);
-    QCOMPARE(int(surface()->selectionEnd()), end);
+    QCOMPARE(int(m_form->document()->selectionStart()), start);
+    QCOMPARE(int(m_form->document()->selectionEnd()), end);
 }
 
 void TestFindBar::replacing_data()
@@ -476,7 +476,7 @@ void TestFindBar::countsMatches()
     child<QLineEdit>("FindText")->setText(QStringLiteral("xx"));
     QTRY_COMPARE(child<ElidedLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100000"));
     // A change of the text counts again.
-    surface()->setPosition(surface()->length());
+    document()->setPosition(document()->length());
     m_form->TypeText(QStringLiteral("xx"));
     QTRY_COMPARE(child<ElidedLabel>("FindCount")->text(), QStringLiteral("Совпадений: 100001"));
 }
@@ -491,7 +491,7 @@ void TestFindBar::copyOfTheTextOnlyWhileTheBarIsOpen()
     QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
     child<QLineEdit>("FindText")->setText(QStringLiteral("ab"));
     m_form->findNext();
-    QCOMPARE(surface()->markedMatch(), std::make_pair(qint64(5000), qint64(5002)));
+    QCOMPARE(m_form->editor()->markedRange(), std::make_pair(qint64(5000), qint64(5002)));
     QVERIFY(find->copySize() >= 5002);
     QTest::keyClick(child<QLineEdit>("FindText"), Qt::Key_Escape);
     QVERIFY(!find->isOpen());
@@ -499,9 +499,9 @@ void TestFindBar::copyOfTheTextOnlyWhileTheBarIsOpen()
     m_form->TypeText(QStringLiteral("ab"));
     QCOMPARE(find->copySize(), 0);
     // The next search takes the text as it is then.
-    surface()->setPosition(0);
+    document()->setPosition(0);
     m_form->findNext();
-    QCOMPARE(surface()->markedMatch(), std::make_pair(qint64(5000), qint64(5002)));
+    QCOMPARE(m_form->editor()->markedRange(), std::make_pair(qint64(5000), qint64(5002)));
 }
 
 // The bar searches the text as it follows each change; after edits of every
@@ -531,21 +531,21 @@ void TestFindBar::searchFollowsEveryEdit()
         }
     };
     agree("open");
-    surface()->setPosition(surface()->length());
+    document()->setPosition(document()->length());
     m_form->TypeText(QStringLiteral("ab\nxy"));
     agree("typing at the end");
-    surface()->setPosition(0);
+    document()->setPosition(0);
     m_form->TypeText(QStringLiteral("ab"));
     agree("typing at the start");
-    surface()->setSelection(1, 7);
-    surface()->insertText(QStringLiteral("Q\nR\nS"));
+    document()->setSelection(1, 7);
+    document()->insertText(QStringLiteral("Q\nR\nS"));
     agree("replacing across lines");
     m_form->N21Click();
     agree("undo");
-    surface()->selectAll();
-    surface()->insertText(QString());
+    document()->selectAll();
+    document()->insertText(QString());
     agree("deleting everything");
-    surface()->setText(QStringLiteral("ab ab\nab"));
+    document()->setPlainText(QStringLiteral("ab ab\nab"));
     agree("a new text");
     child<QLineEdit>("ReplaceText")->setText(QStringLiteral("abab"));
     field->setText(QStringLiteral("ab"));
@@ -564,8 +564,8 @@ void TestFindBar::goToLine()
         dialog->accept();
     });
     QTest::keyClick(editor(), Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(surface()->lineOf(surface()->position()), 2);
-    QCOMPARE(surface()->position(), surface()->lineStart(2));
+    QCOMPARE(document()->lineOf(document()->position()), 2);
+    QCOMPARE(document()->position(), document()->lineStart(2));
     QCOMPARE(m_form->focusWidget(), editor());
 }
 

@@ -182,7 +182,7 @@ void TestForm1Documents::startWithoutArgumentOpensNoName()
     QCOMPARE(m_form->windowTitle(), QStringLiteral("NoName.html - Tagwright"));
     QCOMPARE(AppTitle::get(), QStringLiteral("NoName.html - Tagwright"));
     QVERIFY(m_form->editor()->hasFocus());
-    QVERIFY(m_form->surface()->isUndoAvailable() == false);
+    QVERIFY(m_form->document()->isUndoAvailable() == false);
 }
 
 void TestForm1Documents::startWithFirstArgumentOnly()
@@ -319,7 +319,7 @@ void TestForm1Documents::leavingTheDocument()
     start();
     for (const QChar step : steps) {
         if (step == u't') {
-            m_form->surface()->setPosition(0);
+            m_form->document()->setPosition(0);
             type("X");
         } else if (step == u's') {
             m_form->N4Click();
@@ -373,7 +373,7 @@ void TestForm1Documents::newBindsNoName()
     m_form->N2Click();
     QCOMPARE(m_form->currentFileName(), dir("NoName.html"));
     QCOMPARE(m_form->documentText(), QString());
-    QVERIFY(!m_form->surface()->isUndoAvailable());
+    QVERIFY(!m_form->document()->isUndoAvailable());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("NoName.html - Tagwright"));
     QVERIFY(!QFile::exists(dir("~NoName.html")));
     type("fresh");
@@ -542,7 +542,7 @@ void TestForm1Documents::saveFormat()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     start();
-    m_form->surface()->setText(text);
+    m_form->document()->setPlainText(text);
     m_form->N4Click();
     QCOMPARE(contents(dir("NoName.html")), bytes);
     QCOMPARE(contents(dir("~NoName.html")), bytes);
@@ -564,7 +564,7 @@ void TestForm1Documents::unencodableCharacterIsNeverWritten()
     QFETCH(QString, character);
     QFETCH(QString, named);
     start();
-    m_form->surface()->setText(QStringLiteral("ok\nbad ") + character + QStringLiteral(" here"));
+    m_form->document()->setPlainText(QStringLiteral("ok\nbad ") + character + QStringLiteral(" here"));
     const auto seen = Modal::acceptMessageBox();
     m_form->N4Click();
     QVERIFY(seen->shown);
@@ -611,7 +611,7 @@ void TestForm1Documents::saveAsOntoOwnName()
 {
     put(dir("a.html"), "old\r\n");
     start(dir("a.html"));
-    m_form->surface()->setText(QStringLiteral("newer"));
+    m_form->document()->setPlainText(QStringLiteral("newer"));
     QTimer::singleShot(0, [this] { Modal::chooseFile(dir("a.html")); });
     m_form->N5Click();
     QCOMPARE(contents(dir("a.html")), QByteArray("newer\r\n"));
@@ -635,8 +635,8 @@ void TestForm1Documents::copySelectionToFile()
     QFETCH(int, to);
     QFETCH(QByteArray, bytes);
     start();
-    m_form->surface()->setText(QStringLiteral("abcd\nxyz"));
-    m_form->surface()->setSelection(from, to);
+    m_form->document()->setPlainText(QStringLiteral("abcd\nxyz"));
+    m_form->document()->setSelection(from, to);
     QTimer::singleShot(0, [this] { Modal::chooseFile(dir("part.html")); });
     m_form->N20Click();
     QCOMPARE(contents(dir("part.html")), bytes);
@@ -651,7 +651,7 @@ void TestForm1Documents::checkCommandSavesThenOpens()
     QVERIFY(QDir(m_session->dir()).mkdir("site"));
     put(dir("site/p.html"), "p\r\n");
     start(dir("site/p.html"));
-    m_form->surface()->setPosition(m_form->surface()->length());
+    m_form->document()->setPosition(m_form->document()->length());
     type("q");
     QTest::keyClick(m_form->editor(), Qt::Key_F9);
     QCOMPARE(contents(dir("site/p.html")), QByteArray("p\r\nq\r\n"));
@@ -861,7 +861,7 @@ void TestForm1Documents::encodingKeptThroughEveryWrite()
     put(dir("doc.html"), bytes);
     start(dir("doc.html"));
     QCOMPARE(m_form->documentText(), shown);
-    m_form->surface()->setPosition(m_form->surface()->length());
+    m_form->document()->setPosition(m_form->document()->length());
     m_form->TypeText(QStringLiteral("Ж"));
 
     QString target = dir("doc.html");
@@ -884,7 +884,7 @@ void TestForm1Documents::encodingKeptThroughEveryWrite()
         QCOMPARE(contents(dir("doc.html")), bytes);
     } else if (command == QLatin1String("selection")) {
         target = dir("part.html");
-        m_form->surface()->selectAll();
+        m_form->document()->selectAll();
         QTimer::singleShot(0, [target] { Modal::chooseFile(target); });
         m_form->N20Click();
     }
@@ -947,7 +947,7 @@ void TestForm1Documents::saveFailures()
     QFETCH(QString, message);
     put(dir("doc.html"), "old text\r\n");
     start(dir("doc.html"));
-    m_form->surface()->setPosition(m_form->surface()->length());
+    m_form->document()->setPosition(m_form->document()->length());
     type("new text that is longer than the budget");
     if (setUp == QLatin1String("read-only")) {
         QVERIFY(QFile::setPermissions(dir("doc.html"), QFile::ReadOwner));

@@ -9,7 +9,7 @@
 #include "diskchange.h"
 #include "editjournal.h"
 #include "editorfixture.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "faultywrite.h"
 #include "journalfile.h"
 #include "mainwindow.h"
@@ -50,7 +50,7 @@ int typeAndWaitToBeKilled(const QString &programDir, const QString &document, co
         form.OpenDocument(programDir + QStringLiteral("NoName.html"), false);
     if (mode == QLatin1String("saved")) {
         // A text with no final line break, saved: the file gets one.
-        form.surface()->selectAll();
+        form.document()->selectAll();
         form.TypeText(QStringLiteral("<p>"));
         form.N4Click();
     }
@@ -160,35 +160,35 @@ void TestForm1Journal::journalFollowsEveryEdit()
     QFETCH(QString, edit);
     m_form = m_session->start(dir("doc.html"));
     QWidget *editor = m_form->editor();
-    EditorSurface *surface = m_form->surface();
+    TextDocument *document = m_form->document();
     QString base = kFileText;
     if (edit == u"typing") {
         m_form->TypeText(QStringLiteral("Привет 😀 мир"));
     } else if (edit == u"enter-and-backspace") {
-        surface->setPosition(7);
+        document->setPosition(7);
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::keyClicks(editor, QStringLiteral("<p>"));
-        surface->setPosition(14);
+        document->setPosition(14);
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClick(editor, Qt::Key_Delete);
     } else if (edit == u"selection-replaced") {
-        surface->setSelection(2, 20);
+        document->setSelection(2, 20);
         QTest::keyClicks(editor, QStringLiteral("x"));
     } else if (edit == u"undo") {
         QTest::keyClicks(editor, QStringLiteral("abc"));
-        surface->setPosition(10);
+        document->setPosition(10);
         QTest::keyClick(editor, Qt::Key_Return);
         m_form->N21Click();
         m_form->N21Click();
     } else if (edit == u"cut-and-paste") {
-        surface->setSelection(0, 7);
+        document->setSelection(0, 7);
         m_form->N18Click();
-        surface->setPosition(surface->length());
+        document->setPosition(document->length());
         m_form->N17Click();
         m_form->N17Click();
     } else if (edit == u"snippet") {
-        surface->setPosition(14);
+        document->setPosition(14);
         m_form->TypeSnippet(QStringLiteral("<a href=\"|\">\n</a>"));
         QTest::keyClicks(editor, QStringLiteral("x.html"));
     } else if (edit == u"after-new") {
@@ -202,7 +202,7 @@ void TestForm1Journal::journalFollowsEveryEdit()
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!QFile::exists(m_form->journalPath()));
         base = m_form->documentText();
-        surface->setPosition(3);
+        document->setPosition(3);
         QTest::keyClicks(editor, QStringLiteral("after"));
     }
     m_form->flushJournal();
@@ -264,7 +264,7 @@ void TestForm1Journal::recoverAfterKill()
     QTRY_VERIFY(asked->shown);
     QCOMPARE(asked->text, QStringLiteral("Восстановить несохранённые изменения документа «%1»?").arg(file));
     QCOMPARE(m_form->documentText(), text);
-    QCOMPARE(m_form->surface()->position(), qint64(caret));
+    QCOMPARE(m_form->document()->position(), qint64(caret));
     const QByteArray fileBytes = mode == u"saved" ? QByteArray("<p>\r\n") : kFileBytes;
     QCOMPARE(contents(file), fileBytes);
     QCOMPARE(QFile::exists(journal), button == u"&Да");

@@ -110,7 +110,7 @@ void TestForm1MarkupCheck::shiftF9ListsWithoutChangingTheText()
     QVERIFY(model->index(0, 2).data(Qt::UserRole).toBool()); // an error
     QVERIFY(!model->index(3, 2).data(Qt::UserRole).toBool()); // a warning
     QCOMPARE(m_form->documentText(), text);
-    QVERIFY(!m_form->surface()->isUndoAvailable());
+    QVERIFY(!m_form->document()->isUndoAvailable());
     QCOMPARE(m_form->windowTitle(), caption);
     QCOMPARE(m_session->contents(QStringLiteral("page.html")), kPage);
     // The panel is under the editor and leaves the focus in it.
@@ -126,10 +126,10 @@ void TestForm1MarkupCheck::cleanPageSaysSo()
     QVERIFY(check());
     QCOMPARE(rows(), QStringList{QStringLiteral(": Ошибок не найдено")});
     // Choosing that row moves nothing.
-    const qint64 caret = m_form->surface()->position();
+    const qint64 caret = m_form->document()->position();
     QTreeView *list = m_form->findChild<MarkupPanel *>()->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
-    QCOMPARE(m_form->surface()->position(), caret);
+    QCOMPARE(m_form->document()->position(), caret);
 }
 
 void TestForm1MarkupCheck::choosingARowMovesTheCaret_data()
@@ -159,8 +159,8 @@ void TestForm1MarkupCheck::choosingARowMovesTheCaret()
         list->setCurrentIndex(index);
         QTest::keyClick(list, Qt::Key_Return);
     }
-    const qint64 caret = m_form->surface()->position();
-    QCOMPARE(m_form->surface()->textBetween(caret, caret + at.size()), at);
+    const qint64 caret = m_form->document()->position();
+    QCOMPARE(m_form->document()->textBetween(caret, caret + at.size()), at);
     QTRY_VERIFY(m_form->editor()->hasFocus());
 }
 
@@ -171,7 +171,7 @@ void TestForm1MarkupCheck::listFollowsTyping()
     // "<foo>" goes, and the list follows after a pause.
     const QString text = m_form->documentText();
     const qint64 from = text.indexOf(QLatin1String("<foo>x</foo>"));
-    m_form->surface()->setSelection(from, from + 12);
+    m_form->document()->setSelection(from, from + 12);
     QTest::keyClick(m_form->editor(), Qt::Key_Delete);
     QTRY_COMPARE(rows(), QStringList{QStringLiteral("4:4 <img>: нет атрибута «alt»")});
 }
@@ -183,9 +183,9 @@ void TestForm1MarkupCheck::longTextIsCheckedOnShiftF9()
     QVERIFY(panel);
     const QString title = panel->windowTitle();
     // Over 4 MB the list stops following typing, and says so.
-    m_form->surface()->setPosition(m_form->documentText().indexOf(QLatin1String("</body>")));
-    m_form->surface()->insertText(QStringLiteral("<p>Строка текста.</p>\n").repeated(200000)
-                                  + QStringLiteral("<bar></bar>\n"));
+    m_form->document()->setPosition(m_form->documentText().indexOf(QLatin1String("</body>")));
+    m_form->document()->insertText(QStringLiteral("<p>Строка текста.</p>\n").repeated(200000)
+                                   + QStringLiteral("<bar></bar>\n"));
     QVERIFY(panel->windowTitle().contains(QStringLiteral("Shift+F9")));
     QCOMPARE(rows().size(), 4);
     QVERIFY(check());

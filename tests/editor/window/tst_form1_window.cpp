@@ -5,7 +5,7 @@
 #include "editorfixture.h"
 #include "testfiles.h"
 #include "mainwindow.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "textview.h"
 
 #include <QClipboard>
@@ -152,7 +152,7 @@ void TestForm1Window::editingKeys()
     if (!clipboard.isNull())
         QApplication::clipboard()->setText(clipboard);
     QWidget *editor = m_form->editor();
-    m_form->surface()->setSelection(from, to);
+    m_form->document()->setSelection(from, to);
     for (int i = 0; i < keys.size(); ++i) {
         const QChar k = keys.at(i);
         if (k == QLatin1Char('^')) {
@@ -186,7 +186,7 @@ void TestForm1Window::editorLooks()
         QCOMPARE(QFontInfo(view->font()).family(), QStringLiteral("Liberation Mono"));
     // A long line wraps instead of scrolling sideways: its end is on a row
     // below its start.
-    m_form->surface()->setText(QString(2000, QLatin1Char('w')));
+    m_form->document()->setPlainText(QString(2000, QLatin1Char('w')));
     QCoreApplication::processEvents();
     QVERIFY(!view->horizontalScrollBar()->isVisible());
     view->document()->setPosition(0);

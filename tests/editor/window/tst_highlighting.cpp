@@ -2,7 +2,7 @@
 #include "modal.h"
 #include "runonlysettings.h"
 #include "editorfixture.h"
-#include "editorsurface.h"
+#include "textdocument.h"
 #include "mainwindow.h"
 #include "textview.h"
 #include "wordconfig.h"
@@ -222,7 +222,7 @@ void TestHighlighting::changeWithoutTheFocus()
     QVERIFY(!editor()->hasFocus());
 
     // A change made while the focus is elsewhere (an insertion from a dialog).
-    m_form->surface()->insertText(QStringLiteral("body"));
+    m_form->document()->insertText(QStringLiteral("body"));
 
     QCOMPARE(m_form->documentText(), QStringLiteral("01body89"));
     QVERIFY(!editor()->document()->hasSelection());

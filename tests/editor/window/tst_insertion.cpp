@@ -54,7 +54,7 @@ private:
     QTemporaryDir m_home;
     EditorFixture::Session m_session;
     TForm1 *m_form = nullptr;
-    EditorSurface *m_surface = nullptr;
+    TextDocument *m_document = nullptr;
 };
 
 void TestInsertion::initTestCase()
@@ -72,7 +72,7 @@ void TestInsertion::initTestCase()
 void TestInsertion::init()
 {
     m_form = m_session.start();
-    m_surface = m_form->surface();
+    m_document = m_form->document();
 }
 
 void TestInsertion::cleanup()
@@ -97,8 +97,8 @@ void TestInsertion::cleanupTestCase()
 
 void TestInsertion::setText(const QString &text, int anchor, int position)
 {
-    m_surface->setText(text);
-    m_surface->setSelection(anchor, position);
+    m_document->setPlainText(text);
+    m_document->setSelection(anchor, position);
 }
 
 // Runs N28Click; the dialog, once shown, reports the colour it opened on,
@@ -157,8 +157,8 @@ void TestInsertion::colourReplacesSelection()
     EditorFixture::ChangeCount changes(m_form);
     pickColour(QColor(171, 205, 239), true);
     QCOMPARE(m_form->documentText(), QStringLiteral("color: #ABCDEF;"));
-    QCOMPARE(int(m_surface->position()), 14);
-    QVERIFY(!m_surface->hasSelection());
+    QCOMPARE(int(m_document->position()), 14);
+    QVERIFY(!m_document->hasSelection());
     QCOMPARE(changes.count(), 7);
 }
 
@@ -220,8 +220,8 @@ void TestInsertion::colourCancelChangesNothing()
     EditorFixture::ChangeCount changes(m_form);
     pickColour(QColor(1, 2, 3), false);
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(int(m_surface->anchor()), 4);
-    QCOMPARE(int(m_surface->position()), 1);
+    QCOMPARE(int(m_document->anchor()), 4);
+    QCOMPARE(int(m_document->position()), 1);
 }
 
 void TestInsertion::pathDialogSettings()
@@ -276,8 +276,8 @@ void TestInsertion::pathTypedExactly()
     pickPath(path, true);
     const QString expected = QStringLiteral("<a href=\"") + path + QStringLiteral("\">");
     QCOMPARE(m_form->documentText(), expected);
-    QCOMPARE(int(m_surface->position()), int(9 + path.size()));
-    QVERIFY(!m_surface->hasSelection());
+    QCOMPARE(int(m_document->position()), int(9 + path.size()));
+    QVERIFY(!m_document->hasSelection());
     QCOMPARE(changes.count(), int(path.size()));
 }
 
@@ -322,8 +322,8 @@ void TestInsertion::pathCancelChangesNothing()
     pickPath(QString(), false);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(m_form->documentText(), QStringLiteral("abcdef"));
-    QCOMPARE(int(m_surface->anchor()), 2);
-    QCOMPARE(int(m_surface->position()), 5);
+    QCOMPARE(int(m_document->anchor()), 2);
+    QCOMPARE(int(m_document->position()), 5);
 }
 
 // The name field's completion list drops down while a name is typed; Enter

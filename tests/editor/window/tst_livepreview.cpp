@@ -5,6 +5,7 @@
 // remembered between runs.
 
 #include "editorfixture.h"
+#include "keystrokes.h"
 #include "livepreview.h"
 #include "previewscheme.h"
 #include "textview.h"
@@ -132,7 +133,7 @@ void TestLivePreview::showsTheTextAsItIsTyped()
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('p').textContent")),
                               QStringLiteral("one"), LoadTimeoutMs);
     // Typing changes the page, not the file; the focus stays in the editor.
-    m_form->surface()->setPosition(m_form->surface()->textBetween(0, m_form->surface()->length()).indexOf(u'<', 20));
+    m_form->document()->setPosition(m_form->document()->textBetween(0, m_form->document()->length()).indexOf(u'<', 20));
     type(QStringLiteral(" two"));
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('p').textContent")),
                               QStringLiteral("one two"), LoadTimeoutMs);
@@ -173,7 +174,7 @@ void TestLivePreview::changedStyleSheetApplies()
                               QStringLiteral("rgb(1, 2, 3)"), LoadTimeoutMs);
     m_session->put(QStringLiteral("style.css"), "body { color: rgb(4, 5, 6); }\r\n");
     QSignalSpy shown(preview, &LivePreview::pageShown);
-    m_form->surface()->setPosition(m_form->surface()->textBetween(0, m_form->surface()->length()).indexOf("x<"));
+    m_form->document()->setPosition(m_form->document()->textBetween(0, m_form->document()->length()).indexOf("x<"));
     type(QStringLiteral("y"));
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), LoadTimeoutMs);
     QCOMPARE(evaluate(preview, QStringLiteral("document.body.textContent.trim()")), QStringLiteral("yx"));
@@ -331,7 +332,8 @@ void TestLivePreview::keepsItsScrollPosition()
     evaluate(preview, QStringLiteral("window.scrollTo(0, 600); window.scrollY"));
     QTRY_COMPARE_WITH_TIMEOUT(preview->view()->page()->scrollPosition().y(), 600.0, LoadTimeoutMs);
     QSignalSpy shown(preview, &LivePreview::pageShown);
-    m_form->surface()->setPosition(m_form->surface()->textBetween(0, m_form->surface()->length()).indexOf("end<") + 3);
+    m_form->document()->setPosition(m_form->document()->textBetween(0, m_form->document()->length()).indexOf("end<")
+                                    + 3);
     type(QStringLiteral("ing"));
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('end').textContent")),
                               QStringLiteral("ending"), LoadTimeoutMs);
@@ -361,8 +363,8 @@ void TestLivePreview::pageTooLargeIsSaid()
     QVERIFY(preview);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('p').textContent")),
                               QStringLiteral("x"), LoadTimeoutMs);
-    m_form->surface()->setPosition(m_form->surface()->length());
-    m_form->surface()->typeText(QStringLiteral("<p id=\"q\">") + body + QStringLiteral("</p>"));
+    m_form->document()->setPosition(m_form->document()->length());
+    typeKeystrokes(m_form->editor(), QStringLiteral("<p id=\"q\">") + body + QStringLiteral("</p>"));
     if (shown) {
         QTRY_COMPARE_WITH_TIMEOUT(
             evaluate(preview, QStringLiteral("String(document.getElementById('q').textContent.length)")),
@@ -380,11 +382,11 @@ void TestLivePreview::hangingScriptDoesNotBlockTyping()
     LivePreview *preview = turnOn();
     QVERIFY(preview);
     QTRY_VERIFY_WITH_TIMEOUT(preview->message().contains(QStringLiteral("не отвечает")), LoadTimeoutMs);
-    m_form->surface()->setPosition(0);
+    m_form->document()->setPosition(0);
     type(QStringLiteral("abc"));
     QTest::qWait(400); // past the pause after which the page follows the text
     type(QStringLiteral("def"));
-    QVERIFY(m_form->surface()->textBetween(0, 6) == QStringLiteral("abcdef"));
+    QVERIFY(m_form->document()->textBetween(0, 6) == QStringLiteral("abcdef"));
     QVERIFY(m_form->editor()->hasFocus());
 }
 

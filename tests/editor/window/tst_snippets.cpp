@@ -94,7 +94,7 @@ private:
     EditorFixture::Session m_session;
     TForm1 *m_form = nullptr;
     QWidget *m_editor = nullptr;
-    EditorSurface *m_surface = nullptr;
+    TextDocument *m_document = nullptr;
 };
 
 void TestSnippets::initTestCase()
@@ -113,7 +113,7 @@ void TestSnippets::init()
     m_form = m_session.start();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
     m_editor = m_form->editor();
-    m_surface = m_form->surface();
+    m_document = m_form->document();
     QTRY_COMPARE(QApplication::focusWidget(), m_editor);
 }
 
@@ -134,8 +134,8 @@ QMenuBar *TestSnippets::buttons() const
 
 void TestSnippets::setText(const QString &text, int anchor, int position)
 {
-    m_surface->setText(text);
-    m_surface->setSelection(anchor, position);
+    m_document->setPlainText(text);
+    m_document->setSelection(anchor, position);
 }
 
 // Each group opens a level with at least one entry; a leaf carries a snippet
@@ -181,8 +181,8 @@ void TestSnippets::everyLeafTypesItsSnippet()
         const QString typed = QString(expanded.text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         QVERIFY2(m_form->documentText() == QLatin1Char('a') + typed + QLatin1Char('b'), where.constData());
         const int caret = expanded.caret < 0 ? int(typed.size()) : expanded.caret;
-        QVERIFY2(m_surface->position() == 1 + caret, where.constData());
-        m_surface->undo();
+        QVERIFY2(m_document->position() == 1 + caret, where.constData());
+        m_document->undo();
         QVERIFY2(m_form->documentText() == QStringLiteral("ab"), where.constData());
     }
 }
@@ -348,8 +348,8 @@ void TestSnippets::typeSnippet()
     m_form->TypeSnippet(snippet);
 
     QCOMPARE(m_form->documentText(), after);
-    QCOMPARE(int(m_surface->position()), caret);
-    QVERIFY(!m_surface->hasSelection());
+    QCOMPARE(int(m_document->position()), caret);
+    QVERIFY(!m_document->hasSelection());
     // One change of the text per typed character, the first one replacing
     // the selection.
     QCOMPARE(changes.count(), int(after.size() - (before.size() - qAbs(position - anchor))));
@@ -384,14 +384,14 @@ void TestSnippets::typeTextDeliversEveryCharacterAsIs()
     setText(QString(), 0, 0);
     m_form->TypeText(text);
     QCOMPARE(m_form->documentText(), after);
-    QCOMPARE(int(m_surface->position()), int(after.size()));
+    QCOMPARE(int(m_document->position()), int(after.size()));
 }
 
 void TestSnippets::undoTakesTheWholeSnippetBack()
 {
     setText(QStringLiteral("abcdef"), 6, 6);
     QTest::keyClicks(m_editor, QStringLiteral("gh"));
-    m_surface->setSelection(1, 3);
+    m_document->setSelection(1, 3);
 
     m_form->TypeSnippet(QStringLiteral("<?php#13|?>"));
     QCOMPARE(m_form->documentText(), QStringLiteral("a<?php\n?>defgh"));
@@ -444,7 +444,7 @@ void TestSnippets::groupButtonDropsDownAndLeafTypes()
     clickEntry(font, QStringLiteral("<B></B> - жирный"));
     QTRY_VERIFY(!font->isVisible());
     QCOMPARE(m_form->documentText(), QStringLiteral("x<B></B>y"));
-    QCOMPARE(int(m_surface->position()), 4);
+    QCOMPARE(int(m_document->position()), 4);
     QTRY_COMPARE(QApplication::focusWidget(), m_editor);
 }
 
@@ -464,7 +464,7 @@ void TestSnippets::cascadingSubMenuLeafTypes()
     clickEntry(images, QStringLiteral("document.images[0].height"));
     QTRY_VERIFY(!scrips->isVisible());
     QCOMPARE(m_form->documentText(), QStringLiteral("document.images[0].height"));
-    QCOMPARE(int(m_surface->position()), 25);
+    QCOMPARE(int(m_document->position()), 25);
     QTRY_COMPARE(QApplication::focusWidget(), m_editor);
 }
 
@@ -473,7 +473,7 @@ void TestSnippets::phpTagTypesAtOnce()
     setText(QStringLiteral("ab"), 1, 1);
     QVERIFY(!openGroup(QStringLiteral("PHP-Tag")));
     QCOMPARE(m_form->documentText(), QStringLiteral("a<?php\n?>b"));
-    QCOMPARE(int(m_surface->position()), 7);
+    QCOMPARE(int(m_document->position()), 7);
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(QApplication::focusWidget(), m_editor);
 }
@@ -494,8 +494,8 @@ void TestSnippets::closingTheDropDownTypesNothing()
     QTest::keyClick(text, Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(int(m_surface->selectionStart()), 1);
-    QCOMPARE(int(m_surface->selectionEnd()), 4);
+    QCOMPARE(int(m_document->selectionStart()), 1);
+    QCOMPARE(int(m_document->selectionEnd()), 4);
     // The buttons do not keep the keyboard after the drop-down closes. (The
     // offscreen platform activates popups and leaves the window inactive
     // when they close; a desktop keeps the window active.)

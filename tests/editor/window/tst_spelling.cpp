@@ -4,6 +4,7 @@
 // the check is remembered between runs.
 
 #include "editorfixture.h"
+#include "keystrokes.h"
 #include "personalwords.h"
 #include "spellcheck.h"
 #include "speller.h"
@@ -79,7 +80,7 @@ SpellCheck *TestSpelling::turnOn()
 
 void TestSpelling::show(const QString &text)
 {
-    m_form->surface()->setText(text);
+    m_form->document()->setPlainText(text);
     settle();
 }
 
@@ -172,7 +173,7 @@ void TestSpelling::underlines()
     QVERIFY(at >= 0);
     QCOMPARE(underlined(at, word.size()), underline);
     // Checking is no edit.
-    QCOMPARE(m_form->surface()->textBetween(0, m_form->surface()->length()), page);
+    QCOMPARE(m_form->document()->textBetween(0, m_form->document()->length()), page);
     QCOMPARE(m_view->document()->undoCount(), 0);
     QVERIFY(!m_view->document()->isUndoAvailable());
 }
@@ -185,7 +186,7 @@ void TestSpelling::typedWordUnderlined()
     show(QStringLiteral("<p></p>"));
     m_view->setFocus();
     m_view->document()->setPosition(3);
-    m_form->surface()->typeText(QStringLiteral("превед "));
+    typeKeystrokes(m_form->editor(), QStringLiteral("превед "));
     m_view->viewport()->repaint();
     QTRY_VERIFY(underlined(3, 6));
     QVERIFY(!underlined(0, 2));
