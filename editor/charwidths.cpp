@@ -57,6 +57,17 @@ qint64 CharWidths::clusterAdvance(QStringView cluster) const
     return width;
 }
 
+qint64 CharWidths::advanceAt(QStringView line, qsizetype from, qsizetype to, qint64 x) const
+{
+    if (line[from] == u'\t')
+        return tabAdvance(x);
+    int size = 0;
+    const char32_t code = Clusters::codePointAt(line.first(to), from, &size);
+    if (from + size == to)
+        return advance(code);
+    return clusterAdvance(line.sliced(from, to - from));
+}
+
 int CharWidths::measure(char32_t c) const
 {
     if (QChar::isSurrogate(c))

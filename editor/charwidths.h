@@ -61,6 +61,11 @@ public:
     // one when the widths are a font's (an emoji sequence, a flag, a
     // conjunct), else the sum of its code points'.
     qint64 clusterAdvance(QStringView cluster) const;
+    // The advance of the cluster [from, to) of a line when it starts x units
+    // into its visual line: a tab's way to the next tab stop, a code point's
+    // own advance, or several code points shaped as one (clusterAdvance).
+    // The layout and the painting both measure clusters so.
+    qint64 advanceAt(QStringView line, qsizetype from, qsizetype to, qint64 x) const;
     // The font measured, when made from one (else null).
     const QFont *font() const { return m_font ? &*m_font : nullptr; }
 
