@@ -39,16 +39,19 @@ CharWidths::~CharWidths() = default;
 qint64 CharWidths::clusterAdvance(QStringView cluster) const
 {
     if (m_font) {
-        // Clusters are short; the cache holds each one once.
+        // Clusters are short; the cache holds each one once, found by its
+        // hash without copying the text (a cluster whose hash another holds
+        // takes its place).
+        const size_t hash = qHash(cluster);
+        const auto found = m_clusters.find(hash);
+        if (found != m_clusters.end() && found->second.text == cluster)
+            return found->second.width;
         if (m_clusters.size() > 4096)
             m_clusters.clear();
-        const QString key = cluster.toString();
-        const auto found = m_clusters.constFind(key);
-        if (found != m_clusters.constEnd())
-            return *found;
+        const QString text = cluster.toString();
         const qint64 width =
-            std::max<qint64>(0, qRound64(QFontMetricsF(*m_font).horizontalAdvance(key) * UnitsPerPixel));
-        m_clusters.insert(key, width);
+            std::max<qint64>(0, qRound64(QFontMetricsF(*m_font).horizontalAdvance(text) * UnitsPerPixel));
+        m_clusters[hash] = {text, width};
         return width;
     }
     qint64 width = 0;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The advance of each character in one font, in units of 1/64 pixel, so that
@@ -86,7 +87,11 @@ private:
 
     Measure m_measure;
     std::optional<QFont> m_font;
-    mutable QHash<QString, qint64> m_clusters;
+    struct MeasuredCluster {
+        QString text;
+        qint64 width = 0;
+    };
+    mutable std::unordered_map<size_t, MeasuredCluster> m_clusters; // by the text's hash
     int m_tabStop = 1;
     bool m_monospace = false;
     std::array<int, 0x80> m_ascii{};

@@ -47,6 +47,57 @@ bool isKeycapBase(char32_t c)
     return (c >= u'0' && c <= u'9') || c == u'#' || c == u'*';
 }
 
+// The code points of emoji sequences that extend the cluster before them
+// (Grapheme_Cluster_Break=Extend): variation selectors, skin tone
+// modifiers, tags and the combining keycap.
+bool isSequenceExtend(char32_t c)
+{
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F)
+        || c == CombiningKeycap;
+}
+
+// A letter of a script whose clusters the finder never tailors and that
+// starts a script run of its own.
+bool isUntailoredLetter(char32_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7)
+        || (c >= 0x391 && c < 0x3FF) || (c >= 0x400 && c < 0x482) || (c >= 0x48A && c < 0x530);
+}
+
+// ASCII but letters, and the parts of emoji: characters common to all
+// scripts, which take the script of the run they are in.
+bool isCommon(char32_t c)
+{
+    return (c < 0x80 && !isUntailoredLetter(c)) || c == ZeroWidthJoiner || isSequenceExtend(c) || isRegionalIndicator(c)
+        || Emoji::isPictographic(c);
+}
+
+// Whether the emoji at i is in a run of an untailored script: the script of
+// the nearest letter before it, or, where only common characters come
+// between it and the floor, of the first letter after it (the finder gives
+// common characters at the start of its text the script that follows).
+bool inUntailoredRun(QStringView line, qsizetype i, qsizetype floor)
+{
+    constexpr qsizetype MaxLook = 128;
+    int size = 0;
+    qsizetype k = i;
+    for (; k > floor; k -= size) {
+        if (i - k > MaxLook)
+            return false;
+        const char32_t c = Clusters::codePointBefore(line, k, &size);
+        if (!isCommon(c))
+            return isUntailoredLetter(c);
+    }
+    for (k = i; k < line.size(); k += size) {
+        if (k - i > MaxLook)
+            return false;
+        const char32_t c = Clusters::codePointAt(line, k, &size);
+        if (!isCommon(c))
+            return isUntailoredLetter(c);
+    }
+    return true;
+}
+
 // What may follow the first code point of an emoji cluster.
 bool continuesSequence(char32_t c)
 {
@@ -66,6 +117,57 @@ bool isPictographic(char32_t c)
     const auto after = std::upper_bound(std::begin(Pictographic), std::end(Pictographic), c,
                                         [](char32_t value, const Range &range) { return value < range.first; });
     return after != std::begin(Pictographic) && c <= std::prev(after)->last;
+}
+
+qsizetype clusterEnd(QStringView line, qsizetype i, qsizetype floor)
+{
+    int size = 0;
+    const char32_t first = Clusters::codePointAt(line, i, &size);
+    if (first < 0x80) {
+        // ASCII before an emoji: nothing joins them.
+        if (i + 1 >= line.size())
+            return -1;
+        const char32_t next = Clusters::codePointAt(line, i + 1);
+        const bool emoji = isPictographic(next) || isRegionalIndicator(next);
+        return emoji && (isUntailoredLetter(first) || inUntailoredRun(line, i, floor)) ? i + 1 : -1;
+    }
+    const bool indicator = isRegionalIndicator(first);
+    if ((!indicator && !isPictographic(first)) || !inUntailoredRun(line, i, floor))
+        return -1;
+    // The finder pairs regional indicators from where a run of them starts,
+    // but not in a run right after a pictograph: only a run after ASCII or
+    // a letter is read here.
+    if (indicator && i > floor) {
+        const char32_t before = Clusters::codePointBefore(line, i);
+        if (before >= 0x80 && !isUntailoredLetter(before))
+            return -1;
+    }
+    qsizetype j = i + size;
+    // Two regional indicators make a flag (i, a boundary, starts a pair).
+    if (indicator && j < line.size() && isRegionalIndicator(Clusters::codePointAt(line, j, &size)))
+        j += size;
+    bool afterPictograph = !indicator; // a pictograph, then only Extend
+    bool joined = false; // that, then a zero-width joiner
+    while (j < line.size()) {
+        const char32_t c = Clusters::codePointAt(line, j, &size);
+        if (c < 0x80 || isRegionalIndicator(c))
+            return j;
+        if (c == ZeroWidthJoiner) {
+            joined = afterPictograph;
+            afterPictograph = false;
+        } else if (isSequenceExtend(c)) {
+            joined = false;
+        } else if (isPictographic(c)) {
+            if (!joined)
+                return j;
+            afterPictograph = true;
+            joined = false;
+        } else {
+            return -1;
+        }
+        j += size;
+    }
+    return j;
 }
 
 bool isCluster(QStringView cluster)

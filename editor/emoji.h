@@ -27,4 +27,17 @@ inline bool mayBeSequencePart(char16_t c)
 // subdivision flags), U+20E3 or a regional indicator.
 bool isCluster(QStringView cluster);
 
+// The end of the emoji cluster that starts at the boundary i of a line (or
+// of the ASCII character at i that an emoji follows), by Unicode's rules
+// for emoji sequences (UAX #29: GB9, GB11, GB12, GB13), or -1 where they do
+// not settle it as Qt's grapheme finder reading the line from `floor`
+// would: where the cluster holds or meets characters other than ASCII and
+// emoji, and where the emoji are not in a run of Latin, Greek or Cyrillic
+// letters (the script of the nearest letter before i, or where none comes
+// after the floor, of the first one after it, at most 128 units away), for
+// the finder gives the emoji the script of their run and tailors some
+// scripts' clusters. A flag is read here only at the floor or after ASCII
+// or such a letter.
+qsizetype clusterEnd(QStringView line, qsizetype i, qsizetype floor);
+
 } // namespace Emoji
