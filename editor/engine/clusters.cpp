@@ -1,5 +1,7 @@
 #include "clusters.h"
 
+#include "emoji.h"
+
 #include <QChar>
 #include <QTextBoundaryFinder>
 
@@ -148,6 +150,9 @@ qsizetype previous(QStringView line, qsizetype i)
 
 qsizetype Walker::slowClusterEnd(qsizetype i)
 {
+    // Emoji sequences between words are settled without the finder.
+    if (const qsizetype end = Emoji::clusterEnd(m_line, i, m_floor); end > i)
+        return end;
     if (i >= m_from && i < m_to) {
         const auto found = std::upper_bound(m_ends.begin(), m_ends.end(), i);
         if (found != m_ends.end())

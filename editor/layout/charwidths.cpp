@@ -39,22 +39,36 @@ CharWidths::~CharWidths() = default;
 qint64 CharWidths::clusterAdvance(QStringView cluster) const
 {
     if (m_font) {
-        // Clusters are short; the cache holds each one once.
+        // Clusters are short; the cache holds each one once, found by its
+        // hash without copying the text (a cluster whose hash another holds
+        // takes its place).
+        const size_t hash = qHash(cluster);
+        const auto found = m_clusters.find(hash);
+        if (found != m_clusters.end() && found->second.text == cluster)
+            return found->second.width;
         if (m_clusters.size() > 4096)
             m_clusters.clear();
-        const QString key = cluster.toString();
-        const auto found = m_clusters.constFind(key);
-        if (found != m_clusters.constEnd())
-            return *found;
+        const QString text = cluster.toString();
         const qint64 width =
-            std::max<qint64>(0, qRound64(QFontMetricsF(*m_font).horizontalAdvance(key) * UnitsPerPixel));
-        m_clusters.insert(key, width);
+            std::max<qint64>(0, qRound64(QFontMetricsF(*m_font).horizontalAdvance(text) * UnitsPerPixel));
+        m_clusters[hash] = {text, width};
         return width;
     }
     qint64 width = 0;
     for (int i = 0, size = 0; i < cluster.size(); i += size)
         width += advance(Clusters::codePointAt(cluster, i, &size));
     return width;
+}
+
+qint64 CharWidths::advanceAt(QStringView line, qsizetype from, qsizetype to, qint64 x) const
+{
+    if (line[from] == u'\t')
+        return tabAdvance(x);
+    int size = 0;
+    const char32_t code = Clusters::codePointAt(line.first(to), from, &size);
+    if (from + size == to)
+        return advance(code);
+    return clusterAdvance(line.sliced(from, to - from));
 }
 
 int CharWidths::measure(char32_t c) const

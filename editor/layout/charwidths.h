@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The advance of each character in one font, in units of 1/64 pixel, so that
@@ -61,6 +62,11 @@ public:
     // one when the widths are a font's (an emoji sequence, a flag, a
     // conjunct), else the sum of its code points'.
     qint64 clusterAdvance(QStringView cluster) const;
+    // The advance of the cluster [from, to) of a line when it starts x units
+    // into its visual line: a tab's way to the next tab stop, a code point's
+    // own advance, or several code points shaped as one (clusterAdvance).
+    // The layout and the painting both measure clusters so.
+    qint64 advanceAt(QStringView line, qsizetype from, qsizetype to, qint64 x) const;
     // The font measured, when made from one (else null).
     const QFont *font() const { return m_font ? &*m_font : nullptr; }
 
@@ -81,7 +87,11 @@ private:
 
     Measure m_measure;
     std::optional<QFont> m_font;
-    mutable QHash<QString, qint64> m_clusters;
+    struct MeasuredCluster {
+        QString text;
+        qint64 width = 0;
+    };
+    mutable std::unordered_map<size_t, MeasuredCluster> m_clusters; // by the text's hash
     int m_tabStop = 1;
     bool m_monospace = false;
     std::array<int, 0x80> m_ascii{};

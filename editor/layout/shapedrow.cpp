@@ -1,11 +1,13 @@
 #include "shapedrow.h"
 
 #include "clusters.h"
+#include "emoji.h"
 
 #include <QCache>
 #include <QPainter>
 #include <QTextOption>
 
+#include <algorithm>
 #include <tuple>
 
 bool ShapedRow::needsShaping(char16_t c)
@@ -23,9 +25,29 @@ bool ShapedRow::needsShaping(char16_t c)
 
 bool ShapedRow::needsShaping(QStringView row)
 {
+    bool emoji = false;
     for (const QChar c : row) {
-        if (needsShaping(c.unicode()))
-            return true;
+        if (needsShaping(c.unicode())) {
+            if (!Emoji::mayBeSequencePart(c.unicode()))
+                return true;
+            emoji = true;
+        }
+    }
+    if (!emoji)
+        return false;
+    // Every cluster that holds a unit needing shaping must be an emoji: a
+    // joiner or a selector after a letter, or a character of the
+    // supplementary planes that is no emoji, is laid out here.
+    Clusters::Walker walker(row);
+    for (qsizetype i = 0; i < row.size();) {
+        const qsizetype end = walker.clusterEnd(i);
+        if (end - i > 1 || needsShaping(row[i].unicode())) {
+            const QStringView cluster = row.sliced(i, end - i);
+            if (!Emoji::isCluster(cluster)
+                && std::any_of(cluster.begin(), cluster.end(), [](QChar c) { return needsShaping(c.unicode()); }))
+                return true;
+        }
+        i = end;
     }
     return false;
 }

@@ -14,12 +14,18 @@ class QPainter;
 // where every character has one glyph of its own advance; a row with any
 // other character, and every row of a right-to-left paragraph, is laid out
 // here instead, so that the glyphs, the caret, clicks and the selection agree.
+// Emoji clusters (emoji.h) are the exception: a colour font draws each the
+// same wherever it stands, so a row whose only such characters are in emoji
+// stays plain and draws them from pictures of their own (ClusterImages).
 class ShapedRow
 {
 public:
-    // Whether a row needs laying out here: a right-to-left paragraph, or a
-    // character whose glyph depends on its neighbours, a mark, a surrogate.
+    // Whether a character needs laying out here: one whose glyph depends on
+    // its neighbours, a mark, a surrogate.
     static bool needsShaping(char16_t c);
+    // Whether a row (a whole number of clusters) does: it holds such a
+    // character outside an emoji cluster. (So does every row of a
+    // right-to-left paragraph, which the caller knows.)
     static bool needsShaping(QStringView row);
     // The paragraph's direction: that of its first letter with a strong
     // direction (left to right when none is in its first MaxDirectionSearch

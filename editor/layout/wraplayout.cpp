@@ -41,13 +41,7 @@ Cluster clusterAt(QStringView line, qsizetype i, qint64 x, const CharWidths &wid
     if (c < 0x80 && (i + 1 == line.size() || Clusters::isPlainBoundary(c, text[i + 1])))
         return {i + 1, c == u'\t' ? widths.tabAdvance(x) : widths.advance(c)};
     const qsizetype end = walker.clusterEnd(i);
-    if (c == u'\t')
-        return {end, widths.tabAdvance(x)};
-    int size = 0;
-    const char32_t code = Clusters::codePointAt(line.first(end), i, &size);
-    if (i + size == end)
-        return {end, widths.advance(code)};
-    return {end, widths.clusterAdvance(line.sliced(i, end - i))};
+    return {end, widths.advanceAt(line, i, end, x)};
 }
 
 // In a query (after a '?' in the same word) a row may also end after '&'

@@ -1,6 +1,7 @@
 #include "textview.h"
 
 #include "clusters.h"
+#include "emoji.h"
 #include "textviewaccessible.h"
 
 #include <QAccessible>
@@ -235,6 +236,7 @@ void TextView::fontChanged()
     m_widths = std::make_unique<CharWidths>(font(), 8 * metrics.horizontalAdvance(QLatin1Char(' ')));
     m_rawFont = QRawFont::fromFont(font());
     m_glyphs.clear();
+    m_clusterImages = std::make_unique<ClusterImages>(font());
     resetLayout();
     updateScrollBar();
     viewport()->update();
@@ -558,9 +560,13 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
     }
 
     // The runs of one colour and selection state, each drawn at the x of its
-    // first column; tabs are not drawn, they only advance.
+    // first column; tabs are not drawn, they only advance. Clusters are
+    // measured as the layout measures them; emoji are drawn from their
+    // pictures at their x, the characters between them as glyphs.
     const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype length = text.size();
+    const qreal baseline = y + m_ascent;
+    Clusters::Walker walker(text, start);
     qint64 x = 0;
     qsizetype i = start;
     while (i < end) {
@@ -581,6 +587,7 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
         const qint64 segmentX = x;
         const qsizetype segmentStart = i;
         bool tab = false;
+        m_segmentEmoji.clear();
         while (i < stop || i == segmentStart) {
             const char16_t c = chars[i];
             if (c == u'\t') {
@@ -596,15 +603,11 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
                 ++i;
                 continue;
             }
-            const qsizetype clusterEnd = Clusters::next(text, i);
-            for (qsizetype k = i; k < clusterEnd;) {
-                const char32_t code =
-                    QChar::isHighSurrogate(chars[k]) && k + 1 < clusterEnd && QChar::isLowSurrogate(chars[k + 1])
-                    ? QChar::surrogateToUcs4(chars[k], chars[k + 1])
-                    : char32_t(chars[k]);
-                x += code == u'\t' ? m_widths->tabAdvance(x) : m_widths->advance(code);
-                k += code > 0xffff ? 2 : 1;
-            }
+            const qsizetype clusterEnd = walker.clusterEnd(i);
+            const qint64 width = m_widths->advanceAt(text, i, clusterEnd, x);
+            if (clusterEnd - i > 1 && Emoji::isCluster(QStringView(chars + i, clusterEnd - i)))
+                m_segmentEmoji.push_back({i, clusterEnd, x, width});
+            x += width;
             i = clusterEnd;
         }
         const qreal left = LeftMargin + CharWidths::toPixels(segmentX);
@@ -614,7 +617,20 @@ void TextView::paintRow(QPainter &painter, qint64 row, qreal y, bool focused)
             const QColor color = selected ? pal.color(group, QPalette::HighlightedText)
                 : colored                 ? run->color
                                           : pal.color(QPalette::Text);
-            drawText(painter, QStringView(chars + segmentStart, i - segmentStart), left, y + m_ascent, color);
+            qsizetype from = segmentStart;
+            qint64 fromX = segmentX;
+            for (const EmojiAt &emoji : m_segmentEmoji) {
+                if (emoji.from > from)
+                    drawText(painter, QStringView(chars + from, emoji.from - from),
+                             LeftMargin + CharWidths::toPixels(fromX), baseline, color);
+                drawEmoji(painter, QStringView(chars + emoji.from, emoji.to - emoji.from),
+                          LeftMargin + CharWidths::toPixels(emoji.x), baseline, color);
+                from = emoji.to;
+                fromX = emoji.x + emoji.width;
+            }
+            if (i > from)
+                drawText(painter, QStringView(chars + from, i - from), LeftMargin + CharWidths::toPixels(fromX),
+                         baseline, color);
         }
     }
     flushGlyphs(painter);
@@ -762,6 +778,12 @@ void TextView::drawText(QPainter &painter, QStringView text, qreal x, qreal base
     }
 }
 
+void TextView::drawEmoji(QPainter &painter, QStringView cluster, qreal x, qreal baseline, QColor color)
+{
+    const qreal ratio = painter.device()->devicePixelRatio();
+    m_emoji.push_back({QPointF(x, baseline), m_clusterImages->picture(cluster, color, ratio)});
+}
+
 void TextView::flushGlyphs(QPainter &painter)
 {
     for (size_t i = 0; i < m_batchCount; ++i) {
@@ -778,6 +800,10 @@ void TextView::flushGlyphs(QPainter &painter)
         batch.positions.resize(0);
     }
     m_batchCount = 0;
+    // Whole, even where they reach into the rows around (see paintEvent).
+    for (const PlacedPicture &emoji : m_emoji)
+        painter.drawImage(emoji.origin + emoji.picture.offset, emoji.picture.image);
+    m_emoji.clear();
 }
 
 void TextView::onBufferChanged(const TextBuffer::Change &change)

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "charwidths.h"
+#include "clusterimages.h"
 #include "colorrun.h"
 #include "documentlayout.h"
 #include "editingmodel.h"
@@ -217,6 +218,11 @@ private:
     // Draws text (no tab) from x on the baseline in color, each character at
     // the advance the layout gives it; glyphs wait for flushGlyphs().
     void drawText(QPainter &painter, QStringView text, qreal x, qreal baseline, QColor color);
+    // Draws an emoji cluster from its picture, its origin at x on the
+    // baseline; it waits for flushGlyphs() too, so that it stands on top of
+    // every selection of the row.
+    void drawEmoji(QPainter &painter, QStringView cluster, qreal x, qreal baseline, QColor color);
+    // Draws the glyphs and pictures waiting.
     void flushGlyphs(QPainter &painter);
     // Schedules the rows [from, to) for painting, those in view.
     void updateRows(qint64 from, qint64 to);
@@ -260,6 +266,21 @@ private:
     };
     std::vector<GlyphBatch> m_batches; // [0, m_batchCount) in use
     size_t m_batchCount = 0;
+    // Emoji clusters drawn as pictures of their own, those of the row
+    // being painted, and those of the stretch of one colour being measured.
+    std::unique_ptr<ClusterImages> m_clusterImages;
+    struct PlacedPicture {
+        QPointF origin; // on the baseline
+        ClusterImages::Picture picture;
+    };
+    std::vector<PlacedPicture> m_emoji;
+    struct EmojiAt {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        qint64 x = 0; // in CharWidths units from the row's start
+        qint64 width = 0;
+    };
+    std::vector<EmojiAt> m_segmentEmoji;
     qreal m_rowHeight = 1;
     qreal m_ascent = 0;
     QString m_removedText; // what the edit under way removes, for accessibility

@@ -2,6 +2,7 @@
 
 #include "charwidths.h"
 #include "clusters.h"
+#include "emoji.h"
 #include "wraplayout.h"
 
 #include <QFontDatabase>
@@ -44,6 +45,7 @@ private slots:
     void caretStops();
     void caretStopsFarFromPlainText_data();
     void caretStopsFarFromPlainText();
+    void emojiClustersAsTheFinderReadsThem();
     void breakFreeCharactersNeverBreak();
 };
 
@@ -754,6 +756,82 @@ void TestWrapLayout::caretStopsFarFromPlainText()
         QCOMPARE(walker.clusterEnd(stops[k]), stops[k + 1]);
         QCOMPARE(Clusters::previous(text, stops[k + 1]), stops[k]);
     }
+}
+
+// Emoji sequences are read without the finder where the text before them
+// allows it (Emoji::clusterEnd): where it settles a cluster, the cluster is
+// the finder's, in whole lines and in lines read from a floor, beside
+// letters of scripts whose clusters the finder tailors, marks, joiners and
+// selectors out of place.
+void TestWrapLayout::emojiClustersAsTheFinderReadsThem()
+{
+    static const QStringList pieces = {
+        QStringLiteral("a"),
+        QStringLiteral("b"),
+        QStringLiteral(" "),
+        QStringLiteral("\t"),
+        QStringLiteral("ж"),
+        QStringLiteral("1"),
+        QStringLiteral("#"),
+        QStringLiteral("."),
+        QStringLiteral("\U0001F600"),
+        QStringLiteral("\U0001F468"),
+        QStringLiteral("\U0001F469"),
+        QStringLiteral("\u200D"),
+        QStringLiteral("\uFE0F"),
+        QStringLiteral("\uFE0E"),
+        QStringLiteral("\U0001F3FD"),
+        QStringLiteral("\U0001F1F7"),
+        QStringLiteral("\U0001F1FA"),
+        QStringLiteral("\u20E3"),
+        QStringLiteral("\U0001F3F4"),
+        QStringLiteral("\U000E0067"),
+        QStringLiteral("\U000E007F"),
+        QStringLiteral("\u2764"),
+        QStringLiteral("\u00A9"),
+        QStringLiteral("\u0301"),
+        QStringLiteral("\u0928"),
+        QStringLiteral("\u094D"),
+        QStringLiteral("\u0E1B"),
+        QStringLiteral("\u0627"),
+        QStringLiteral("\u4E2D"),
+        QStringLiteral("\u200C"),
+        QStringLiteral("\U0001D538"),
+        lone(0xD83D),
+        lone(0xDE00),
+    };
+    QRandomGenerator random(2024);
+    int settled = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int count = int(random.bounded(1, 24));
+        for (int k = 0; k < count; ++k) {
+            // Mostly emoji parts between words, so that sequences of every
+            // shape occur where they are read without the finder.
+            const int kind = random.bounded(6);
+            const int pick = kind < 3 ? 8 + random.bounded(13)
+                : kind < 5            ? random.bounded(8)
+                                      : random.bounded(int(pieces.size()));
+            text += pieces[pick];
+        }
+        const std::vector<qsizetype> stops = refBoundaries(text);
+        for (size_t f = 0; f + 1 < stops.size(); ++f) {
+            const qsizetype floor = stops[f];
+            const std::vector<qsizetype> own = f == 0 ? stops : refBoundaries(text.mid(floor));
+            for (size_t k = 0; k + 1 < own.size(); ++k) {
+                const qsizetype end = Emoji::clusterEnd(text, floor + own[k], floor);
+                if (end < 0)
+                    continue;
+                ++settled;
+                const QString where = QStringLiteral("%1 from %2 at %3")
+                                          .arg(QString::fromLatin1(text.toUtf8().toHex(' ')))
+                                          .arg(floor)
+                                          .arg(own[k]);
+                QVERIFY2(end == floor + own[k + 1], qPrintable(where));
+            }
+        }
+    }
+    QVERIFY2(settled > 10000, qPrintable(QString::number(settled)));
 }
 
 // The layout looks for a break only next to characters that are not

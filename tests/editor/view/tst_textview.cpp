@@ -97,6 +97,10 @@ private slots:
     void clicksFollowShapedGlyphs();
     void tallGlyphsSurvivePartialPaints_data();
     void tallGlyphsSurvivePartialPaints();
+    void emojiInkWhereShapedRowsPutIt_data();
+    void emojiInkWhereShapedRowsPutIt();
+    void selectionUnderEmoji_data();
+    void selectionUnderEmoji();
     void coloringAfterEdit();
     void longLine();
     void signals_();
@@ -870,6 +874,13 @@ void tst_TextView::clicksFollowShapedGlyphs_data()
     const QString emoji = QStringLiteral("👨‍👩‍👧‍👦👍🏽🇷🇺 x");
     const int e = int(emoji.size()) - 1;
     QTest::newRow("after-emoji-sequences") << emoji << e << e + 1 << e << e + 1 << true;
+    const QString keycaps =
+        QStringLiteral("1\uFE0F\u20E3#\u20E3🏴\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F x");
+    const int k = int(keycaps.size()) - 1;
+    QTest::newRow("after-keycaps-and-subdivision-flag") << keycaps << k << k + 1 << k << k + 1 << true;
+    const QString words = QStringLiteral("see 👩🏽‍💻 and \u2764\uFE0F or 🇩🇪😀 x");
+    const int w = int(words.size()) - 1;
+    QTest::newRow("after-emoji-between-words") << words << w << w + 1 << w << w + 1 << true;
     const QString marks = QStringLiteral("e\u0301e\u0301e\u0301e\u0301 x");
     QTest::newRow("after-combining-marks") << marks << 9 << 10 << 9 << 10 << true;
     // Right to left: the paragraph's second word stands on the left.
@@ -1006,6 +1017,122 @@ void tst_TextView::tallGlyphsSurvivePartialPaints()
     QPixmap partial = viewport->grab();
     viewport->render(&partial, band.topLeft(), QRegion(band), {});
     QCOMPARE(partial.toImage().convertToFormat(whole.format()), whole);
+}
+
+void tst_TextView::emojiInkWhereShapedRowsPutIt_data()
+{
+    QTest::addColumn<QString>("emoji");
+
+    QTest::newRow("face") << QStringLiteral("😀");
+    QTest::newRow("family") << QStringLiteral("👨‍👩‍👧‍👦");
+    QTest::newRow("skin-tone-and-flag") << QStringLiteral("👍🏽🇷🇺");
+    QTest::newRow("keycap") << QStringLiteral("1\uFE0F\u20E3");
+}
+
+// Emoji on a plain row are drawn from pictures; a mark elsewhere in the
+// row lays it out with Qt's text engine instead. The emoji's ink is in the
+// same place either way: the same baseline, the same size.
+void tst_TextView::emojiInkWhereShapedRowsPutIt()
+{
+    QFETCH(QString, emoji);
+    m_other->setFocus(); // no caret in the pictures
+    QTRY_VERIFY(!m_view->hasFocus());
+    QWidget *viewport = m_view->viewport();
+    const auto inkBox = [&](const QString &text) {
+        // Empty rows around, for ink that reaches into them.
+        m_view->document()->setPlainText(QStringLiteral("\n") + text + QStringLiteral("\n"));
+        const QImage image = viewport->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        // The emoji's columns: from the margin to where the space after them starts.
+        const int right = int(m_view->characterRect(1 + emoji.size()).left() * ratio);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = int(TextView::LeftMargin * ratio); x < right; ++x) {
+                if (QColor(image.pixel(x, y)) != QColor(Qt::white))
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    };
+    const QRect plain = inkBox(emoji + QStringLiteral(" e"));
+    const QRect shaped = inkBox(emoji + QStringLiteral(" e\u0301"));
+    QVERIFY(!plain.isEmpty());
+    const auto near = [](int a, int b) { return qAbs(a - b) <= 1; };
+    QVERIFY2(near(plain.left(), shaped.left()) && near(plain.right(), shaped.right()) && near(plain.top(), shaped.top())
+                 && near(plain.bottom(), shaped.bottom()),
+             qPrintable(QStringLiteral("plain %1,%2 %3x%4, shaped %5,%6 %7x%8")
+                            .arg(plain.x())
+                            .arg(plain.y())
+                            .arg(plain.width())
+                            .arg(plain.height())
+                            .arg(shaped.x())
+                            .arg(shaped.y())
+                            .arg(shaped.width())
+                            .arg(shaped.height())));
+}
+
+void tst_TextView::selectionUnderEmoji_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+
+    const QString row = QStringLiteral("😀👍🏽🇷🇺😀 x");
+    QTest::newRow("all-of-the-emoji") << row << 0 << 12;
+    QTest::newRow("one-in-the-middle") << row << 2 << 6;
+    QTest::newRow("flag-and-face") << row << 6 << 12;
+    QTest::newRow("emoji-and-letter") << row << 10 << 14;
+    QTest::newRow("between-words") << QStringLiteral("ab 👨‍👩‍👧‍👦 cd") << 2 << 15;
+}
+
+// A stretch that holds emoji painted as selected: the highlight fills its
+// background from the caret's x at its start to that at its end, the
+// emoji stand on top of it, and nothing outside it changes.
+void tst_TextView::selectionUnderEmoji()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const QColor base(200, 255, 200); // in no emoji here
+    const QColor highlight(255, 0, 0);
+    QPalette palette = m_view->palette();
+    palette.setColor(QPalette::Base, base);
+    m_view->setPalette(palette);
+    m_view->document()->setPlainText(text);
+    m_view->document()->setPosition(from);
+    const qreal left = m_view->caretRect().left();
+    m_view->document()->setPosition(to);
+    const qreal right = m_view->caretRect().left();
+    // A marked range is painted as a selection, without a caret.
+    m_other->setFocus();
+    QTRY_VERIFY(!m_view->hasFocus());
+    const QImage without = m_view->viewport()->grab().toImage();
+    m_view->setMarkedRange(from, to);
+    const QImage with = m_view->viewport()->grab().toImage();
+    const qreal ratio = with.devicePixelRatio();
+    int inkBefore = 0; // inside, what is not the background without the highlight
+    int inkAfter = 0; // and what is not the highlight with it
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            const QColor before = without.pixelColor(x, y);
+            const QColor after = with.pixelColor(x, y);
+            const qreal at = x / ratio;
+            const bool inside = at >= left + 1 && at < right - 1 && y < int(rowHeight() * ratio);
+            if (at < left - 1 || at >= right + 1 || y >= int((rowHeight() + 1) * ratio)) {
+                if (before != after)
+                    QFAIL(qPrintable(QStringLiteral("changed outside at %1,%2").arg(x).arg(y)));
+            } else if (inside) {
+                if (after == base)
+                    QFAIL(qPrintable(QStringLiteral("no highlight at %1,%2").arg(x).arg(y)));
+                inkBefore += before != base;
+                inkAfter += after != highlight;
+            }
+        }
+    }
+    // The emoji stand on top of the highlight (in colours of their own, or
+    // in the selected text's colour where the font draws them in one).
+    QVERIFY(inkBefore > 0);
+    QVERIFY2(inkAfter >= inkBefore / 2, qPrintable(QStringLiteral("ink %1 of %2").arg(inkAfter).arg(inkBefore)));
 }
 
 void tst_TextView::coloringAfterEdit()
