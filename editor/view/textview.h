@@ -17,12 +17,12 @@
 #pragma once
 
 #include "charwidths.h"
-#include "clusterimages.h"
 #include "colorrun.h"
 #include "documentlayout.h"
 #include "editingmodel.h"
 #include "textbuffer.h"
 #include "textdocument.h"
+#include "textrenderer.h"
 
 #include <QAbstractScrollArea>
 #include <QTextLayout>
@@ -48,11 +48,8 @@ public:
     using ColorRun = ::ColorRun;
     using LineColoring = ::LineColoring;
 
-    // Lines at least this long are coloured a part at a time when the
-    // colouring allows it.
-    static constexpr qsizetype PartlyColoredLength = 16384;
-    // The space left of the text, and right of the widest row, in pixels.
-    static constexpr int LeftMargin = 4;
+    static constexpr qsizetype PartlyColoredLength = TextRenderer::PartlyColoredLength;
+    static constexpr int LeftMargin = TextRenderer::LeftMargin;
 
     explicit TextView(QWidget *parent = nullptr);
     ~TextView() override;
@@ -69,20 +66,17 @@ public:
 
     // A wavy red line under columns [start, start + length) of a line (a
     // misspelt word): drawn by the view, no part of the text.
-    struct Underline {
-        qsizetype start = 0;
-        qsizetype length = 0;
-    };
+    using Underline = TextRenderer::Underline;
     // Fills *underlines (empty when called) for a line whose row is being
     // painted. Asked at every paint, so it answers from what it has at hand;
     // when it learns more it repaints the viewport. An empty function draws
     // none.
-    using LineUnderlines = std::function<void(qsizetype line, std::vector<Underline> *underlines)>;
+    using LineUnderlines = TextRenderer::LineUnderlines;
     void setLineUnderlines(LineUnderlines underlines);
     // The runs a line was last painted in (of a long line, those of the part
     // around what was shown), or null for a line not painted since it
     // changed or since it left the view.
-    const std::vector<ColorRun> *paintedColors(qsizetype line) const;
+    const std::vector<ColorRun> *paintedColors(qsizetype line) const { return m_renderer.paintedColors(line); }
 
     // The document shown: its text, caret, selection and edits. Nothing is
     // laid out, painted or edited while it loads.
@@ -115,12 +109,8 @@ public:
     std::pair<qint64, qint64> rowBounds(qint64 position);
     // The stretch of one colour around position: its start, end and colour
     // (invalid for text in the default colour).
-    struct ColorStretch {
-        qint64 start = 0;
-        qint64 end = 0;
-        QColor color;
-    };
-    ColorStretch colorAt(qint64 position);
+    using ColorStretch = TextRenderer::ColorStretch;
+    ColorStretch colorAt(qint64 position) { return m_renderer.colorAt(position); }
     // The first row in view and the rows that fit.
     qint64 topRow() const;
     int visibleRows() const;
@@ -171,11 +161,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct LineColors {
-        qsizetype from = 0; // the runs are right in [from + context, to - context)
-        qsizetype to = 0; // (from the line's start or to its end, exactly)
-        std::vector<ColorRun> runs; // in line columns
-    };
     // How a mouse drag extends the selection: by character, word or line.
     enum class DragUnit { Character, Word, Line };
 
@@ -192,7 +177,6 @@ private:
     void fontChanged();
     // The layout for the viewport's width, every line estimated again.
     void resetLayout();
-    void moveColors(qsizetype firstLine, qsizetype removedEnd, qsizetype shift);
     bool handleEvent(QEvent *event);
     template<class F> bool withinMemory(F &&f);
     qint64 m_outOfMemoryCount = 0;
@@ -201,29 +185,6 @@ private:
     // Puts the top at `row` (clamped), the scroll bar with it.
     void scrollToRow(qint64 row);
     void restartBlinking();
-    // The colours of a line valid over [from, to) of it.
-    const std::vector<ColorRun> &colorsOf(qsizetype line, qsizetype from, qsizetype to);
-    void paintRow(QPainter &painter, qint64 row, qreal y, bool focused);
-    // The colour runs from one on to the line's last.
-    struct ColorSpan {
-        std::vector<ColorRun>::const_iterator first, last;
-        auto begin() const { return first; }
-        auto end() const { return last; }
-    };
-    void paintShapedRow(QPainter &painter, qint64 row, qreal y, ColorSpan runs, std::pair<qint64, qint64> selection,
-                        QPalette::ColorGroup group);
-    // The row's part of the lines' underlines.
-    void paintUnderlines(QPainter &painter, qint64 row, qreal y);
-    QRect paintPreeditRow(QPainter &painter, qint64 row, qreal y, bool focused, QRect caret);
-    // Draws text (no tab) from x on the baseline in color, each character at
-    // the advance the layout gives it; glyphs wait for flushGlyphs().
-    void drawText(QPainter &painter, QStringView text, qreal x, qreal baseline, QColor color);
-    // Draws an emoji cluster from its picture, its origin at x on the
-    // baseline; it waits for flushGlyphs() too, so that it stands on top of
-    // every selection of the row.
-    void drawEmoji(QPainter &painter, QStringView cluster, qreal x, qreal baseline, QColor color);
-    // Draws the glyphs and pictures waiting.
-    void flushGlyphs(QPainter &painter);
     // Schedules the rows [from, to) for painting, those in view.
     void updateRows(qint64 from, qint64 to);
     // A vertical move of delta rows from the caret.
@@ -253,34 +214,7 @@ private:
     EditingModel &m_model;
     std::unique_ptr<CharWidths> m_widths;
     std::unique_ptr<DocumentLayout> m_layout;
-    QRawFont m_rawFont;
-    // Per character of the Basic Multilingual Plane, its glyph in m_rawFont.
-    static constexpr quint32 NoGlyph = 0xffffffff; // not looked up yet
-    static constexpr quint32 Unmapped = 0xfffffffe; // drawn as text
-    std::vector<quint32> m_glyphs;
-    // The glyphs of the row being painted, by colour.
-    struct GlyphBatch {
-        QColor color;
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-    };
-    std::vector<GlyphBatch> m_batches; // [0, m_batchCount) in use
-    size_t m_batchCount = 0;
-    // Emoji clusters drawn as pictures of their own, those of the row
-    // being painted, and those of the stretch of one colour being measured.
-    std::unique_ptr<ClusterImages> m_clusterImages;
-    struct PlacedPicture {
-        QPointF origin; // on the baseline
-        ClusterImages::Picture picture;
-    };
-    std::vector<PlacedPicture> m_emoji;
-    struct EmojiAt {
-        qsizetype from = 0;
-        qsizetype to = 0;
-        qint64 x = 0; // in CharWidths units from the row's start
-        qint64 width = 0;
-    };
-    std::vector<EmojiAt> m_segmentEmoji;
+    TextRenderer m_renderer;
     qreal m_rowHeight = 1;
     qreal m_ascent = 0;
     QString m_removedText; // what the edit under way removes, for accessibility
@@ -290,17 +224,9 @@ private:
     qsizetype m_topRowInLine = 0;
     bool m_settingScrollBar = false;
 
-    LineColoring m_coloring;
-    qsizetype m_colorContext = -1;
-    std::unordered_map<qsizetype, LineColors> m_colors;
-    LineUnderlines m_underlines;
-    std::vector<Underline> m_rowUnderlines; // those of the row being painted
-
     QBasicTimer m_blink;
     bool m_caretShown = true;
-    QString m_preedit;
-    QList<QTextLayout::FormatRange> m_preeditFormats;
-    int m_preeditCursor = -1; // in m_preedit; -1 hides the caret
+    TextRenderer::Preedit m_preedit; // what an input method composes at the caret
     QRect m_paintedCaret; // where the last paint put the caret
     qint64 m_markFrom = -1;
     qint64 m_markTo = -1;
