@@ -69,7 +69,7 @@ void EditingModel::setCaret(Caret caret)
 {
     m_position = caret.position;
     m_anchor = caret.anchor;
-    m_desiredX.reset();
+    ++m_caretSets;
     if (m_announced.position == caret.position && m_announced.anchor == caret.anchor)
         return;
     m_announced = caret;

@@ -14,9 +14,9 @@
 //
 // Movements without a layout are here; those that need one (up and down,
 // the start and end of a wrapped row, pages) are the view's, which sets the
-// caret with setPosition and keeps the x it aims at in desiredX: whenever the
-// model sets the caret (a movement, setPosition, an edit, undo, redo) it
-// clears it, so the view sets it again after each vertical move.
+// caret with setPosition and keeps the x it aims at itself, for as long as
+// caretSets() stays the same: the model counts every time it sets the caret
+// (a movement, setPosition, an edit, undo, redo), moved or not.
 //
 // Words, for the word movements and deletions: a word is a run of clusters
 // that start with a letter, a digit, a mark or '_' (Cyrillic and every other
@@ -115,10 +115,8 @@ public:
     // with a selection only collapse it to its end or its start.
     void move(Move move, bool keepAnchor = false);
 
-    // The x a vertical move aims at, for the view; cleared whenever the model
-    // sets the caret.
-    std::optional<qreal> desiredX() const { return m_desiredX; }
-    void setDesiredX(qreal x) { m_desiredX = x; }
+    // How many times the model has set the caret.
+    quint64 caretSets() const { return m_caretSets; }
 
     // Edits. Each replaces the selection when there is one and leaves the
     // caret after the text it inserts, with no selection.
@@ -207,7 +205,7 @@ private:
     qint64 m_position = 0;
     qint64 m_anchor = 0;
     Caret m_announced; // the caret selectionChanged last told of
-    std::optional<qreal> m_desiredX;
+    quint64 m_caretSets = 0;
 
     std::vector<Step> m_steps;
     Step m_room; // an empty step with room for one edit, for the next one recorded

@@ -638,7 +638,8 @@ void TextView::moveTo(qint64 position, bool keepAnchor)
 void TextView::moveRows(qint64 delta, bool keepAnchor)
 {
     const qint64 position = m_model.position();
-    const qreal x = m_model.desiredX().value_or(m_layout->x(position));
+    // The x the moves aim at holds until the caret is set otherwise.
+    const qreal x = m_desiredX && m_desiredXCaret == m_model.caretSets() ? *m_desiredX : m_layout->x(position);
     // Up on the first row and Page Up on the first page keep the column on
     // that row (Down and Page Down at the end likewise); with Shift they
     // select to the start or the end of the document, as in QPlainTextEdit.
@@ -647,7 +648,8 @@ void TextView::moveRows(qint64 delta, bool keepAnchor)
         delta = qBound(-row, delta, qMax<qint64>(0, m_layout->rowCount() - 1 - row));
     }
     m_model.setPosition(m_layout->nextRowPosition(position, x, delta), keepAnchor);
-    m_model.setDesiredX(x);
+    m_desiredX = x;
+    m_desiredXCaret = m_model.caretSets();
 }
 
 // Memory that runs out while the view handles an event must not unwind

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -228,6 +229,10 @@ private:
     bool m_caretShown = true;
     TextRenderer::Preedit m_preedit; // what an input method composes at the caret
     QRect m_paintedCaret; // where the last paint put the caret
+    // The x vertical moves aim at, while the model has not set the caret
+    // since (m_desiredXCaret is its count of caret settings then).
+    std::optional<qreal> m_desiredX;
+    quint64 m_desiredXCaret = 0;
     qint64 m_markFrom = -1;
     qint64 m_markTo = -1;
 

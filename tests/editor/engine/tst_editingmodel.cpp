@@ -43,7 +43,7 @@ private slots:
     void wordsOfDoubleClicksAndMovesAgree();
     void setPositionSnaps_data();
     void setPositionSnaps();
-    void signalsAndDesiredX();
+    void signalsAndCaretSets();
     void modified();
     void undoDisabled();
     void randomEditsAndUndo();
@@ -412,7 +412,7 @@ void TestEditingModel::setPositionSnaps()
     QCOMPARE(model.anchor(), 0);
 }
 
-void TestEditingModel::signalsAndDesiredX()
+void TestEditingModel::signalsAndCaretSets()
 {
     TextBuffer buffer(QStringLiteral("ab\ncd"));
     EditingModel model(buffer);
@@ -423,18 +423,19 @@ void TestEditingModel::signalsAndDesiredX()
 
     model.move(EditingModel::Move::PreviousCharacter);
     QCOMPARE(selectionSignals, 0); // nothing moved
-    model.setDesiredX(12.5);
+    quint64 sets = model.caretSets();
     model.setPosition(5);
     QCOMPARE(selectionSignals, 1);
-    QVERIFY(!model.desiredX());
-    model.setDesiredX(12.5);
+    QVERIFY(model.caretSets() > sets);
+    sets = model.caretSets();
     model.move(EditingModel::Move::NextCharacter); // at the end: no move, no signal
     QCOMPARE(selectionSignals, 1);
-    QVERIFY(!model.desiredX());
+    QVERIFY(model.caretSets() > sets); // a view forgets the x of its vertical moves all the same
+    sets = model.caretSets();
     model.insertText(u"x");
     QCOMPARE(textSignals, 1);
     QCOMPARE(selectionSignals, 2);
-    QVERIFY(!model.desiredX());
+    QVERIFY(model.caretSets() > sets);
 
     // A replacement is one change: the lines it removed and those it made.
     TextBuffer::Change last;
