@@ -274,11 +274,12 @@ void TestForm1Documents::saveQuestionCentredWhateverItsSize()
     QPoint offset(1000, 1000);
     Modal::whenShown([&](QWidget *w) {
         const auto offCentre = [w] { return w->frameGeometry().center() - w->screen()->availableGeometry().center(); };
-        // Its frame may come a moment after it shows.
-        QTest::qWaitFor([&] {
+        // Its frame may come a moment after it shows; how far off it stays
+        // is checked below.
+        static_cast<void>(QTest::qWaitFor([&] {
             const QPoint now = offCentre();
             return qAbs(now.x()) <= 2 && qAbs(now.y()) <= 2;
-        });
+        }));
         offset = offCentre();
         QTest::keyClick(w, Qt::Key_Escape);
     });

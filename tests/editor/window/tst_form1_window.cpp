@@ -17,19 +17,23 @@
 
 #include <QClipboard>
 #include <QColorDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 class TestForm1Window : public QObject
 {
@@ -149,17 +153,47 @@ void TestForm1Window::commands()
         surface->setSelection(0, 0);
         QTest::keyClicks(editor, text);
     };
+    // Whatever a command did not ask for stops being waited for when the
+    // row ends: it would answer the next row's dialogs.
+    struct Waiting : std::vector<QPointer<QTimer>> {
+        ~Waiting()
+        {
+            for (const QPointer<QTimer> &timer : *this)
+                Modal::stopWaiting(timer);
+        }
+    } waiting;
+    // A dialog that no answer waits for (a key that runs another command)
+    // is closed after a while, and the row fails.
+    QStringList unanswered;
+    QTimer watchdog;
+    QPointer<QWidget> shown;
+    QElapsedTimer shownFor;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal != shown) {
+            shown = modal;
+            shownFor.start();
+        } else if (modal && shownFor.elapsed() > 3000) {
+            unanswered << modal->windowTitle();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
+    watchdog.start(100);
     // The leaving question answered "Нет", then a file picked when `name`
     // is given.
     std::shared_ptr<bool> asked = std::make_shared<bool>(false);
     const auto answerNo = [&](const QString &name = QString()) {
-        Modal::whenShownMatching([](QWidget *w) { return w->objectName() == QLatin1String("SaveQuestion"); },
-                                 [asked, name](QWidget *w) {
-                                     *asked = true;
-                                     QVERIFY(Modal::clickButton(w, QStringLiteral("&Нет")));
-                                     if (!name.isEmpty())
-                                         Modal::chooseFile(name);
-                                 });
+        waiting.emplace_back(
+            Modal::whenShownMatching([](QWidget *w) { return w->objectName() == QLatin1String("SaveQuestion"); },
+                                     [asked, name](QWidget *w) {
+                                         *asked = true;
+                                         QVERIFY(Modal::clickButton(w, QStringLiteral("&Нет")));
+                                         if (!name.isEmpty())
+                                             Modal::chooseFile(name);
+                                     }));
     };
 
     if (effect == "new" || effect == "exit") {
@@ -169,11 +203,11 @@ void TestForm1Window::commands()
     } else if (effect == "save" || effect == "check" || effect == "undo") {
         type(QStringLiteral("X"));
     } else if (effect == "save-as") {
-        Modal::chooseFile(m_session->dir(QStringLiteral("copy.html")));
+        waiting.emplace_back(Modal::chooseFile(m_session->dir(QStringLiteral("copy.html"))));
     } else if (effect == "copy" || effect == "selection-to-file") {
         surface->setSelection(4, 7);
         if (effect == "selection-to-file")
-            Modal::chooseFile(m_session->dir(QStringLiteral("part.html")));
+            waiting.emplace_back(Modal::chooseFile(m_session->dir(QStringLiteral("part.html"))));
     } else if (effect == "paste") {
         clipboard->setText(QStringLiteral("Z"));
         surface->setSelection(0, 0);
@@ -186,23 +220,23 @@ void TestForm1Window::commands()
         else
             surface->setSelection(6, 8);
     } else if (effect == "go-to-line") {
-        Modal::whenShown([](QWidget *w) {
+        waiting.emplace_back(Modal::whenShown([](QWidget *w) {
             auto *dialog = qobject_cast<QInputDialog *>(w);
             QVERIFY(dialog);
             dialog->setIntValue(2);
             dialog->accept();
-        });
+        }));
     } else if (effect == "insert-colour") {
         surface->setSelection(0, 0);
-        Modal::whenShown([](QWidget *w) {
+        waiting.emplace_back(Modal::whenShown([](QWidget *w) {
             auto *dialog = qobject_cast<QColorDialog *>(w);
             QVERIFY(dialog);
             dialog->setCurrentColor(QColor(0x10, 0x20, 0x30));
             dialog->accept();
-        });
+        }));
     } else if (effect == "insert-path") {
         surface->setSelection(0, 0);
-        Modal::chooseFile(m_session->dir(QStringLiteral("page.html")));
+        waiting.emplace_back(Modal::chooseFile(m_session->dir(QStringLiteral("page.html"))));
     }
 
     if (key.isEmpty())
@@ -211,6 +245,7 @@ void TestForm1Window::commands()
         QTest::keySequence(editor, key);
     if (QTest::currentTestFailed())
         return;
+    QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QStringLiteral(", "))));
 
     const QString text = m_form->documentText();
     if (effect == "new") {
@@ -313,11 +348,12 @@ void TestForm1Window::menuItemsNamedInRussian()
 // file dialogs' own keys are theirs, in windows of their own.)
 void TestForm1Window::shortcutsDistinct()
 {
-    const auto inWindow = [this](const QList<QObject *> &places) {
-        return std::any_of(places.cbegin(), places.cend(), [this](QObject *place) {
-            auto *widget = qobject_cast<QWidget *>(place);
-            return widget && widget->window() == m_form;
-        });
+    const auto inDialog = [](const QObject *object) {
+        for (const QObject *o = object->parent(); o; o = o->parent()) {
+            if (qobject_cast<const QDialog *>(o))
+                return true;
+        }
+        return false;
     };
     QHash<QKeySequence, QString> owners;
     const auto own = [&owners](const QKeySequence &key, const QString &owner) {
@@ -326,7 +362,7 @@ void TestForm1Window::shortcutsDistinct()
         owners.insert(key, owner);
     };
     for (const QAction *action : m_form->findChildren<QAction *>()) {
-        if (!inWindow(action->associatedObjects()))
+        if (inDialog(action))
             continue;
         for (const QKeySequence &key : action->shortcuts()) {
             own(key, action->objectName() + QLatin1Char(' ') + action->text());
@@ -335,7 +371,7 @@ void TestForm1Window::shortcutsDistinct()
         }
     }
     for (const QShortcut *shortcut : m_form->findChildren<QShortcut *>()) {
-        if (inWindow({shortcut->parent()}))
+        if (!inDialog(shortcut))
             own(shortcut->key(), shortcut->objectName());
         if (QTest::currentTestFailed())
             return;
