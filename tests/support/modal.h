@@ -172,9 +172,10 @@ inline std::shared_ptr<Seen> answerBox(const QString &box, const QString &button
 // way a person does: types the name into the name field and accepts. (A
 // visible dialog's selectFile() leaves the field alone while it has the
 // focus.) A dialog that does not take the name is cancelled and the test fails.
-inline void chooseFile(const QString &name, const QString &filter = QString())
+// Returns the waiting timer, as whenShown() does.
+inline QTimer *chooseFile(const QString &name, const QString &filter = QString())
 {
-    whenShown([name, filter](QWidget *w) {
+    return whenShown([name, filter](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         QVERIFY(dialog);
         if (!filter.isEmpty())

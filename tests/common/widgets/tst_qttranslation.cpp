@@ -1,5 +1,6 @@
 // Qt's own texts in Russian: the file and colour dialogs, the standard
-// buttons and an edit control's context menu, as the programs load them.
+// buttons and a line edit's context menu, as the programs load them. The
+// editor's own context menu is tst_textview's.
 
 #include "qttranslation.h"
 
@@ -9,7 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -43,8 +44,8 @@ void TestQtTranslation::qtTextsInRussian_data()
                                      << "&Имя файла:";
     QTest::newRow("dialog-cancel") << "cancel-button"
                                    << "Отмена";
-    QTest::newRow("edit-context-menu") << "context-menu"
-                                       << "&Отменить действие";
+    QTest::newRow("line-edit-context-menu") << "context-menu"
+                                            << "&Отменить действие";
 }
 
 void TestQtTranslation::qtTextsInRussian()
@@ -66,7 +67,7 @@ void TestQtTranslation::qtTextsInRussian()
     else if (where == "name-label")
         shown = dialog.findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text();
     else {
-        QPlainTextEdit edit;
+        QLineEdit edit;
         std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
         shown = menu->actions().constFirst()->text().section(QLatin1Char('\t'), 0, 0); // no shortcut
     }

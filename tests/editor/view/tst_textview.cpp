@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QMenu>
 #include <QScrollBar>
@@ -112,7 +113,8 @@ private slots:
     void accessibleText();
     void accessibleRowsEditsAndAttributes();
     void contextMenu();
-    void contextMenuInRussian();
+    void contextMenuTexts_data();
+    void contextMenuTexts();
     void loadInPieces();
 
 private:
@@ -1459,15 +1461,11 @@ void tst_TextView::contextMenu()
     m_view->document()->setPlainText(QStringLiteral("abc"));
     m_view->document()->setSelection(0, 1);
     std::unique_ptr<QMenu> menu(m_view->createContextMenu(nullptr));
-    QStringList texts;
     QList<bool> enabled;
     for (QAction *action : menu->actions()) {
-        if (action->isSeparator())
-            continue;
-        texts << action->text().section(QLatin1Char('\t'), 0, 0);
-        enabled << action->isEnabled();
+        if (!action->isSeparator())
+            enabled << action->isEnabled();
     }
-    QCOMPARE(texts, QStringList({"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"}));
     const bool paste = !QGuiApplication::clipboard()->text().isEmpty();
     QCOMPARE(enabled, QList<bool>({false, false, true, true, paste, true, true}));
 
@@ -1478,16 +1476,39 @@ void tst_TextView::contextMenu()
     QCOMPARE(m_view->document()->toPlainText(), QStringLiteral("abc"));
 }
 
-void tst_TextView::contextMenuInRussian()
+void tst_TextView::contextMenuTexts_data()
 {
+    // The items in order, without their keys: Qt's texts of an edit control,
+    // as they stand and with Qt's Russian translation (qtbase_ru.qm) loaded
+    // the way the programs load it.
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("untranslated") << false
+                                  << QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"};
+    QTest::newRow("russian") << true << QStringList{"&Отменить действие", "&Повторить действие", "&Вырезать",
+                                                    "&Копировать",        "В&ставить",           "Удалить",
+                                                    "Выделить всё"};
+}
+
+void tst_TextView::contextMenuTexts()
+{
+    QFETCH(bool, russian);
+    QFETCH(QStringList, texts);
     QTranslator translator;
-    if (!translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QSKIP("qtbase_ru is not installed");
-    QCoreApplication::installTranslator(&translator);
+    if (russian) {
+        QVERIFY2(translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)),
+                 "qtbase_ru.qm is missing from Qt's translations: install qt6-translations-l10n");
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
     std::unique_ptr<QMenu> menu(m_view->createContextMenu(nullptr));
     QCoreApplication::removeTranslator(&translator);
-    const QString undo = menu->actions().constFirst()->text();
-    QVERIFY2(undo.contains(QRegularExpression(QStringLiteral("[а-яА-Я]"))), qPrintable(undo));
+    QStringList shown;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            shown << action->text().section(QLatin1Char('\t'), 0, 0);
+    }
+    QCOMPARE(shown, texts);
 }
 
 void tst_TextView::loadInPieces()

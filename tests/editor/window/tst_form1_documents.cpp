@@ -224,9 +224,9 @@ void TestForm1Documents::laterActivationsDoNotReload()
     QWidget other;
     other.show();
     other.activateWindow();
-    QTest::qWait(20);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
     m_form->activateWindow();
-    QTest::qWait(20);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
     QCOMPARE(m_form->documentText(), text);
 }
 
@@ -273,8 +273,14 @@ void TestForm1Documents::saveQuestionCentredWhateverItsSize()
     start(dir(name));
     QPoint offset(1000, 1000);
     Modal::whenShown([&](QWidget *w) {
-        QTest::qWait(50); // let it settle where it will stay
-        offset = w->frameGeometry().center() - w->screen()->availableGeometry().center();
+        const auto offCentre = [w] { return w->frameGeometry().center() - w->screen()->availableGeometry().center(); };
+        // Its frame may come a moment after it shows; how far off it stays
+        // is checked below.
+        static_cast<void>(QTest::qWaitFor([&] {
+            const QPoint now = offCentre();
+            return qAbs(now.x()) <= 2 && qAbs(now.y()) <= 2;
+        }));
+        offset = offCentre();
         QTest::keyClick(w, Qt::Key_Escape);
     });
     QVERIFY(!m_form->AskSaveCurrent());

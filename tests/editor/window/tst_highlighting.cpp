@@ -70,6 +70,7 @@ private slots:
     void coloringIsNoChangeOfTheText();
     void changeWithoutTheFocus();
     void emptyDocument();
+    void schemeColourFollowsThePalette_data();
     void schemeColourFollowsThePalette();
     void loadFailures_data();
     void loadFailures();
@@ -239,21 +240,39 @@ void TestHighlighting::emptyDocument()
     QVERIFY(editor()->hasFocus());
 }
 
+void TestHighlighting::schemeColourFollowsThePalette_data()
+{
+    // The palette changes, then a space is typed at the end of the first of
+    // two lines "hl" (a word of the palette's highlight colour): the words
+    // show the colour the palette has now, and the lines in view are
+    // coloured anew only when a colour in use changed.
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("recoloured");
+    QTest::newRow("highlight-changed") << int(QPalette::Highlight) << true;
+    QTest::newRow("unused-role-changed") << int(QPalette::Base) << false;
+}
+
 void TestHighlighting::schemeColourFollowsThePalette()
 {
-    QVERIFY(open(kConfig, "hl"));
+    QFETCH(int, role);
+    QFETCH(bool, recoloured);
+    QVERIFY(open(kConfig, "hl\nhl"));
     QCOMPARE(picture(editor(), 0), QStringLiteral("hh"));
+    QCOMPARE(picture(editor(), 1), QStringLiteral("hh"));
     const QColor before = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
     const QColor after(0x12, 0x34, 0x56);
-    QVERIFY(before != after);
     QPalette palette = QGuiApplication::palette();
-    palette.setColor(QPalette::Highlight, after);
+    QVERIFY(palette.color(QPalette::Active, QPalette::ColorRole(role)) != after);
+    palette.setColor(QPalette::ColorRole(role), after);
     QGuiApplication::setPalette(palette);
 
     editor()->document()->setPosition(2);
     QTest::keyClicks(editor(), QStringLiteral(" "));
+    // The other line keeps the colours it was painted in, unless they changed.
+    QCOMPARE(editor()->paintedColors(1) == nullptr, recoloured);
     QCOMPARE(picture(editor(), 0), QStringLiteral("hh."));
-    QCOMPARE(editor()->paintedColors(0)->front().color, after);
+    QCOMPARE(editor()->paintedColors(0)->front().color, recoloured ? after : before);
+    QCOMPARE(picture(editor(), 1), QStringLiteral("hh"));
 }
 
 void TestHighlighting::loadFailures_data()

@@ -364,9 +364,8 @@ void TestInsertion::completionListGoesWithTheDialog()
     m_form->N29Click();
     QCOMPARE(m_form->documentText(), folder.filePath(QStringLiteral("alpha1")));
     QVERIFY(list);
-    QTest::qWait(50);
-    QVERIFY(!list->isVisible());
-    QVERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY(!list->isVisible());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
     QTRY_COMPARE(QApplication::focusWidget(), m_form->editor());
     QTest::keyClick(m_form->windowHandle(), Qt::Key_X);
     QCOMPARE(m_form->documentText(), folder.filePath(QStringLiteral("alpha1")) + QLatin1Char('x'));

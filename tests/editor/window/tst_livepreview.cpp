@@ -1,12 +1,12 @@
 // The page beside the text, through the real window and the real Qt
-// WebEngine view: it shows the editor's current text with the files of the
-// document's folder and no other, keeps off the focus and the files,
-// survives a page that hangs, hands clicked links to the opener, and is
-// remembered between runs.
+// WebEngine view: turned on and off from the menu or with Ctrl+F9, it shows the editor's current text with the files of
+// the document's folder and no other, keeps off the focus and the files, survives a page that hangs, hands clicked
+// links to the opener, and is remembered between runs.
 
 #include "editorfixture.h"
 #include "keystrokes.h"
 #include "livepreview.h"
+#include "menubar.h"
 #include "previewscheme.h"
 #include "textview.h"
 #include "toolsettings.h"
@@ -58,6 +58,8 @@ private slots:
     void cleanup();
 
     void offByDefault();
+    void turnedOnAndOff_data();
+    void turnedOnAndOff();
     void showsTheTextAsItIsTyped();
     void relativeStyleSheetApplies();
     void changedStyleSheetApplies();
@@ -111,11 +113,42 @@ void TestLivePreview::offByDefault()
     m_form = m_session->start();
     auto *action = m_form->findChild<QAction *>(QStringLiteral("NPreview"));
     QVERIFY(action);
-    QCOMPARE(action->text(), QStringLiteral("Просмотр страницы"));
-    QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F9));
     QVERIFY(!action->isChecked());
     QVERIFY(!m_form->findChild<LivePreview *>());
     QVERIFY(!QFile::exists(ToolSettings::filePath()));
+}
+
+void TestLivePreview::turnedOnAndOff_data()
+{
+    // Сервис > "Просмотр страницы" through the menu bar, or Ctrl+F9 in the
+    // editor.
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("menu") << false;
+    QTest::newRow("ctrl-f9") << true;
+}
+
+void TestLivePreview::turnedOnAndOff()
+{
+    QFETCH(bool, byKey);
+    m_form = m_session->start();
+    QTRY_VERIFY(m_form->editor()->hasFocus());
+    const auto run = [&] {
+        if (byKey)
+            QTest::keyClick(m_form->editor(), Qt::Key_F9, Qt::ControlModifier);
+        else
+            QVERIFY(MenuBar::click(m_form->menuBar(), QStringLiteral("Сервис/Просмотр страницы")));
+    };
+    run();
+    auto *preview = m_form->findChild<LivePreview *>();
+    QVERIFY(preview);
+    QTRY_VERIFY(preview->isVisible());
+    // The page never takes the focus from the text. (The window's focus
+    // widget: a menu closed on the offscreen platform may keep the
+    // activation from the window for a while.)
+    QTRY_COMPARE(m_form->focusWidget(), m_form->editor());
+    run();
+    QTRY_VERIFY(!preview->isVisible());
+    QCOMPARE(m_form->documentText(), QStringLiteral("<html><body>new</body></html>\n"));
 }
 
 void TestLivePreview::showsTheTextAsItIsTyped()

@@ -1,13 +1,12 @@
 // The configured words' colours as a TextView line colouring: the runs of
-// a line and their colours, the scheme colours following the palette.
+// a line and their colours. The scheme colours following the palette are
+// tst_highlighting's, through the window.
 
 #include "reservewords.h"
 #include "wordcoloring.h"
 #include "wordconfig.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,7 +36,6 @@ private slots:
     void lines_data();
     void lines();
     void contextIsTheLongestWord();
-    void schemeColourFollowsThePalette();
 
 private:
     ReserveWordTable m_table;
@@ -99,24 +97,6 @@ void TestWordColoring::lines()
 void TestWordColoring::contextIsTheLongestWord()
 {
     QCOMPARE(WordColoring(m_table).context(), 4); // "body"
-}
-
-void TestWordColoring::schemeColourFollowsThePalette()
-{
-    const QPalette saved = QGuiApplication::palette();
-    WordColoring coloring(m_table);
-    QVERIFY(!coloring.refreshColors());
-    const QColor after(0x12, 0x34, 0x56);
-    QVERIFY(saved.color(QPalette::Active, QPalette::Highlight) != after);
-    QPalette palette = saved;
-    palette.setColor(QPalette::Highlight, after);
-    QGuiApplication::setPalette(palette);
-    QVERIFY(coloring.refreshColors());
-    std::vector<ColorRun> colored;
-    coloring.color(u"hl", &colored);
-    QGuiApplication::setPalette(saved);
-    QCOMPARE(colored.size(), size_t(1));
-    QCOMPARE(colored.front().color, after);
 }
 
 QTEST_MAIN(TestWordColoring)
