@@ -1,4 +1,4 @@
-// The engine's view (editor/textview.h), shown offscreen at about 80 columns
+// The engine's view (editor/view/textview.h), shown offscreen at about 80 columns
 // and 40 rows, its lines coloured by a WordMatcher over the benchmarks'
 // hundred words: one keystroke with its repaint in long lines and in 20 MB
 // of ordinary lines, the caret's moves through long lines, and opening
