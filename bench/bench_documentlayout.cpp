@@ -1,4 +1,4 @@
-// The layout of a whole document (editor/documentlayout.h, no window) in the
+// The layout of a whole document (editor/layout/documentlayout.h, no window) in the
 // editor's font at 80 columns: building it over 20 MB and 200 MB of ordinary
 // lines until the first screen is laid out, and every line laid out; the end
 // of the document; one typed character in a line of 1 MB and 10 MB; Down,

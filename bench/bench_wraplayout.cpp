@@ -1,4 +1,4 @@
-// The word wrap of one logical line (editor/wraplayout.h) on long lines, in
+// The word wrap of one logical line (editor/layout/wraplayout.h) on long lines, in
 // the editor's font at about 80 columns: the full wrap, the update after
 // one typed character, and the full wrap of a document of ordinary lines.
 // Times are CPU time of the thread, medians.
