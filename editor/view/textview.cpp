@@ -1,7 +1,5 @@
 #include "textview.h"
 
-#include "clusters.h"
-#include "emoji.h"
 #include "textviewaccessible.h"
 
 #include <QAccessible>
@@ -10,7 +8,6 @@
 #include <QDrag>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -18,7 +15,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>

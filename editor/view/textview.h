@@ -1,18 +1,15 @@
 // The view and the input of the editing engine: a scroll area that shows a
-// TextBuffer word-wrapped at its right edge and edits it through an
-// EditingModel.
+// TextDocument word-wrapped at its right edge and turns keys, the mouse,
+// drags and input methods into its edits.
 //
-// Only the rows in view are painted. Each row is drawn as runs of one colour
-// and one selection state, each at the x the layout gives its first column,
-// so the caret and the clicks land where the text is drawn. Rows are counted
-// by the DocumentLayout, which lays out lines lazily: the view keeps its top
-// as a line and a row inside it, and the vertical scroll bar follows the rows
-// as the layout knows them.
+// Only the rows in view are painted, by a TextRenderer. Rows are counted by
+// the DocumentLayout, which lays out lines lazily: the view keeps its top as
+// a line and a row inside it, and the vertical scroll bar follows the rows as
+// the layout knows them.
 //
 // Colouring is a callback given one line (or, for a long line, the part of
-// it around what is shown) that lists coloured runs. Its runs are kept for
-// the lines in view only: a line is coloured when it is first painted and
-// again after it changes, never because another line changed.
+// it around what is shown) that lists coloured runs; the renderer keeps them
+// for the lines in view only.
 
 #pragma once
 
@@ -25,15 +22,10 @@
 #include "textrenderer.h"
 
 #include <QAbstractScrollArea>
-#include <QTextLayout>
 #include <QBasicTimer>
-#include <QColor>
-#include <QRawFont>
 
-#include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 

@@ -87,6 +87,8 @@ private slots:
 
 private:
     QMenuBar *buttons() const;
+    // The tree MenuInsert holds, in menu order.
+    QList<Expected> builtMenus() const;
     QMenu *openGroup(const QString &caption);
     void clickEntry(QMenu *menu, const QString &caption);
     void setText(const QString &text, int anchor, int position);
@@ -124,6 +126,14 @@ void TestSnippets::cleanup()
     QVERIFY(QApplication::topLevelWidgets().isEmpty()
             || std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
                             [](QWidget *w) { return w->isVisible(); }));
+}
+
+QList<Expected> TestSnippets::builtMenus() const
+{
+    QList<Expected> built;
+    if (auto *menuInsert = m_form->findChild<QMenu *>(QStringLiteral("MenuInsert")))
+        flatten(menuInsert, 0, &built);
+    return built;
 }
 
 QMenuBar *TestSnippets::buttons() const
@@ -165,10 +175,7 @@ void TestSnippets::catalogueIsATree()
 // caret at the snippet's place, as one undo step.
 void TestSnippets::everyLeafTypesItsSnippet()
 {
-    auto *menuInsert = m_form->findChild<QMenu *>(QStringLiteral("MenuInsert"));
-    QVERIFY(menuInsert);
-    QList<Expected> built;
-    flatten(menuInsert, 0, &built);
+    const QList<Expected> built = builtMenus();
     const QList<CatalogueEntry> &catalogue = snippetCatalogue();
     QCOMPARE(built.size(), catalogue.size());
     for (int i = 0; i < built.size(); ++i) {
@@ -189,10 +196,7 @@ void TestSnippets::everyLeafTypesItsSnippet()
 
 void TestSnippets::menusAndToolbarFollowTheCatalogue()
 {
-    auto *menuInsert = m_form->findChild<QMenu *>(QStringLiteral("MenuInsert"));
-    QVERIFY(menuInsert);
-    QList<Expected> built;
-    flatten(menuInsert, 0, &built);
+    const QList<Expected> built = builtMenus();
     const QList<CatalogueEntry> &catalogue = snippetCatalogue();
     QCOMPARE(built.size(), catalogue.size());
     for (int i = 0; i < built.size(); ++i) {
