@@ -23,14 +23,9 @@ at() {
 # on the screen, and takes the page below that row as the showing page. A
 # notebook's page begins a few pixels below its row of tab captions.
 tab() {
-    local row=$1 n=$2 rows y h xs
-    mapfile -t rows < <(text_rows "$SS_WIN" 120)
-    [ "${#rows[@]}" -ge "$row" ] || fail "found ${#rows[@]} rows of captions, expected at least $row"
-    read -r y h <<<"${rows[row - 1]}"
-    mapfile -t xs < <(caption_centres "$SS_WIN" "$y" "$h")
-    [ "${#xs[@]}" -ge "$n" ] || fail "tab row $row shows ${#xs[@]} captions, expected at least $n"
-    click "$SS_WIN" "${xs[n - 1]}" $((y + h / 2))
-    SS_PAGE_Y=$((y + h + $(scaled 6)))
+    wait_captions "$SS_WIN" 120 "$1" "$2"
+    click "$SS_WIN" "${CAPTION_XS[$2 - 1]}" $((CAPTION_Y + CAPTION_H / 2))
+    SS_PAGE_Y=$((CAPTION_Y + CAPTION_H + $(scaled 6)))
 }
 
 # fill X Y TEXT: clicks the field at X, Y of the page and types TEXT over

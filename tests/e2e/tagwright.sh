@@ -50,14 +50,9 @@ type_at_end() {
 # of captions at the top of the window (1: the menu bar, 2: the snippet
 # toolbar), as a person finds it on the screen.
 click_caption() {
-    local row=$1 n=$2 rows y h xs
     activate "$TW_WIN"
-    mapfile -t rows < <(text_rows "$TW_WIN" 80)
-    [ "${#rows[@]}" -ge "$row" ] || fail "found ${#rows[@]} rows of captions, expected at least $row"
-    read -r y h <<<"${rows[row - 1]}"
-    mapfile -t xs < <(caption_centres "$TW_WIN" "$y" "$h")
-    [ "${#xs[@]}" -ge "$n" ] || fail "row $row shows ${#xs[@]} captions, expected at least $n"
-    click "$TW_WIN" "${xs[n - 1]}" $((y + h / 2))
+    wait_captions "$TW_WIN" 80 "$1" "$2"
+    click "$TW_WIN" "${CAPTION_XS[$2 - 1]}" $((CAPTION_Y + CAPTION_H / 2))
 }
 
 # menu_command N KEY...: opens the N-th menu of the menu bar with the mouse

@@ -315,6 +315,31 @@ caption_centres() {
         dark_profile "${width}x1!" 0 | runs "$(scaled 10)" | awk '{ print int(($1 + $2) / 2) }'
 }
 
+# find_captions WINDOW HEIGHT ROW N: sets CAPTION_Y and CAPTION_H to the
+# ROW-th row of captions in the top HEIGHT pixels (at scale 1) of WINDOW and
+# CAPTION_XS to the middles of its captions, when that row shows at least N
+# captions; otherwise says why in CAPTION_ERROR and fails.
+find_captions() {
+    local rows
+    mapfile -t rows < <(text_rows "$1" "$2")
+    if [ "${#rows[@]}" -lt "$3" ]; then
+        CAPTION_ERROR="found ${#rows[@]} rows of captions, expected at least $3"
+        return 1
+    fi
+    read -r CAPTION_Y CAPTION_H <<<"${rows[$3 - 1]}"
+    mapfile -t CAPTION_XS < <(caption_centres "$1" "$CAPTION_Y" "$CAPTION_H")
+    if [ "${#CAPTION_XS[@]}" -lt "$4" ]; then
+        CAPTION_ERROR="row $3 shows ${#CAPTION_XS[@]} captions, expected at least $4"
+        return 1
+    fi
+}
+
+# wait_captions WINDOW HEIGHT ROW N: find_captions, giving a window that has
+# just been mapped or changed its page the time to paint them.
+wait_captions() {
+    wait_until "$E2E_STEP_TIMEOUT" find_captions "$@" || fail "$CAPTION_ERROR"
+}
+
 # click WINDOW X Y: a left click at X, Y of WINDOW.
 click() {
     log "click $2,$3"
