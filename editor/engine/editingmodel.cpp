@@ -51,13 +51,11 @@ void EditingModel::reset()
 {
     m_steps.clear();
     m_done = 0;
-    m_cleanIndex = 0;
     m_stepOpen = false;
     m_groupDepth = 0;
     m_groupHasStep = false;
     m_position = m_anchor = 0;
     setCaret({0, 0});
-    emit undoStateChanged();
 }
 
 QString EditingModel::selectedText() const
@@ -328,8 +326,6 @@ void EditingModel::dropRedo()
     if (m_done == qsizetype(m_steps.size()))
         return;
     m_steps.resize(size_t(m_done));
-    if (m_cleanIndex > m_done)
-        m_cleanIndex = -1;
 }
 
 bool EditingModel::mergeable(Kind kind, const Edit &edit) const
@@ -375,12 +371,8 @@ bool EditingModel::merge(Kind kind, const Edit &edit)
 
 void EditingModel::record(Kind kind, Edit &&edit, Caret before)
 {
-    if (!m_undoEnabled) {
-        if (m_cleanIndex == m_done)
-            m_cleanIndex = -1;
-        emit undoStateChanged();
+    if (!m_undoEnabled)
         return;
-    }
     dropRedo();
     if (m_groupDepth > 0 && m_groupHasStep) {
         m_steps.back().edits.push_back(std::move(edit));
@@ -393,7 +385,6 @@ void EditingModel::record(Kind kind, Edit &&edit, Caret before)
     m_done = qsizetype(m_steps.size());
     m_steps.back().after = caret();
     m_stepOpen = m_groupDepth == 0 && kind != Kind::Other;
-    emit undoStateChanged();
 }
 
 bool EditingModel::canUndo() const
@@ -415,7 +406,6 @@ void EditingModel::undo()
     replay(step, false);
     --m_done;
     setCaret(step.before);
-    emit undoStateChanged();
 }
 
 void EditingModel::redo()
@@ -427,7 +417,6 @@ void EditingModel::redo()
     replay(step, true);
     ++m_done;
     setCaret(step.after);
-    emit undoStateChanged();
 }
 
 void EditingModel::replay(const Step &step, bool forward)
@@ -457,12 +446,10 @@ void EditingModel::replay(const Step &step, bool forward)
 
 void EditingModel::clearUndo()
 {
-    m_cleanIndex = isModified() ? -1 : 0;
     m_steps.clear();
     m_done = 0;
     m_stepOpen = false;
     m_groupHasStep = false;
-    emit undoStateChanged();
 }
 
 void EditingModel::setUndoEnabled(bool enabled)
@@ -479,7 +466,6 @@ void EditingModel::beginGroup()
     endStep();
     m_groupBefore = caret();
     m_groupHasStep = false;
-    emit undoStateChanged();
 }
 
 void EditingModel::endGroup()
@@ -490,12 +476,4 @@ void EditingModel::endGroup()
         m_steps.back().after = caret();
     m_groupHasStep = false;
     endStep();
-    emit undoStateChanged();
-}
-
-void EditingModel::setModified(bool modified)
-{
-    endStep();
-    m_cleanIndex = modified ? -1 : m_done;
-    emit undoStateChanged();
 }

@@ -43,7 +43,8 @@
 //   when it removes from the same position. Removing a selection with either
 //   is a step of its own.
 // - Any other edit, any movement, setPosition, selectAll, clearSelection,
-//   undo, redo, setModified and beginGroup/endGroup end the step, so the next edit starts a new one.
+//   undo, redo and beginGroup/endGroup end the step, so the next edit starts
+//   a new one.
 // - Between beginGroup and endGroup (nested pairs count as one) every edit
 //   goes into one step, whatever moves happen between them.
 // undo and redo put the caret and the selection back as they were before
@@ -145,18 +146,11 @@ public:
     void endGroup();
     bool inGroup() const { return m_groupDepth > 0; }
 
-    // Whether the text differs from when setModified(false) was last called,
-    // as far as undo can tell: undoing back to that point clears it.
-    bool isModified() const { return m_cleanIndex != m_done; }
-    void setModified(bool modified);
-
 signals:
     // Before a change of the buffer: [start, start + length) is replaced.
     void aboutToChange(qint64 start, qint64 length);
     void textChanged(const TextBuffer::Change &change);
     void selectionChanged();
-    // canUndo, canRedo or isModified may have changed.
-    void undoStateChanged();
 
 private:
     enum class Kind { Typing, DeletePrevious, DeleteNext, Other };
@@ -210,7 +204,6 @@ private:
     std::vector<Step> m_steps;
     Step m_room; // an empty step with room for one edit, for the next one recorded
     qsizetype m_done = 0; // steps [0, m_done) are done, the rest can be redone
-    qsizetype m_cleanIndex = 0; // m_done when unmodified, -1 when out of reach
     bool m_stepOpen = false; // whether the last step may take the next edit
     bool m_undoEnabled = true;
     int m_groupDepth = 0;

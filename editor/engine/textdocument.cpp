@@ -4,7 +4,10 @@ TextDocument::TextDocument(QObject *parent) : QObject(parent), m_model(m_buffer)
 {
     connect(&m_model, &EditingModel::aboutToChange, this, &TextDocument::aboutToChange);
     connect(&m_model, &EditingModel::textChanged, this, &TextDocument::onBufferChanged);
-    connect(&m_model, &EditingModel::selectionChanged, this, &TextDocument::selectionChanged);
+    connect(&m_model, &EditingModel::selectionChanged, this, [this] {
+        if (!m_loading)
+            tellSelection();
+    });
 }
 
 TextDocument::~TextDocument() = default;
@@ -32,14 +35,18 @@ void TextDocument::finishLoad()
     m_model.reset();
     m_loading = false;
     emit loaded();
+    tellSelection();
     emit contentsChange(0, std::exchange(m_sizeBeforeLoad, 0), m_buffer.size());
     emit textChanged();
 }
 
 void TextDocument::setPlainText(QStringView text)
 {
-    clear();
-    appendPiece(text);
+    // One load: the text before it gone, this one in its place.
+    m_sizeBeforeLoad = m_buffer.size();
+    m_loading = true;
+    m_buffer.clear();
+    m_buffer.append(text);
     finishLoad();
 }
 
@@ -52,19 +59,36 @@ void TextDocument::endEditGroup()
 
 void TextDocument::undo()
 {
-    // A step of many edits (a Replace all) is told once.
-    m_replaying = true;
-    m_model.undo();
-    m_replaying = false;
-    finishBatch();
+    replay(&EditingModel::undo);
 }
 
 void TextDocument::redo()
 {
+    replay(&EditingModel::redo);
+}
+
+void TextDocument::replay(void (EditingModel::*step)())
+{
+    // A step of many edits (a Replace all) is told once.
     m_replaying = true;
-    m_model.redo();
+    try {
+        (m_model.*step)();
+    } catch (...) {
+        // The step failed whole (the model took back what it had made);
+        // its edits and their taking back are told as one span.
+        m_replaying = false;
+        finishBatch();
+        throw;
+    }
     m_replaying = false;
     finishBatch();
+}
+
+void TextDocument::tellSelection()
+{
+    const qint64 lastPosition = std::exchange(m_toldPosition, m_model.position());
+    const qint64 lastAnchor = std::exchange(m_toldAnchor, m_model.anchor());
+    emit selectionChanged(lastPosition, lastAnchor);
 }
 
 void TextDocument::onBufferChanged(const TextBuffer::Change &change)

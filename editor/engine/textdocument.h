@@ -73,6 +73,20 @@ public:
     void insertText(QStringView text) { m_model.insertText(text); }
     void beginEditGroup() { m_model.beginGroup(); }
     void endEditGroup();
+    // Runs edits (a function that makes them) as one group, closed however
+    // it ends: memory that runs out inside it leaves no group open behind
+    // it on its way out.
+    template<class F> void editGroup(F &&edits)
+    {
+        beginEditGroup();
+        try {
+            edits();
+        } catch (...) {
+            endEditGroup();
+            throw;
+        }
+        endEditGroup();
+    }
     void undo();
     void redo();
     bool isUndoAvailable() const { return m_model.canUndo(); }
@@ -89,8 +103,10 @@ signals:
     void bufferChanged(const TextBuffer::Change &change);
     // A load is over: the whole text is new.
     void loaded();
-    // The caret or the anchor moved (inside a batch, maybe more than once).
-    void selectionChanged();
+    // The caret or the anchor moved (inside a batch, maybe more than once)
+    // from where they were when this was last told; told once after each
+    // load, moved or not, and never during one.
+    void selectionChanged(qint64 lastPosition, qint64 lastAnchor);
     // A batch of edits is over.
     void batchFinished();
     // What an edit replaced: [position, position + removed) of the text
@@ -100,15 +116,21 @@ signals:
 
 private:
     void onBufferChanged(const TextBuffer::Change &change);
+    // Undoes or redoes a step of the model's, its edits told as one batch.
+    void replay(void (EditingModel::*step)());
     // Adds an edit of the batch to m_batch.
     void joinBatch(const TextBuffer::Change &change);
     void finishBatch();
+    void tellSelection();
 
     TextBuffer m_buffer;
     EditingModel m_model;
     bool m_loading = false;
     qint64 m_sizeBeforeLoad = 0; // the text a load replaces
     bool m_replaying = false; // an undo or redo step is being applied
+    // The caret and the anchor as selectionChanged last told them.
+    qint64 m_toldPosition = 0;
+    qint64 m_toldAnchor = 0;
     // The span the edits of the batch changed, in the text as it is now, and
     // how much longer they made it; start < 0 while none.
     struct Batch {

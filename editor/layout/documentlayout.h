@@ -61,6 +61,8 @@ public:
     // viewport's width and `rowHeight` the height of a row, in pixels.
     DocumentLayout(const TextBuffer &buffer, const CharWidths &widths, qreal width, qreal rowHeight);
 
+    const TextBuffer &buffer() const { return m_buffer; }
+
     qreal width() const { return m_width; }
     qreal rowHeight() const { return m_rowHeight; }
     // Every line estimated again for the new width; laid out when asked for.

@@ -1,5 +1,8 @@
 #include "textview.h"
 
+#include "editcontextmenu.h"
+#include "inputmethodtext.h"
+#include "keyinput.h"
 #include "textviewaccessible.h"
 
 #include <QAccessible>
@@ -24,74 +27,10 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// The text around the caret that input methods are told of, each way.
-constexpr qsizetype SurroundingChars = 512;
-// The format that marks a drag as coming from a view of this process.
-const QString DragSourceFormat = QStringLiteral("application/x-tagwright-drag-source");
-
-// A key event's text that is typed as it is: no control characters, and no
-// Ctrl or Alt held (AltGr, which some systems report as Ctrl+Alt, is let through).
-bool isTypedText(const QKeyEvent *event)
-{
-    const QString text = event->text();
-    if (text.isEmpty())
-        return false;
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const bool alt = event->modifiers() & Qt::AltModifier;
-    if (ctrl != alt)
-        return false;
-    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
-
-bool isRedo(const QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    return event->matches(QKeySequence::Redo) || (mods == Qt::ControlModifier && event->key() == Qt::Key_Y)
-        || (mods == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_Z);
-}
-
-// Ctrl+Return, Ctrl+Enter and Ctrl+Tab type nothing: they are left to the
-// widgets around the view, as QPlainTextEdit leaves them.
-bool isCtrlBreakOrTab(const QKeyEvent *event)
-{
-    const int key = event->key();
-    return (event->modifiers() & Qt::ControlModifier)
-        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab);
-}
-
-// Keys keyPressEvent acts on without Alt: moves, deletions, breaks, Tab.
-bool isEditingKey(const QKeyEvent *event)
-{
-    if (event->modifiers() & Qt::AltModifier)
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
-        return !isCtrlBreakOrTab(event);
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 TextView::TextView(QWidget *parent)
     : QAbstractScrollArea(parent), m_document(new TextDocument(this)), m_buffer(m_document->buffer()),
-      m_model(m_document->model()), m_renderer(m_buffer)
+      m_model(m_document->model()), m_renderer(m_buffer), m_rows(viewport()), m_clipboard(this, *m_document),
+      m_caretMoves(*m_document), m_dragDrop(this, *m_document), m_gesture(*m_document)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -105,15 +44,12 @@ TextView::TextView(QWidget *parent)
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     fontChanged();
 
-    TextViewAccessible::installFactory();
-    // Assistive technologies are told the text an edit removes.
-    connect(m_document, &TextDocument::aboutToChange, this, [this](qint64 start, qint64 length) {
-        m_removedText = QAccessible::isActive() ? m_buffer.text(start, length) : QString();
-    });
     connect(m_document, &TextDocument::bufferChanged, this, &TextView::onBufferChanged);
     connect(m_document, &TextDocument::selectionChanged, this, &TextView::onCaretChanged);
     connect(m_document, &TextDocument::batchFinished, this, &TextView::onBatchFinished);
     connect(m_document, &TextDocument::loaded, this, &TextView::onLoaded);
+    TextViewAccessible::installFactory();
+    new TextViewAnnouncer(this);
 }
 
 TextView::~TextView() = default;
@@ -144,13 +80,11 @@ void TextView::onLoaded()
         if (hasFocus())
             QGuiApplication::inputMethod()->reset();
     }
-    m_topLine = 0;
-    m_topRowInLine = 0;
+    m_rows.toStart();
     m_renderer.clearColors();
     resetLayout();
     updateScrollBar();
     viewport()->update();
-    onCaretChanged();
 }
 
 void TextView::setMarkedRange(qint64 from, qint64 to)
@@ -166,38 +100,27 @@ void TextView::setMarkedRange(qint64 from, qint64 to)
 
 void TextView::copy() const
 {
-    if (m_model.hasSelection())
-        QGuiApplication::clipboard()->setText(m_model.selectedText());
+    m_clipboard.copy();
 }
 
 void TextView::cut()
 {
-    if (!m_model.hasSelection())
-        return;
-    copy();
-    m_model.removeSelection();
+    m_clipboard.cut();
 }
 
 void TextView::paste()
 {
-    pasteFrom(QClipboard::Clipboard);
-}
-
-void TextView::pasteFrom(int mode)
-{
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Mode(mode));
-    if (!text.isEmpty())
-        m_model.insertText(text);
+    m_clipboard.paste();
 }
 
 qint64 TextView::topRow() const
 {
-    return m_layout->firstRow(m_topLine) + m_topRowInLine;
+    return m_rows.topRow();
 }
 
 int TextView::visibleRows() const
 {
-    return qMax(1, int(viewport()->height() / m_rowHeight));
+    return m_rows.visibleRows();
 }
 
 qreal TextView::wrapWidth() const
@@ -224,25 +147,19 @@ void TextView::resetLayout()
 {
     m_layout = std::make_unique<DocumentLayout>(m_buffer, *m_widths, wrapWidth(), m_rowHeight);
     m_renderer.setLayout(m_layout.get());
-    m_topLine = qMin(m_topLine, m_buffer.lineCount() - 1);
-    m_topRowInLine = qMin(m_topRowInLine, m_layout->rowsOfLine(m_topLine) - 1);
+    m_rows.setLayout(m_layout.get(), m_rowHeight);
 }
 
 void TextView::updateScrollBar()
 {
     if (!m_layout || m_document->isLoading())
         return;
-    const qint64 maxTop = qMax<qint64>(0, m_layout->rowCount() - visibleRows());
-    if (topRow() > maxTop) {
-        const DocumentLayout::RowLocation top = m_layout->locate(maxTop);
-        m_topLine = top.line;
-        m_topRowInLine = top.rowInLine;
-    }
+    m_rows.clamp();
     QScrollBar *bar = verticalScrollBar();
     m_settingScrollBar = true;
     // The scroll bar counts in int: rows past INT_MAX are reached by the
     // caret, not by the bar.
-    bar->setRange(0, int(qMin<qint64>(maxTop, INT_MAX)));
+    bar->setRange(0, int(qMin<qint64>(m_rows.maxTop(), INT_MAX)));
     bar->setPageStep(visibleRows());
     bar->setSingleStep(1);
     bar->setValue(int(qMin<qint64>(topRow(), INT_MAX)));
@@ -251,12 +168,8 @@ void TextView::updateScrollBar()
 
 void TextView::scrollToRow(qint64 row)
 {
-    row = qBound<qint64>(0, row, qMax<qint64>(0, m_layout->rowCount() - visibleRows()));
-    const DocumentLayout::RowLocation top = m_layout->locate(row);
-    if (top.line == m_topLine && top.rowInLine == m_topRowInLine)
+    if (!m_rows.scrollToRow(row))
         return;
-    m_topLine = top.line;
-    m_topRowInLine = top.rowInLine;
     updateScrollBar();
     viewport()->update();
 }
@@ -265,9 +178,7 @@ void TextView::scrollContentsBy(int, int)
 {
     if (m_settingScrollBar || m_document->isLoading())
         return;
-    const DocumentLayout::RowLocation top = m_layout->locate(verticalScrollBar()->value());
-    m_topLine = top.line;
-    m_topRowInLine = top.rowInLine;
+    m_rows.scrollToRow(verticalScrollBar()->value());
     viewport()->update();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
@@ -278,10 +189,8 @@ void TextView::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     if (m_document->isLoading())
         return;
-    if (wrapWidth() != m_layout->width()) {
+    if (wrapWidth() != m_layout->width())
         m_layout->setWidth(wrapWidth());
-        m_topRowInLine = qMin(m_topRowInLine, m_layout->rowsOfLine(m_topLine) - 1);
-    }
     updateScrollBar();
 }
 
@@ -292,30 +201,8 @@ void TextView::ensureCaretVisible()
 
 void TextView::showPosition(qint64 position)
 {
-    if (m_document->isLoading())
+    if (m_document->isLoading() || !m_rows.show(position))
         return;
-    const qint64 row = m_layout->rowOf(qBound<qint64>(0, position, m_buffer.size()));
-    const qint64 top = topRow();
-    if (row < top) {
-        scrollToRow(row);
-        return;
-    }
-    if (row < top + visibleRows())
-        return;
-    // The caret's row at the bottom. The top is found by walking up from
-    // the caret's line with each line laid out, not by subtracting rows:
-    // the lines above may only be estimated, and the paint lays them out.
-    const DocumentLayout::RowLocation caret = m_layout->locate(row);
-    qsizetype line = caret.line;
-    qsizetype rowInLine = caret.rowInLine;
-    qint64 above = visibleRows() - 1;
-    while (above > rowInLine && line > 0) {
-        above -= rowInLine + 1;
-        --line;
-        rowInLine = m_layout->rowsOfLine(line) - 1;
-    }
-    m_topLine = line;
-    m_topRowInLine = above <= rowInLine ? rowInLine - qsizetype(above) : 0;
     updateScrollBar();
     viewport()->update();
 }
@@ -331,8 +218,7 @@ QRect TextView::caretRectAt(qint64 position)
     const int width = qMax(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
     // After blanks that hang past the edge, at the edge.
     const qreal x = qMin<qreal>(LeftMargin + m_layout->x(position), viewport()->width() - width);
-    const qreal y = qreal(row - topRow()) * m_rowHeight;
-    return QRect(int(x), int(y), width, int(m_rowHeight));
+    return QRect(int(x), int(m_rows.y(row)), width, int(m_rowHeight));
 }
 
 QRect TextView::characterRect(qint64 position)
@@ -340,26 +226,19 @@ QRect TextView::characterRect(qint64 position)
     if (m_document->isLoading() || position < 0 || position >= m_buffer.size())
         return QRect();
     const qint64 row = m_layout->rowOf(position);
-    if (row < topRow() || row >= topRow() + visibleRows())
+    if (!m_rows.isShown(row))
         return QRect();
     const qreal x = LeftMargin + m_layout->x(position);
     // Up to the next character on the row (on its left in right-to-left
     // text), else an average width.
     const qreal next = position + 1 < m_layout->rowEnd(row) ? LeftMargin + m_layout->x(position + 1)
                                                             : x + QFontMetricsF(font()).averageCharWidth();
-    const qreal y = qreal(row - topRow()) * m_rowHeight;
-    return QRectF(qMin(x, next), y, qMax<qreal>(1, qAbs(next - x)), m_rowHeight).toAlignedRect();
+    return QRectF(qMin(x, next), m_rows.y(row), qMax<qreal>(1, qAbs(next - x)), m_rowHeight).toAlignedRect();
 }
 
 qint64 TextView::positionAt(QPointF point)
 {
-    const qint64 rows = m_layout->rowCount();
-    const qint64 row = topRow() + qint64(std::floor(point.y() / m_rowHeight));
-    if (row < 0)
-        return 0;
-    if (row >= rows)
-        return m_buffer.size();
-    return m_layout->positionAt(row, point.x() - LeftMargin);
+    return m_rows.positionAt(point - QPointF(LeftMargin, 0));
 }
 
 std::pair<qint64, qint64> TextView::rowBounds(qint64 position)
@@ -427,145 +306,108 @@ void TextView::updateRows(qint64 from, qint64 to)
 
 void TextView::onBufferChanged(const TextBuffer::Change &change)
 {
-    // The text has changed: what follows it here must not fail, or the
-    // view would show another text than the buffer holds.
     setMarkedRange(-1, -1);
     const qint64 oldTop = topRow();
-    const qsizetype removedEnd = change.firstLine + change.linesRemoved;
-    const qsizetype shift = change.linesInserted - change.linesRemoved;
-    DocumentLayout::RowChange rows;
-    bool laidOutAnew = false;
+    const std::optional<DocumentLayout::RowChange> rows = layOut(change);
+    m_rows.follow(change);
+
+    // The edits of a batch are shown once, when it ends.
+    if (batching())
+        return;
+    showSafely([&] {
+        updateScrollBar();
+        ensureCaretVisible();
+        // From the first row that changed to the end of its line, whose
+        // later rows show the text shifted, when the rows after it stay
+        // where they were; else everything from that row down, or all when
+        // the view scrolled.
+        if (!rows || topRow() != oldTop)
+            viewport()->update();
+        else if (rows->oldCount == rows->newCount && change.linesRemoved == 1 && change.linesInserted == 1)
+            updateRows(rows->firstRow, m_layout->firstRow(change.firstLine) + m_layout->rowsOfLine(change.firstLine));
+        else
+            updateRows(rows->firstRow, std::numeric_limits<qint64>::max());
+    });
+}
+
+std::optional<DocumentLayout::RowChange> TextView::layOut(const TextBuffer::Change &change)
+{
+    // The layout must follow the text, or the view would show another text
+    // than the buffer holds.
     try {
-        rows = m_layout->apply(change);
-        m_renderer.moveColors(change.firstLine, removedEnd, shift);
+        const DocumentLayout::RowChange rows = m_layout->apply(change);
+        m_renderer.moveColors(change.firstLine, change.firstLine + change.linesRemoved,
+                              change.linesInserted - change.linesRemoved);
+        return rows;
     } catch (const std::bad_alloc &) {
         // Made anew from the estimate, which takes far less than the rows
         // that could not be laid out; the colours come again when shown.
         m_renderer.clearColors();
         m_layout.reset();
         resetLayout();
-        laidOutAnew = true;
+        return std::nullopt;
     }
-    if (QAccessible::isActive()) {
-        try {
-            tellAccessibility(change);
-        } catch (const std::bad_alloc &) {
-            // The assistive technology misses this one change.
-        }
-    }
-    if (m_topLine >= removedEnd)
-        m_topLine += shift;
-    else if (m_topLine >= change.firstLine + change.linesInserted)
-        m_topLine = qMax<qsizetype>(0, change.firstLine + change.linesInserted - 1);
-    m_topLine = qMin(m_topLine, m_buffer.lineCount() - 1);
-    m_topRowInLine = qMin(m_topRowInLine, m_layout->rowsOfLine(m_topLine) - 1);
-
-    // The edits of a batch are shown once, when it ends.
-    if (batching())
-        return;
-    updateScrollBar();
-    ensureCaretVisible();
-    // From the first row that changed to the end of its line, whose later
-    // rows show the text shifted, when the rows after it stay where they
-    // were; else everything from that row down, or all when the view scrolled.
-    if (topRow() != oldTop || laidOutAnew)
-        viewport()->update();
-    else if (rows.oldCount == rows.newCount && change.linesRemoved == 1 && change.linesInserted == 1)
-        updateRows(rows.firstRow, m_layout->firstRow(change.firstLine) + m_layout->rowsOfLine(change.firstLine));
-    else
-        updateRows(rows.firstRow, std::numeric_limits<qint64>::max());
 }
 
-void TextView::tellAccessibility(const TextBuffer::Change &change)
+// The view follows the document from the document's signals, inside its
+// edits: memory that runs out while it scrolls or lays out rows leaves the
+// edit made and the whole view to be painted again, never unwinding into
+// the edit.
+template<class F> void TextView::showSafely(F &&show)
 {
-    const int position = int(change.position);
-    const QString removed = std::exchange(m_removedText, QString());
-    const QString inserted = m_buffer.text(change.position, change.insertedLength);
-    if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, position, inserted);
-        QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(this, position, removed);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(this, position, removed, inserted);
-        QAccessible::updateAccessibility(&event);
+    try {
+        show();
+    } catch (const std::bad_alloc &) {
+        viewport()->update();
     }
 }
 
 void TextView::onBatchFinished()
 {
     restartBlinking();
-    updateScrollBar();
-    ensureCaretVisible();
+    showSafely([this] {
+        updateScrollBar();
+        ensureCaretVisible();
+    });
     viewport()->update();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
 }
 
-void TextView::onCaretChanged()
+void TextView::onCaretChanged(qint64 lastPosition, qint64 lastAnchor)
 {
-    if (m_document->isLoading())
-        return;
     const qint64 position = m_model.position();
     const qint64 anchor = m_model.anchor();
     // Inside a batch the view is brought up to date when it ends.
     if (!batching()) {
         restartBlinking();
-        const qint64 oldTop = topRow();
-        ensureCaretVisible();
-        // The caret where it was and where it is; with a selection that
-        // changed, the rows between them, or everything when the anchor
-        // moved too.
-        viewport()->update(m_paintedCaret);
-        if (topRow() != oldTop || (anchor != m_lastAnchor && (anchor != position || m_lastAnchor != m_lastPosition)))
-            viewport()->update();
-        else if (anchor != position || m_lastAnchor != m_lastPosition) {
-            const qint64 from = m_layout->rowOf(qMin(position, m_lastPosition));
-            const qint64 to = m_layout->rowOf(qMax(position, m_lastPosition));
-            updateRows(from, to + 1);
-        }
-        viewport()->update(caretRect());
+        showSafely([&] {
+            const qint64 oldTop = topRow();
+            ensureCaretVisible();
+            // The caret where it was and where it is; with a selection that
+            // changed, the rows between them, or everything when the anchor
+            // moved too.
+            viewport()->update(m_paintedCaret);
+            if (topRow() != oldTop || (anchor != lastAnchor && (anchor != position || lastAnchor != lastPosition)))
+                viewport()->update();
+            else if (anchor != position || lastAnchor != lastPosition)
+                updateRows(m_layout->rowOf(qMin(position, lastPosition)),
+                           m_layout->rowOf(qMax(position, lastPosition)) + 1);
+            viewport()->update(caretRect());
+        });
     }
-    const bool selectionMoved = (position != anchor || m_lastPosition != m_lastAnchor)
-        && (qMin(position, anchor) != qMin(m_lastPosition, m_lastAnchor)
-            || qMax(position, anchor) != qMax(m_lastPosition, m_lastAnchor));
-    const bool caretMoved = position != m_lastPosition;
-    m_lastPosition = position;
-    m_lastAnchor = anchor;
+    const bool selectionMoved = (position != anchor || lastPosition != lastAnchor)
+        && (qMin(position, anchor) != qMin(lastPosition, lastAnchor)
+            || qMax(position, anchor) != qMax(lastPosition, lastAnchor));
+    const bool caretMoved = position != lastPosition;
     if (hasFocus() && !batching())
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-    if (QAccessible::isActive()) {
-        if (caretMoved) {
-            QAccessibleTextCursorEvent event(this, int(position));
-            QAccessible::updateAccessibility(&event);
-        }
-        if (selectionMoved) {
-            QAccessibleTextSelectionEvent event(this, int(qMin(position, anchor)), int(qMax(position, anchor)));
-            QAccessible::updateAccessibility(&event);
-        }
-    }
     if (caretMoved)
         emit cursorPositionChanged();
     if (selectionMoved) {
         emit selectionChanged();
-        offerPrimarySelection();
+        m_clipboard.offerSelection();
     }
-}
-
-void TextView::offerPrimarySelection()
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard->supportsSelection() || !m_model.hasSelection() || m_primaryPending)
-        return;
-    // Once the selection has settled: dragging or Shift+Ctrl+End over a
-    // large text copies it once.
-    m_primaryPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_primaryPending = false;
-        if (m_model.hasSelection())
-            QGuiApplication::clipboard()->setText(m_model.selectedText(), QClipboard::Selection);
-    });
 }
 
 void TextView::restartBlinking()
@@ -587,7 +429,7 @@ void TextView::timerEvent(QTimerEvent *event)
     } else if (event->timerId() == m_tripleClick.timerId()) {
         m_tripleClick.stop();
     } else if (event->timerId() == m_autoScroll.timerId()) {
-        if (!m_dragging || m_document->isLoading()) {
+        if (!m_gesture.isActive() || m_document->isLoading()) {
             m_autoScroll.stop();
             return;
         }
@@ -599,7 +441,7 @@ void TextView::timerEvent(QTimerEvent *event)
         const qint64 rows = qMax<qint64>(1, qint64(std::ceil(past / m_rowHeight)));
         scrollToRow(topRow() + (up ? -rows : rows));
         const qreal y = up ? 0 : (visibleRows() - 0.5) * m_rowHeight;
-        selectUnit(positionAt(QPointF(m_dragPoint.x(), y)), true);
+        m_gesture.dragTo(positionAt(QPointF(m_dragPoint.x(), y)));
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -626,28 +468,6 @@ void TextView::changeEvent(QEvent *event)
         fontChanged();
 }
 
-void TextView::moveTo(qint64 position, bool keepAnchor)
-{
-    m_model.setPosition(position, keepAnchor);
-}
-
-void TextView::moveRows(qint64 delta, bool keepAnchor)
-{
-    const qint64 position = m_model.position();
-    // The x the moves aim at holds until the caret is set otherwise.
-    const qreal x = m_desiredX && m_desiredXCaret == m_model.caretSets() ? *m_desiredX : m_layout->x(position);
-    // Up on the first row and Page Up on the first page keep the column on
-    // that row (Down and Page Down at the end likewise); with Shift they
-    // select to the start or the end of the document, as in QPlainTextEdit.
-    if (!keepAnchor) {
-        const qint64 row = m_layout->rowOf(position);
-        delta = qBound(-row, delta, qMax<qint64>(0, m_layout->rowCount() - 1 - row));
-    }
-    m_model.setPosition(m_layout->nextRowPosition(position, x, delta), keepAnchor);
-    m_desiredX = x;
-    m_desiredXCaret = m_model.caretSets();
-}
-
 // Memory that runs out while the view handles an event must not unwind
 // through Qt's event delivery. The edit that ran out changed nothing (the
 // model's edits fail whole); the window is told once the event is over.
@@ -661,45 +481,34 @@ bool TextView::viewportEvent(QEvent *event)
     return withinMemory([&] { return QAbstractScrollArea::viewportEvent(event); });
 }
 
-template<class F> bool TextView::withinMemory(F &&f)
+void TextView::ranOutOfMemory()
 {
-    try {
-        return f();
-    } catch (const std::bad_alloc &) {
-        ++m_outOfMemoryCount;
-        if (!std::exchange(m_outOfMemoryPending, true)) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_outOfMemoryPending = false;
-                    emit outOfMemory();
-                },
-                Qt::QueuedConnection);
-        }
-        return true;
-    }
+    ++m_outOfMemoryCount;
+    if (std::exchange(m_outOfMemoryPending, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_outOfMemoryPending = false;
+            emit outOfMemory();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TextView::handleEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Keys the view handles itself are not window shortcuts while it
-        // has the focus.
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Undo) || isRedo(key) || key->matches(QKeySequence::Copy)
-            || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)
-            || key->matches(QKeySequence::SelectAll) || isEditingKey(key) || isTypedText(key)) {
-            event->accept();
-            return true;
-        }
+    auto *key = static_cast<QKeyEvent *>(event);
+    // Keys the view handles itself are not window shortcuts while it has
+    // the focus.
+    if (event->type() == QEvent::ShortcutOverride && KeyInput::isViewKey(key)) {
+        event->accept();
+        return true;
     }
-    if (event->type() == QEvent::KeyPress) {
-        // Tab is typed, not a move to the next widget.
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(key);
-            return true;
-        }
+    // Tab is typed, not a move to the next widget.
+    if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Tab
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        keyPressEvent(key);
+        return true;
     }
     return QAbstractScrollArea::event(event);
 }
@@ -708,119 +517,26 @@ void TextView::keyPressEvent(QKeyEvent *event)
 {
     if (m_document->isLoading())
         return;
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    using Move = EditingModel::Move;
-    if (isCtrlBreakOrTab(event)) {
+    if (KeyInput::isCtrlBreakOrTab(event)) {
         event->ignore();
         return;
     }
-    if (event->matches(QKeySequence::Undo)) {
-        m_document->undo();
-    } else if (isRedo(event)) {
-        m_document->redo();
-    } else if (event->matches(QKeySequence::Copy)) {
+    // Page Up and Page Down scroll the view a page, the caret with it.
+    const qint64 page = visibleRows();
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
+        scrollToRow(topRow() + (event->key() == Qt::Key_PageDown ? page : -page));
+    if (event->matches(QKeySequence::Copy))
         copy();
-    } else if (event->matches(QKeySequence::Cut)) {
+    else if (event->matches(QKeySequence::Cut))
         cut();
-    } else if (event->matches(QKeySequence::Paste)) {
+    else if (event->matches(QKeySequence::Paste))
         paste();
-    } else if (event->matches(QKeySequence::SelectAll)) {
-        m_model.selectAll();
-    } else {
-        switch (event->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right: {
-            // In a right-to-left paragraph, Left goes on in the text: the
-            // way its letters run.
-            const bool forward =
-                (event->key() == Qt::Key_Right) != m_layout->isRightToLeft(m_layout->rowOf(m_model.position()));
-            if (forward)
-                m_model.move(ctrl ? Move::NextWord : Move::NextCharacter, shift);
-            else
-                m_model.move(ctrl ? Move::PreviousWord : Move::PreviousCharacter, shift);
-            break;
-        }
-        case Qt::Key_Up:
-            moveRows(-1, shift);
-            break;
-        case Qt::Key_Down:
-            moveRows(1, shift);
-            break;
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown: {
-            const qint64 delta = event->key() == Qt::Key_PageDown ? visibleRows() : -visibleRows();
-            scrollToRow(topRow() + delta);
-            moveRows(delta, shift);
-            break;
-        }
-        case Qt::Key_Home:
-            moveTo(ctrl ? 0 : m_layout->rowStartPosition(m_model.position()), shift);
-            break;
-        case Qt::Key_End:
-            moveTo(ctrl ? m_buffer.size() : m_layout->rowEndPosition(m_model.position()), shift);
-            break;
-        case Qt::Key_Backspace:
-            if (ctrl)
-                m_model.deletePreviousWord();
-            else
-                m_model.deletePrevious();
-            break;
-        case Qt::Key_Delete:
-            if (ctrl)
-                m_model.deleteNextWord();
-            else
-                m_model.deleteNext();
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            m_model.insertText(u"\n");
-            break;
-        case Qt::Key_Tab:
-            m_model.insertText(u"\t");
-            break;
-        case Qt::Key_Insert:
-            break;
-        default:
-            if (!isTypedText(event)) {
-                event->ignore();
-                return;
-            }
-            m_model.insertText(event->text());
-            break;
-        }
+    else if (!m_caretMoves.apply(event, *m_layout, page) && !KeyInput::applyEdit(event, *m_document)) {
+        event->ignore();
+        return;
     }
     event->accept();
     ensureCaretVisible();
-}
-
-std::pair<qint64, qint64> TextView::wordAt(qint64 position) const
-{
-    return m_model.wordAt(position);
-}
-
-std::pair<qint64, qint64> TextView::lineAt(qint64 position) const
-{
-    const TextBuffer::Cursor cursor = m_buffer.cursor(position);
-    const qint64 lineStart = position - cursor.column;
-    const qint64 lineEnd = lineStart + m_buffer.lineLength(cursor.line);
-    // The line with its break, as a triple click takes it.
-    return {lineStart, qMin(lineEnd + 1, m_buffer.size())};
-}
-
-void TextView::selectUnit(qint64 position, bool extend)
-{
-    if (m_dragUnit == DragUnit::Character) {
-        moveTo(position, extend);
-        return;
-    }
-    const auto unitAt = [this](qint64 p) { return m_dragUnit == DragUnit::Word ? wordAt(p) : lineAt(p); };
-    const std::pair<qint64, qint64> origin = unitAt(m_dragOrigin);
-    const std::pair<qint64, qint64> here = unitAt(position);
-    if (!extend || position >= origin.first)
-        m_model.setSelection(origin.first, qMax(origin.second, here.second));
-    else
-        m_model.setSelection(origin.second, here.first);
 }
 
 void TextView::mousePressEvent(QMouseEvent *event)
@@ -830,8 +546,8 @@ void TextView::mousePressEvent(QMouseEvent *event)
     const qint64 position = positionAt(event->position());
     if (event->button() == Qt::MiddleButton) {
         if (QGuiApplication::clipboard()->supportsSelection()) {
-            moveTo(position, false);
-            pasteFrom(QClipboard::Selection);
+            m_model.setPosition(position);
+            m_clipboard.paste(QClipboard::Selection);
         }
         event->accept();
         return;
@@ -840,22 +556,19 @@ void TextView::mousePressEvent(QMouseEvent *event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    m_dragging = true;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (m_tripleClick.isActive()
         && (event->position() - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
         m_tripleClick.stop();
-        m_dragUnit = DragUnit::Line;
-        m_dragOrigin = position;
-        selectUnit(position, false);
-    } else if (!(event->modifiers() & Qt::ShiftModifier) && isOverSelection(event->position())) {
+        m_gesture.press(SelectionGesture::Unit::Line, position);
+    } else if (!shift && isOverSelection(event->position())) {
         // A drag of the selection, or a click once the button goes up.
-        m_dragging = false;
+        m_gesture.release();
         m_dragPending = true;
         m_pressPoint = event->position();
         m_pressPosition = position;
     } else {
-        m_dragUnit = DragUnit::Character;
-        moveTo(position, event->modifiers() & Qt::ShiftModifier);
+        m_gesture.press(SelectionGesture::Unit::Character, position, shift);
     }
     event->accept();
 }
@@ -867,10 +580,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     m_dragPending = false;
-    m_dragging = true;
-    m_dragUnit = DragUnit::Word;
-    m_dragOrigin = positionAt(event->position());
-    selectUnit(m_dragOrigin, false);
+    m_gesture.press(SelectionGesture::Unit::Word, positionAt(event->position()));
     m_tripleClick.start(QApplication::doubleClickInterval(), this);
     m_tripleClickPoint = event->position();
     event->accept();
@@ -881,13 +591,13 @@ void TextView::mouseMoveEvent(QMouseEvent *event)
     if (m_dragPending && (event->buttons() & Qt::LeftButton)
         && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
         m_dragPending = false;
-        startDrag();
+        m_dragDrop.dragSelection(this);
         return;
     }
-    if (!m_dragging || !(event->buttons() & Qt::LeftButton) || m_document->isLoading())
+    if (!m_gesture.isActive() || !(event->buttons() & Qt::LeftButton) || m_document->isLoading())
         return;
     m_dragPoint = event->position();
-    selectUnit(positionAt(m_dragPoint), true);
+    m_gesture.dragTo(positionAt(m_dragPoint));
     // Above or below the rows shown, the view goes on scrolling while the
     // button is held.
     if (m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height())
@@ -900,17 +610,12 @@ void TextView::mouseMoveEvent(QMouseEvent *event)
 void TextView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        m_dragging = false;
+        m_gesture.release();
         m_autoScroll.stop();
         if (std::exchange(m_dragPending, false) && !m_document->isLoading())
-            moveTo(m_pressPosition, false);
+            m_model.setPosition(m_pressPosition);
     }
     event->accept();
-}
-
-QByteArray TextView::dragSourceMark() const
-{
-    return QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(quintptr(this));
 }
 
 bool TextView::isOverSelection(QPointF point)
@@ -925,52 +630,6 @@ bool TextView::isOverSelection(QPointF point)
     // On the selection's edges, only the side of the selected text.
     const qreal x = LeftMargin + m_layout->x(position);
     return (position > from || point.x() >= x) && (position < to || point.x() < x);
-}
-
-QMimeData *TextView::createDragData() const
-{
-    auto *data = new QMimeData;
-    data->setText(m_model.selectedText());
-    data->setData(DragSourceFormat, dragSourceMark());
-    return data;
-}
-
-bool TextView::isOwnDrag(const QMimeData *data) const
-{
-    return data->data(DragSourceFormat) == dragSourceMark();
-}
-
-void TextView::startDrag()
-{
-    const qint64 from = m_model.selectionStart();
-    const qint64 to = m_model.selectionEnd();
-    auto *drag = new QDrag(this);
-    drag->setMimeData(createDragData());
-    m_movedHere = false;
-    const QPointer<TextView> alive(this);
-    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    if (!alive)
-        return;
-    // Moved to another program: the text leaves this one.
-    if (action == Qt::MoveAction && !m_movedHere && !m_document->isLoading() && to <= m_buffer.size())
-        m_model.replace(from, to, {});
-}
-
-Qt::DropAction TextView::dropActionFor(const QDropEvent *event, qint64 position) const
-{
-    const QMimeData *data = event->mimeData();
-    if (m_document->isLoading() || !data->hasText())
-        return Qt::IgnoreAction;
-    if (isOwnDrag(data)) {
-        if (position > m_model.selectionStart() && position < m_model.selectionEnd())
-            return Qt::IgnoreAction; // onto the selection itself
-        const Qt::DropAction wanted = (event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
-        return event->possibleActions() & wanted ? wanted : Qt::IgnoreAction;
-    }
-    const Qt::DropAction proposed = event->proposedAction();
-    if (proposed == Qt::MoveAction || proposed == Qt::CopyAction)
-        return proposed;
-    return event->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction;
 }
 
 void TextView::setDropPosition(qint64 position)
@@ -992,7 +651,7 @@ void TextView::dragEnterEvent(QDragEnterEvent *event)
 void TextView::dragMoveEvent(QDragMoveEvent *event)
 {
     const qint64 position = m_document->isLoading() ? -1 : positionAt(event->position());
-    const Qt::DropAction action = dropActionFor(event, position);
+    const Qt::DropAction action = m_dragDrop.actionFor(event, position);
     if (action == Qt::IgnoreAction) {
         setDropPosition(-1);
         event->ignore();
@@ -1012,33 +671,11 @@ void TextView::dragLeaveEvent(QDragLeaveEvent *event)
 void TextView::dropEvent(QDropEvent *event)
 {
     setDropPosition(-1);
-    const qint64 position = positionAt(event->position());
-    const Qt::DropAction action = dropActionFor(event, position);
+    const Qt::DropAction action = m_dragDrop.drop(event, positionAt(event->position()));
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
     }
-    const QString text = event->mimeData()->text();
-    qint64 at = position;
-    if (action == Qt::MoveAction && isOwnDrag(event->mimeData())) {
-        // One undo step: out of its place and in at the drop.
-        const qint64 from = m_model.selectionStart();
-        const qint64 to = m_model.selectionEnd();
-        m_movedHere = true;
-        if (position >= from && position <= to) {
-            event->acceptProposedAction();
-            return; // onto its own edge: nothing moves
-        }
-        m_document->beginEditGroup();
-        m_model.replace(from, to, {});
-        if (at > to)
-            at -= to - from;
-        m_model.replace(at, at, text);
-        m_document->endEditGroup();
-    } else {
-        m_model.replace(at, at, text);
-    }
-    m_model.setSelection(at, at + text.size());
     event->setDropAction(action);
     event->accept();
     setFocus(Qt::OtherFocusReason);
@@ -1046,43 +683,17 @@ void TextView::dropEvent(QDropEvent *event)
 
 QMenu *TextView::createContextMenu(QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
-    const bool selection = m_model.hasSelection();
-    const auto add = [this, menu](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
-        QString label = QCoreApplication::translate("QWidgetTextControl", text);
-        const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
-        if (!keys.isEmpty())
-            label += QLatin1Char('\t') + keys;
-        QAction *action = menu->addAction(label);
-        action->setEnabled(enabled);
-        QObject::connect(action, &QAction::triggered, menu, [this, slot] {
-            withinMemory([&] {
-                slot();
-                return true;
-            });
+    EditCommands commands;
+    commands.cut = [this] { cut(); };
+    commands.copy = [this] { copy(); };
+    commands.paste = [this] { paste(); };
+    commands.run = [this](const std::function<void()> &command) {
+        withinMemory([&] {
+            command();
+            return true;
         });
-        return action;
     };
-    add("&Undo", QKeySequence::Undo, m_model.canUndo(), [this] {
-        m_document->undo();
-    })->setObjectName(QStringLiteral("edit-undo"));
-    add("&Redo", QKeySequence::Redo, m_model.canRedo(), [this] {
-        m_document->redo();
-    })->setObjectName(QStringLiteral("edit-redo"));
-    menu->addSeparator();
-    add("Cu&t", QKeySequence::Cut, selection, [this] { cut(); })->setObjectName(QStringLiteral("edit-cut"));
-    add("&Copy", QKeySequence::Copy, selection, [this] { copy(); })->setObjectName(QStringLiteral("edit-copy"));
-    add("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), [this] {
-        paste();
-    })->setObjectName(QStringLiteral("edit-paste"));
-    add("Delete", QKeySequence::UnknownKey, selection, [this] {
-        m_model.removeSelection();
-    })->setObjectName(QStringLiteral("edit-delete"));
-    menu->addSeparator();
-    add("Select All", QKeySequence::SelectAll, !m_buffer.isEmpty(), [this] {
-        m_model.selectAll();
-    })->setObjectName(QStringLiteral("select-all"));
-    return menu;
+    return createEditContextMenu(*m_document, commands, parent);
 }
 
 void TextView::contextMenuEvent(QContextMenuEvent *event)
@@ -1096,29 +707,8 @@ void TextView::inputMethodEvent(QInputMethodEvent *event)
 {
     if (m_document->isLoading())
         return;
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        if (event->replacementLength() > 0) {
-            const qint64 start = m_model.position() + event->replacementStart();
-            m_model.replace(start, start + event->replacementLength(), event->commitString());
-        } else {
-            m_model.insertText(event->commitString());
-        }
-    }
-    // The composed text's formats and caret, as the input method sends them.
-    QList<QTextLayout::FormatRange> formats;
-    int cursor = int(event->preeditString().size());
-    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::TextFormat) {
-            const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
-            if (format.isValid() && attribute.length > 0)
-                formats.append({attribute.start, attribute.length, format});
-        } else if (attribute.type == QInputMethodEvent::Cursor) {
-            cursor = attribute.length > 0 ? attribute.start : -1; // a length of 0 hides it
-        }
-    }
-    m_preedit.text = event->preeditString();
-    m_preedit.formats = formats;
-    m_preedit.cursor = cursor;
+    InputMethodText::commit(*event, *m_document);
+    m_preedit = InputMethodText::preeditOf(*event);
     viewport()->update();
     ensureCaretVisible();
     event->accept();
@@ -1126,13 +716,6 @@ void TextView::inputMethodEvent(QInputMethodEvent *event)
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    auto *self = const_cast<TextView *>(this);
-    const qint64 position = m_model.position();
-    const TextBuffer::Cursor cursor = m_buffer.cursor(position);
-    const QString &line = m_buffer.line(cursor.line);
-    const qsizetype from = qMax<qsizetype>(0, cursor.column - SurroundingChars);
-    const qsizetype to = qMin(line.size(), cursor.column + SurroundingChars);
-    const qint64 lineStart = position - cursor.column;
     switch (query) {
     case Qt::ImEnabled:
         return true;
@@ -1141,21 +724,16 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return font();
     case Qt::ImCursorRectangle:
-        return m_document->isLoading() ? QRect() : self->caretRect().translated(viewport()->pos());
-    case Qt::ImSurroundingText:
-        return line.mid(from, to - from);
-    case Qt::ImCursorPosition:
-        return int(cursor.column - from);
-    case Qt::ImAnchorPosition:
-        return int(qBound<qint64>(from, m_model.anchor() - lineStart, to) - from);
-    case Qt::ImCurrentSelection:
-        // Asked at every move of the caret: a large selection is not copied
-        // out each time.
-        return m_model.selectionEnd() - m_model.selectionStart() <= 2 * SurroundingChars ? m_model.selectedText()
-                                                                                         : QString();
-    case Qt::ImAbsolutePosition:
-        return position;
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
+        return m_document->isLoading() ? QRect()
+                                       : const_cast<TextView *>(this)->caretRect().translated(viewport()->pos());
+    default: {
+        const QVariant answer = InputMethodText::answer(query, *m_document);
+        return answer.isValid() ? answer : QAbstractScrollArea::inputMethodQuery(query);
     }
+    }
+}
+
+QMimeData *TextView::createDragData() const
+{
+    return m_dragDrop.createDragData();
 }

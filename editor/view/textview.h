@@ -2,10 +2,12 @@
 // TextDocument word-wrapped at its right edge and turns keys, the mouse,
 // drags and input methods into its edits.
 //
-// Only the rows in view are painted, by a TextRenderer. Rows are counted by
-// the DocumentLayout, which lays out lines lazily: the view keeps its top as
-// a line and a row inside it, and the vertical scroll bar follows the rows as
-// the layout knows them.
+// Only the rows in view (ViewportRows) are painted, by a TextRenderer. Rows
+// are counted by the DocumentLayout, which lays out lines lazily; the
+// vertical scroll bar follows the rows as the layout knows them. What keys,
+// clicks, drags, drops and input methods do to the text is each in a class
+// of its own (CaretMoves, KeyInput, SelectionGesture, TextDragDrop,
+// TextClipboard, InputMethodText); the view turns events into their calls.
 //
 // Colouring is a callback given one line (or, for a long line, the part of
 // it around what is shown) that lists coloured runs; the renderer keeps them
@@ -13,23 +15,31 @@
 
 #pragma once
 
+#include "caretmoves.h"
 #include "charwidths.h"
 #include "colorrun.h"
 #include "documentlayout.h"
 #include "editingmodel.h"
 #include "textbuffer.h"
+#include "selectiongesture.h"
+#include "textclipboard.h"
 #include "textdocument.h"
+#include "textdragdrop.h"
 #include "textrenderer.h"
+#include "viewportrows.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class QDropEvent;
+class QKeyEvent;
 class QMenu;
 class QMimeData;
 
@@ -80,6 +90,19 @@ public:
     void setMarkedRange(qint64 from, qint64 to);
     std::pair<qint64, qint64> markedRange() const { return {m_markFrom, m_markTo}; }
 
+    // Runs f, an edit of the view's own (a key, a drop, a menu command):
+    // memory that runs out inside it ends the edit unmade and is told by
+    // outOfMemory() once the event is over, never unwinding through Qt's
+    // frames. Returns what f returns, or true when memory ran out.
+    template<class F> bool withinMemory(F &&f)
+    {
+        try {
+            return f();
+        } catch (const std::bad_alloc &) {
+            ranOutOfMemory();
+            return true;
+        }
+    }
     // How many events ran out of memory so far (each was told by outOfMemory()).
     qint64 outOfMemoryCount() const { return m_outOfMemoryCount; }
     void copy() const;
@@ -154,24 +177,24 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // How a mouse drag extends the selection: by character, word or line.
-    enum class DragUnit { Character, Word, Line };
-
     void onLoaded();
     void onBufferChanged(const TextBuffer::Change &change);
-    // Tells assistive technologies what an edit removed and inserted.
-    void tellAccessibility(const TextBuffer::Change &change);
+    // Brings the layout up to date with a change of the text: which rows it
+    // changed, or none when it had to be made anew.
+    std::optional<DocumentLayout::RowChange> layOut(const TextBuffer::Change &change);
     // Edits of a batch are shown once, when they are all made.
     bool batching() const { return m_document->isBatching(); }
     // Scrolls and repaints what the batch left undone.
     void onBatchFinished();
-    void onCaretChanged();
+    // The caret or the selection moved from where they were.
+    void onCaretChanged(qint64 lastPosition, qint64 lastAnchor);
     // A new font: widths, row height and the layout again.
     void fontChanged();
     // The layout for the viewport's width, every line estimated again.
     void resetLayout();
     bool handleEvent(QEvent *event);
-    template<class F> bool withinMemory(F &&f);
+    void ranOutOfMemory();
+    template<class F> void showSafely(F &&show);
     qint64 m_outOfMemoryCount = 0;
     bool m_outOfMemoryPending = false; // told once for a burst of events
     void updateScrollBar();
@@ -180,27 +203,11 @@ private:
     void restartBlinking();
     // Schedules the rows [from, to) for painting, those in view.
     void updateRows(qint64 from, qint64 to);
-    // A vertical move of delta rows from the caret.
-    void moveRows(qint64 delta, bool keepAnchor);
-    void moveTo(qint64 position, bool keepAnchor);
-    // The word or the line around position, for clicks.
-    std::pair<qint64, qint64> wordAt(qint64 position) const;
-    std::pair<qint64, qint64> lineAt(qint64 position) const;
-    void selectUnit(qint64 position, bool keepAnchor);
     // Whether a point of the viewport is over the selected text.
     bool isOverSelection(QPointF point);
-    // Drags the selection out: QDrag's loop runs until it is dropped.
-    void startDrag();
-    // This view and process, as a drag from here carries them.
-    QByteArray dragSourceMark() const;
-    bool isOwnDrag(const QMimeData *data) const;
-    // What dropping `event` at position does: a move, a copy or nothing.
-    Qt::DropAction dropActionFor(const QDropEvent *event, qint64 position) const;
     void setDropPosition(qint64 position);
     // The caret's rectangle were it at position.
     QRect caretRectAt(qint64 position);
-    void offerPrimarySelection();
-    void pasteFrom(int mode);
 
     TextDocument *m_document;
     const TextBuffer &m_buffer;
@@ -210,31 +217,21 @@ private:
     TextRenderer m_renderer;
     qreal m_rowHeight = 1;
     qreal m_ascent = 0;
-    QString m_removedText; // what the edit under way removes, for accessibility
 
-    // The top of the view: a line and a row inside it.
-    qsizetype m_topLine = 0;
-    qsizetype m_topRowInLine = 0;
+    ViewportRows m_rows;
     bool m_settingScrollBar = false;
 
     QBasicTimer m_blink;
     bool m_caretShown = true;
     TextRenderer::Preedit m_preedit; // what an input method composes at the caret
     QRect m_paintedCaret; // where the last paint put the caret
-    // The x vertical moves aim at, while the model has not set the caret
-    // since (m_desiredXCaret is its count of caret settings then).
-    std::optional<qreal> m_desiredX;
-    quint64 m_desiredXCaret = 0;
     qint64 m_markFrom = -1;
     qint64 m_markTo = -1;
 
-    qint64 m_lastPosition = 0;
-    qint64 m_lastAnchor = 0;
-    bool m_primaryPending = false;
-
-    DragUnit m_dragUnit = DragUnit::Character;
-    bool m_dragging = false;
-    qint64 m_dragOrigin = 0; // where a word or line drag started
+    TextClipboard m_clipboard;
+    CaretMoves m_caretMoves;
+    TextDragDrop m_dragDrop;
+    SelectionGesture m_gesture;
     QBasicTimer m_tripleClick;
     static constexpr int AutoScrollInterval = 50; // ms
     QBasicTimer m_autoScroll;
@@ -247,5 +244,4 @@ private:
     QPointF m_pressPoint;
     qint64 m_pressPosition = 0;
     qint64 m_dropPosition = -1;
-    bool m_movedHere = false; // the drag out ended in a move within this view
 };

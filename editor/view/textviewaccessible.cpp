@@ -108,12 +108,18 @@ QString TextViewAccessible::text(QAccessible::Text t) const
     return QAccessibleWidget::text(t);
 }
 
+// Assistive technologies call in from Qt's frames: memory that runs out
+// answering them gives an empty answer, or leaves the text as it was.
 QString TextViewAccessible::text(int startOffset, int endOffset) const
 {
     const qint64 size = document()->buffer().size();
     const qint64 from = std::clamp<qint64>(startOffset, 0, size);
     const qint64 to = std::clamp<qint64>(endOffset, from, size);
-    return document()->buffer().text(from, to - from);
+    try {
+        return document()->buffer().text(from, to - from);
+    } catch (const std::bad_alloc &) {
+        return QString();
+    }
 }
 
 int TextViewAccessible::characterCount() const
@@ -167,9 +173,19 @@ QString TextViewAccessible::attributes(int offset, int *startOffset, int *endOff
 
 std::pair<int, int> TextViewAccessible::pieceAt(int offset, QAccessible::TextBoundaryType type) const
 {
-    TextView *v = view();
     const int count = characterCount();
     offset = std::clamp(offset, 0, count);
+    try {
+        return findPiece(offset, type);
+    } catch (const std::bad_alloc &) {
+        return {offset, offset};
+    }
+}
+
+std::pair<int, int> TextViewAccessible::findPiece(int offset, QAccessible::TextBoundaryType type) const
+{
+    TextView *v = view();
+    const int count = characterCount();
     if (type == QAccessible::NoBoundary)
         return {0, count};
     if (type == QAccessible::LineBoundary) {
@@ -248,8 +264,70 @@ void TextViewAccessible::replaceText(int startOffset, int endOffset, const QStri
     const qint64 from = std::clamp<qint64>(startOffset, 0, size);
     const qint64 to = std::clamp<qint64>(endOffset, from, size);
     TextDocument *document = v->document();
-    document->beginEditGroup();
-    document->setSelection(from, to);
-    document->insertText(text);
-    document->endEditGroup();
+    v->withinMemory([&] {
+        document->editGroup([&] {
+            document->setSelection(from, to);
+            document->insertText(text);
+        });
+        return true;
+    });
+}
+
+TextViewAnnouncer::TextViewAnnouncer(TextView *view) : QObject(view), m_view(view)
+{
+    TextDocument *document = view->document();
+    connect(document, &TextDocument::aboutToChange, this, [this](qint64 start, qint64 length) {
+        m_removedText.clear();
+        if (QAccessible::isActive()) {
+            try {
+                m_removedText = m_view->document()->textBetween(start, start + length);
+            } catch (const std::bad_alloc &) {
+                // Told as an insertion: the reader misses what went.
+            }
+        }
+    });
+    connect(document, &TextDocument::bufferChanged, this, &TextViewAnnouncer::tellEdit);
+    connect(view, &TextView::cursorPositionChanged, this, &TextViewAnnouncer::tellCaret);
+    connect(view, &TextView::selectionChanged, this, &TextViewAnnouncer::tellSelection);
+}
+
+void TextViewAnnouncer::tellEdit(const TextBuffer::Change &change)
+{
+    const QString removed = std::exchange(m_removedText, QString());
+    if (!QAccessible::isActive())
+        return;
+    try {
+        const int position = int(change.position);
+        const QString inserted =
+            m_view->document()->textBetween(change.position, change.position + change.insertedLength);
+        if (removed.isEmpty()) {
+            QAccessibleTextInsertEvent event(m_view, position, inserted);
+            QAccessible::updateAccessibility(&event);
+        } else if (inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent event(m_view, position, removed);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(m_view, position, removed, inserted);
+            QAccessible::updateAccessibility(&event);
+        }
+    } catch (const std::bad_alloc &) {
+        // The assistive technology misses this one change.
+    }
+}
+
+void TextViewAnnouncer::tellCaret()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextCursorEvent event(m_view, int(m_view->document()->position()));
+    QAccessible::updateAccessibility(&event);
+}
+
+void TextViewAnnouncer::tellSelection()
+{
+    if (!QAccessible::isActive())
+        return;
+    const TextDocument *document = m_view->document();
+    QAccessibleTextSelectionEvent event(m_view, int(document->selectionStart()), int(document->selectionEnd()));
+    QAccessible::updateAccessibility(&event);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "textbuffer.h"
+
 #include <QAccessibleWidget>
+#include <QObject>
 
 class TextDocument;
 class TextView;
@@ -54,4 +57,24 @@ private:
     TextDocument *document() const;
     // The piece of text of that kind that holds offset: [start, end).
     std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType type) const;
+    std::pair<int, int> findPiece(int offset, QAccessible::TextBoundaryType type) const;
+};
+
+// Tells assistive technologies what happens to a view's text as its
+// document changes: what each edit removed and inserted, and where the
+// caret and the selection went. Nothing is told while none listens.
+class TextViewAnnouncer : public QObject
+{
+public:
+    // Follows view's document; made after the view has connected to it, so
+    // that the view has laid out an edit before it is told.
+    explicit TextViewAnnouncer(TextView *view);
+
+private:
+    void tellEdit(const TextBuffer::Change &change);
+    void tellCaret();
+    void tellSelection();
+
+    TextView *m_view;
+    QString m_removedText; // what the edit under way removes
 };

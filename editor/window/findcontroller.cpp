@@ -68,6 +68,17 @@ template<class Step> bool FindController::withinMemory(Step step)
 
 void FindController::textChanged(qint64 position, qint64 removed, qint64 added)
 {
+    // Called inside the edit, which stands whatever happens here.
+    try {
+        followEdit(position, removed, added);
+    } catch (const std::bad_alloc &) {
+        m_view->setMarkedRange(-1, -1);
+        dropCopy(); // taken anew at the next search
+    }
+}
+
+void FindController::followEdit(qint64 position, qint64 removed, qint64 added)
+{
     // The run composes from the text as it was: it cannot go on.
     if (cancelReplaceAll())
         m_bar->setMessage(QStringLiteral("Замена отменена: текст изменён"));
@@ -87,12 +98,15 @@ void FindController::textChanged(qint64 position, qint64 removed, qint64 added)
 
 void FindController::open(bool withReplace)
 {
-    // The selection, when it lies on one line, is what the user looks for.
-    const QString selected = m_document->selectedText();
-    const bool oneLine = !selected.isEmpty() && !selected.contains(QLatin1Char('\n'));
-    m_host->show();
-    m_bar->open(oneLine ? selected : QString(), withReplace);
-    restartCount();
+    withinMemory([&] {
+        // The selection, when it lies on one line, is what the user looks for.
+        const QString selected = m_document->selectedText();
+        const bool oneLine = !selected.isEmpty() && !selected.contains(QLatin1Char('\n'));
+        m_host->show();
+        m_bar->open(oneLine ? selected : QString(), withReplace);
+        restartCount();
+        return true;
+    });
 }
 
 void FindController::close()
@@ -195,54 +209,63 @@ bool FindController::readyToSearch(QRegularExpression *re)
 
 void FindController::findNext()
 {
-    QRegularExpression re;
-    if (!readyToSearch(&re))
-        return;
-    const QStringView text = searchText();
-    TextSearch::Match match = TextSearch::findNext(text, re, m_document->selectionEnd());
-    // An empty match where the caret already is: look past it.
-    if (match.found() && match.length == 0 && match.start == m_document->position() && !match.wrapped)
-        match = TextSearch::findNext(text, re, m_document->position() + 1);
-    showMatch(match, false);
+    withinMemory([&] {
+        QRegularExpression re;
+        if (!readyToSearch(&re))
+            return true;
+        const QStringView text = searchText();
+        TextSearch::Match match = TextSearch::findNext(text, re, m_document->selectionEnd());
+        // An empty match where the caret already is: look past it.
+        if (match.found() && match.length == 0 && match.start == m_document->position() && !match.wrapped)
+            match = TextSearch::findNext(text, re, m_document->position() + 1);
+        showMatch(match, false);
+        return true;
+    });
 }
 
 void FindController::findPrevious()
 {
-    QRegularExpression re;
-    if (!readyToSearch(&re))
-        return;
-    const TextSearch::Match shown = shownMatch();
-    const qsizetype before = shown.found() ? shown.start : m_document->selectionStart();
-    showMatch(TextSearch::findPrevious(searchText(), re, before), true);
+    withinMemory([&] {
+        QRegularExpression re;
+        if (!readyToSearch(&re))
+            return true;
+        const TextSearch::Match shown = shownMatch();
+        const qsizetype before = shown.found() ? shown.start : m_document->selectionStart();
+        showMatch(TextSearch::findPrevious(searchText(), re, before), true);
+        return true;
+    });
 }
 
 void FindController::replaceOne()
 {
-    const QRegularExpression re = searchExpression();
-    if (!re.isValid())
-        return;
-    qint64 start = m_document->selectionStart();
-    qint64 end = m_document->selectionEnd();
-    if (const TextSearch::Match shown = shownMatch(); shown.found()) {
-        start = shown.start;
-        end = shown.start + shown.length;
-    }
-    // Replaces the selection or the shown match when it is a match, then
-    // goes on to the next.
-    if (start != end) {
-        const QStringView text = searchText();
-        const QRegularExpressionMatch m =
-            re.match(text, start, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (m.hasMatch() && m.capturedEnd() == end) {
-            const QString replacement =
-                TextSearch::replacementFor(m, m_bar->replacement(), m_bar->options().regularExpression);
-            m_document->beginEditGroup();
-            m_document->setSelection(start, end);
-            m_document->insertText(replacement);
-            m_document->endEditGroup();
+    withinMemory([&] {
+        const QRegularExpression re = searchExpression();
+        if (!re.isValid())
+            return true;
+        qint64 start = m_document->selectionStart();
+        qint64 end = m_document->selectionEnd();
+        if (const TextSearch::Match shown = shownMatch(); shown.found()) {
+            start = shown.start;
+            end = shown.start + shown.length;
         }
-    }
-    findNext();
+        // Replaces the selection or the shown match when it is a match, then
+        // goes on to the next.
+        if (start != end) {
+            const QStringView text = searchText();
+            const QRegularExpressionMatch m =
+                re.match(text, start, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch() && m.capturedEnd() == end) {
+                const QString replacement =
+                    TextSearch::replacementFor(m, m_bar->replacement(), m_bar->options().regularExpression);
+                m_document->editGroup([&] {
+                    m_document->setSelection(start, end);
+                    m_document->insertText(replacement);
+                });
+            }
+        }
+        findNext();
+        return true;
+    });
 }
 
 void FindController::replaceAll()
@@ -302,10 +325,10 @@ void FindController::applyReplacement(TextSearch::Replacement r)
     }
     withinMemory([&] {
         // One edit, one undo step; the caret after the first replacement.
-        m_document->beginEditGroup();
-        m_document->setSelection(r.start, r.end);
-        m_document->insertText(r.text);
-        m_document->endEditGroup();
+        m_document->editGroup([&] {
+            m_document->setSelection(r.start, r.end);
+            m_document->insertText(r.text);
+        });
         m_document->setPosition(r.start + r.firstEnd);
         m_view->ensureCaretVisible();
         m_bar->setMessage(QStringLiteral("Заменено: %1").arg(r.count));
@@ -324,22 +347,25 @@ bool FindController::cancelReplaceAll()
 
 void FindController::restartCount()
 {
-    m_countTimer->stop();
-    m_counted = 0;
-    m_countedEnd = 0;
-    m_countMatches = QRegularExpressionMatchIterator();
-    if (!m_host->isVisible() || m_bar->options().text.isEmpty()) {
-        m_bar->setCount(QString());
-        return;
-    }
-    const QRegularExpression re = TextSearch::compile(m_bar->options());
-    if (!re.isValid()) {
-        m_bar->setCount(QString());
-        return;
-    }
-    m_countMatches = re.globalMatch(searchText());
-    m_bar->setCount(QStringLiteral("Совпадений: …"));
-    m_countTimer->start();
+    withinMemory([&] {
+        m_countTimer->stop();
+        m_counted = 0;
+        m_countedEnd = 0;
+        m_countMatches = QRegularExpressionMatchIterator();
+        if (!m_host->isVisible() || m_bar->options().text.isEmpty()) {
+            m_bar->setCount(QString());
+            return true;
+        }
+        const QRegularExpression re = TextSearch::compile(m_bar->options());
+        if (!re.isValid()) {
+            m_bar->setCount(QString());
+            return true;
+        }
+        m_countMatches = re.globalMatch(searchText());
+        m_bar->setCount(QStringLiteral("Совпадений: …"));
+        m_countTimer->start();
+        return true;
+    });
 }
 
 void FindController::countSome()

@@ -52,6 +52,7 @@ signals:
 
 private:
     void textChanged(qint64 position, qint64 removed, qint64 added);
+    void followEdit(qint64 position, qint64 removed, qint64 added);
     QStringView searchText();
     void dropCopy();
     QRegularExpression searchExpression();

@@ -74,7 +74,7 @@ TForm1::TForm1(const QString &programDir, const QString &startDocument, QWidget 
     createJournal();
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
-    connect(m_document, &TextDocument::textChanged, this, [this] {
+    onTextChanged([this] {
         m_leaveAnswered = false;
         if (!m_replacingText) {
             m_session.file().textChanged();
@@ -232,6 +232,18 @@ TextFile::Pieces TForm1::documentPieces() const
     };
 }
 
+void TForm1::onTextChanged(std::function<void()> f)
+{
+    connect(m_document, &TextDocument::textChanged, this, [this, f = std::move(f)] {
+        try {
+            f();
+        } catch (const std::bad_alloc &) {
+            QMetaObject::invokeMethod(
+                this, [this] { fail(QStringLiteral("Out of memory")); }, Qt::QueuedConnection);
+        }
+    });
+}
+
 bool TForm1::fail(const QString &message)
 {
     showErrorBox(this, message);
@@ -284,6 +296,7 @@ bool TForm1::OpenDocument(const QString &name, bool load)
     // The journal was of the document that goes.
     discardJournal();
     m_journalBlocked = false;
+    m_journalBehind = false;
     m_document->clear();
     m_unsavedEdits = false;
     m_journalFromEmpty = true;

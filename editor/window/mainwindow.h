@@ -152,6 +152,10 @@ private:
     void createDialogs();
     void applyCaptionRule();
     bool fail(const QString &message);
+    // Runs f after each change of the text, inside the edit that made it:
+    // memory that runs out in f is reported once the edit is over, and the
+    // edit stands.
+    void onTextChanged(std::function<void()> f);
     bool report(const SafeFile::Error &error);
     // Runs one step of a command; when memory runs out on the way, says so
     // and returns false, the editor's text as the step left it.
@@ -223,6 +227,8 @@ private:
     // text a moment after typing pauses while the panel is open.
     void createMarkupCheckAction(QMenu *tools);
     void checkMarkup();
+    // Checks the text as it is now, the panel listing what the check found.
+    void checkMarkupNow();
     // Misspelt words underlined (mainwindow_spelling.cpp): on and off, the
     // dictionaries loaded the first time.
     void createSpellingAction(QMenu *tools);
@@ -246,6 +252,10 @@ private:
     // A journal that could neither be used nor set aside is in the way:
     // none is kept for this document.
     bool m_journalBlocked = false;
+    // The journal could not record an edit (memory ran out): it keeps the
+    // edits before it, a true account of the text then, and takes no more
+    // until the edits are in the file or another document is opened.
+    bool m_journalBehind = false;
     bool m_journalOn = true;
     int m_journalTrouble = 0; // why the journal does not reach the disk
     bool m_journalTroubleTold = false;

@@ -15,6 +15,9 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <cerrno>
+#include <utility>
+
 namespace {
 
 // Other programs write a file in pieces, or in a temporary file renamed
@@ -143,6 +146,10 @@ void TForm1::documentWritten()
     m_unsavedEdits = false;
     // The edits are in the file: the next journal starts from its text.
     discardJournal();
+    if (std::exchange(m_journalBehind, false) && m_journalTrouble == ENOMEM) {
+        m_journalTrouble = 0;
+        m_journalTroubleTold = false;
+    }
     m_journalFromEmpty = false;
     applyCaptionRule();
     watchDocument();

@@ -13,7 +13,7 @@
 
 void TForm1::setUpHighlighting()
 {
-    connect(m_document, &TextDocument::textChanged, this, [this] { EditorChange(Editor); });
+    onTextChanged([this] { EditorChange(Editor); });
 }
 
 void TForm1::colorWords()

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QScopedValueRollback>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -59,12 +60,23 @@ void TForm1::setJournalOn(bool on)
 
 void TForm1::journalEdit(qint64 position, qint64 removed, qint64 added)
 {
-    if (!m_journal || !m_journalOn || m_journalBlocked || m_session.name().isEmpty())
+    if (!m_journal || !m_journalOn || m_journalBlocked || m_journalBehind || m_session.name().isEmpty())
         return;
-    // The header tells the text before this first edit.
-    if (!m_journal->isOpen())
-        m_journal->start(journalPath(), EditJournal::encode(journalHeader(m_document->length() - added + removed)));
-    m_journal->append(EditJournal::encodeEdit(position, removed, m_document->textBetween(position, position + added)));
+    // Called inside the edit, which stands whatever happens here.
+    try {
+        // The header tells the text before this first edit.
+        if (!m_journal->isOpen())
+            m_journal->start(journalPath(), EditJournal::encode(journalHeader(m_document->length() - added + removed)));
+        m_journal->append(
+            EditJournal::encodeEdit(position, removed, m_document->textBetween(position, position + added)));
+    } catch (const std::bad_alloc &) {
+        // An edit left out would make every later one apply to another
+        // text: the journal stops here, and the user is told once the
+        // edit is over.
+        m_journalBehind = true;
+        QMetaObject::invokeMethod(
+            this, [this] { journalTrouble(ENOMEM); }, Qt::QueuedConnection);
+    }
 }
 
 EditJournal::Header TForm1::journalHeader(qint64 baseLength) const

@@ -36,9 +36,9 @@ void TForm1::createMarkupCheckAction(QMenu *tools)
     m_markupTimer->setInterval(kPauseMs);
     connect(m_markupTimer, &QTimer::timeout, this, [this] {
         if (m_markupPanel && m_markupPanel->isVisible())
-            m_markupChecker->check(documentText());
+            checkMarkupNow();
     });
-    connect(m_document, &TextDocument::textChanged, this, [this] {
+    onTextChanged([this] {
         if (!m_markupPanel || !m_markupPanel->isVisible())
             return;
         const bool follows = m_document->length() <= kFollowLength;
@@ -76,5 +76,13 @@ void TForm1::checkMarkup()
     }
     m_markupTimer->stop();
     m_markupPanel->setFollowing(true);
-    m_markupChecker->check(documentText());
+    checkMarkupNow();
+}
+
+void TForm1::checkMarkupNow()
+{
+    withinMemory([this] {
+        m_markupChecker->check(documentText());
+        return true;
+    });
 }

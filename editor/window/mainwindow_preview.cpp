@@ -40,7 +40,7 @@ void TForm1::createPreviewAction(QMenu *tools)
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(kPauseMs);
     connect(m_previewTimer, &QTimer::timeout, this, &TForm1::updatePreview);
-    connect(m_document, &TextDocument::textChanged, this, [this] {
+    onTextChanged([this] {
         if (m_previewOn)
             m_previewTimer->start();
     });
@@ -103,6 +103,9 @@ void TForm1::updatePreview()
         return;
     // A document without a name stands in its folder as index.html.
     const QString name = m_session.name();
-    m_preview->showPage(documentText(),
-                        name.isEmpty() ? QDir(documentDirectory()).filePath(QStringLiteral("index.html")) : name);
+    withinMemory([&] {
+        m_preview->showPage(documentText(),
+                            name.isEmpty() ? QDir(documentDirectory()).filePath(QStringLiteral("index.html")) : name);
+        return true;
+    });
 }

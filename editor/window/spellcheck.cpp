@@ -207,10 +207,14 @@ QMenu *SpellCheck::createContextMenu(QPoint viewportPoint, QWidget *parent)
             // The text may have changed while the menu was open.
             if (!m_view || m_view->document()->buffer().text(start, word.size()) != word)
                 return;
-            m_view->document()->beginEditGroup();
-            m_view->document()->setSelection(start, start + word.size());
-            m_view->document()->insertText(suggestion);
-            m_view->document()->endEditGroup();
+            m_view->withinMemory([&] {
+                TextDocument *document = m_view->document();
+                document->editGroup([&] {
+                    document->setSelection(start, start + word.size());
+                    document->insertText(suggestion);
+                });
+                return true;
+            });
         });
     }
     if (suggestions.isEmpty()) {

@@ -8,7 +8,7 @@
 // "Backspace", "Ctrl+Delete", "Home", "Ctrl+End"), "type:text" (one key per
 // cluster), "paste:text" (one insertion), "set:N" / "select:N" (a click, and
 // one with Shift), "replace:start:end:text", "cut", "selectAll", "undo",
-// "redo", "save" (setModified(false)), and "group{" ... "}".
+// "redo", and "group{" ... "}".
 
 #include "addresslimit.h"
 #include "bufferlines.h"
@@ -44,7 +44,6 @@ private slots:
     void setPositionSnaps_data();
     void setPositionSnaps();
     void signalsAndCaretSets();
-    void modified();
     void undoDisabled();
     void randomEditsAndUndo();
     void failedEditsChangeNothing_data();
@@ -195,8 +194,6 @@ void act(EditingModel &model, const QString &action)
         model.undo();
     } else if (action == QLatin1String("redo")) {
         model.redo();
-    } else if (action == QLatin1String("save")) {
-        model.setModified(false);
     } else if (action == QLatin1String("group{")) {
         model.beginGroup();
     } else if (action == QLatin1String("}")) {
@@ -450,50 +447,20 @@ void TestEditingModel::signalsAndCaretSets()
     QCOMPARE(last.insertedLength, 5);
 }
 
-void TestEditingModel::modified()
-{
-    TextBuffer buffer(QStringLiteral("ab"));
-    EditingModel model(buffer);
-    QVERIFY(!model.isModified());
-    model.insertText(u"x");
-    QVERIFY(model.isModified());
-    model.setModified(false);
-    // Typing after saving is a step of its own, so undo reaches the saved text.
-    model.insertText(u"y");
-    QVERIFY(model.isModified());
-    model.undo();
-    QCOMPARE(buffer.toString(), QStringLiteral("xab"));
-    QVERIFY(!model.isModified());
-    model.undo();
-    QVERIFY(model.isModified());
-    model.redo();
-    QVERIFY(!model.isModified());
-    // An edit after undoing past the saved text puts it out of reach.
-    model.undo();
-    model.insertText(u"z");
-    QVERIFY(model.isModified());
-    model.undo();
-    QVERIFY(model.isModified());
-}
-
 void TestEditingModel::undoDisabled()
 {
     TextBuffer buffer;
     EditingModel model(buffer);
     model.insertText(u"a");
-    model.setModified(false);
     model.setUndoEnabled(false);
     QVERIFY(!model.canUndo());
     model.insertText(u"bc");
     QVERIFY(!model.canUndo());
-    QVERIFY(model.isModified());
-    model.setModified(false);
     model.setUndoEnabled(true);
     model.insertText(u"d");
     model.undo();
     QCOMPARE(buffer.toString(), QStringLiteral("abc"));
     QVERIFY(!model.canUndo());
-    QVERIFY(!model.isModified());
 
     // A document loaded into the buffer directly.
     buffer.clear();
@@ -502,7 +469,6 @@ void TestEditingModel::undoDisabled()
     model.reset();
     QCOMPARE(model.position(), 0);
     QVERIFY(!model.canRedo());
-    QVERIFY(!model.isModified());
 }
 
 // Random edits, moves, groups, undos and redos. The text after each step is
@@ -689,22 +655,15 @@ void TestEditingModel::failedEditsChangeNothing()
     QSKIP("AddressSanitizer reserves more address space than the limit allows");
 #endif
     QFETCH(QString, action);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        const auto fail = [](const char *why) {
-            std::fprintf(stderr, "%s\n", why);
-            std::_Exit(1);
-        };
+    QVERIFY(passesInChild([&action] {
         TextBuffer buffer;
         EditingModel model(buffer);
         const std::function<void()> edit = setUp(action, buffer, model);
         if (!edit)
-            fail("no such case");
+            failChild("no such case");
         const Snapshot before(model);
         if (!limitAddressSpace(8 * 1024 * 1024))
-            fail("cannot limit memory");
+            failChild("cannot limit memory");
         bool threw = false;
         try {
             edit();
@@ -712,13 +671,13 @@ void TestEditingModel::failedEditsChangeNothing()
             threw = true;
         }
         if (!threw)
-            fail("the edit did not run out of memory");
+            failChild("the edit did not run out of memory");
         if (!(Snapshot(model) == before))
-            fail("the failed edit changed the model");
+            failChild("the failed edit changed the model");
         limitAddressSpace(0);
         edit();
         if (Snapshot(model) == before)
-            fail("the edit did nothing with memory");
+            failChild("the edit did nothing with memory");
         if (action.startsWith(u"undo")) {
             model.redo();
         } else if (model.canUndo()) {
@@ -729,13 +688,8 @@ void TestEditingModel::failedEditsChangeNothing()
         Snapshot back(model);
         back.canRedo = before.canRedo; // the step undone can be redone
         if (!(back == before))
-            fail("undo or redo did not come back to the text before");
-        std::_Exit(0);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+            failChild("undo or redo did not come back to the text before");
+    }));
 }
 
 QTEST_GUILESS_MAIN(TestEditingModel)

@@ -1,0 +1,104 @@
+#include "viewportrows.h"
+
+#include "documentlayout.h"
+
+#include <QWidget>
+
+#include <cmath>
+
+void ViewportRows::setLayout(DocumentLayout *layout, qreal rowHeight)
+{
+    m_layout = layout;
+    m_rowHeight = rowHeight;
+    setTop(m_topLine, m_topRowInLine);
+}
+
+void ViewportRows::setTop(qsizetype line, qsizetype rowInLine)
+{
+    m_topLine = qBound<qsizetype>(0, line, m_layout->buffer().lineCount() - 1);
+    m_topRowInLine = qBound<qsizetype>(0, rowInLine, m_layout->rowsOfLine(m_topLine) - 1);
+}
+
+qint64 ViewportRows::topRow() const
+{
+    return m_layout->firstRow(m_topLine) + m_topRowInLine;
+}
+
+int ViewportRows::visibleRows() const
+{
+    return qMax(1, int(m_viewport->height() / m_rowHeight));
+}
+
+qint64 ViewportRows::maxTop() const
+{
+    return qMax<qint64>(0, m_layout->rowCount() - visibleRows());
+}
+
+qint64 ViewportRows::positionAt(QPointF point) const
+{
+    const qint64 row = topRow() + qint64(std::floor(point.y() / m_rowHeight));
+    if (row < 0)
+        return 0;
+    if (row >= m_layout->rowCount())
+        return m_layout->buffer().size();
+    return m_layout->positionAt(row, point.x());
+}
+
+bool ViewportRows::scrollToRow(qint64 row)
+{
+    const DocumentLayout::RowLocation top = m_layout->locate(qBound<qint64>(0, row, maxTop()));
+    if (top.line == m_topLine && top.rowInLine == m_topRowInLine)
+        return false;
+    setTop(top.line, top.rowInLine);
+    return true;
+}
+
+bool ViewportRows::show(qint64 position)
+{
+    const qint64 row = m_layout->rowOf(qBound<qint64>(0, position, m_layout->buffer().size()));
+    const qint64 top = topRow();
+    if (row < top)
+        return scrollToRow(row);
+    if (row < top + visibleRows())
+        return false;
+    // The row at the bottom. The top is found by walking up from the row's
+    // line with each line laid out, not by subtracting rows: the lines
+    // above may only be estimated, and the paint lays them out.
+    const DocumentLayout::RowLocation shown = m_layout->locate(row);
+    qsizetype line = shown.line;
+    qsizetype rowInLine = shown.rowInLine;
+    qint64 above = visibleRows() - 1;
+    while (above > rowInLine && line > 0) {
+        above -= rowInLine + 1;
+        --line;
+        rowInLine = m_layout->rowsOfLine(line) - 1;
+    }
+    setTop(line, above <= rowInLine ? rowInLine - qsizetype(above) : 0);
+    return true;
+}
+
+void ViewportRows::toStart()
+{
+    m_topLine = 0;
+    m_topRowInLine = 0;
+}
+
+void ViewportRows::follow(const TextBuffer::Change &change)
+{
+    const qsizetype removedEnd = change.firstLine + change.linesRemoved;
+    qsizetype line = m_topLine;
+    if (line >= removedEnd)
+        line += change.linesInserted - change.linesRemoved;
+    else if (line >= change.firstLine + change.linesInserted)
+        line = change.firstLine + change.linesInserted - 1;
+    setTop(line, m_topRowInLine);
+}
+
+void ViewportRows::clamp()
+{
+    setTop(m_topLine, m_topRowInLine);
+    if (topRow() > maxTop()) {
+        const DocumentLayout::RowLocation top = m_layout->locate(maxTop());
+        setTop(top.line, top.rowInLine);
+    }
+}
