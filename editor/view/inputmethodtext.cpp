@@ -44,6 +44,10 @@ QVariant answer(Qt::InputMethodQuery query, const TextDocument &document)
     const qsizetype to = qMin(line.size(), cursor.column + SurroundingChars);
     const qint64 lineStart = position - cursor.column;
     switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
     case Qt::ImSurroundingText:
         return line.mid(from, to - from);
     case Qt::ImCursorPosition:

@@ -22,9 +22,10 @@ void commit(const QInputMethodEvent &event, TextDocument &document);
 // The text the event composes, with the formats and the caret the input
 // method gives it (a cursor of -1 when the input method hides it).
 TextRenderer::Preedit preeditOf(const QInputMethodEvent &event);
-// The answer to a query about the text around the caret (surrounding text,
-// caret and anchor in it, the selection, the absolute position); an invalid
-// QVariant for any other query.
+// The answer to a query about the text: that it takes input, of many lines,
+// and the text around the caret (surrounding text, caret and anchor in it,
+// the selection, the absolute position); an invalid QVariant for a query
+// about the widget (its font, the caret's rectangle) or any other.
 QVariant answer(Qt::InputMethodQuery query, const TextDocument &document);
 
 } // namespace InputMethodText

@@ -5,32 +5,26 @@
 #include "keyinput.h"
 #include "textviewaccessible.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDrag>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QInputMethod>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
 TextView::TextView(QWidget *parent)
     : QAbstractScrollArea(parent), m_document(new TextDocument(this)), m_buffer(m_document->buffer()),
-      m_model(m_document->model()), m_renderer(m_buffer), m_rows(viewport()), m_clipboard(this, *m_document),
-      m_caretMoves(*m_document), m_dragDrop(this, *m_document), m_gesture(*m_document)
+      m_model(m_document->model()), m_renderer(m_buffer), m_rows(viewport(), LeftMargin),
+      m_clipboard(this, *m_document), m_caretMoves(*m_document), m_dragDrop(this, *m_document), m_gesture(*m_document)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -96,31 +90,6 @@ void TextView::setMarkedRange(qint64 from, qint64 to)
     m_markFrom = from;
     m_markTo = to;
     viewport()->update();
-}
-
-void TextView::copy() const
-{
-    m_clipboard.copy();
-}
-
-void TextView::cut()
-{
-    m_clipboard.cut();
-}
-
-void TextView::paste()
-{
-    m_clipboard.paste();
-}
-
-qint64 TextView::topRow() const
-{
-    return m_rows.topRow();
-}
-
-int TextView::visibleRows() const
-{
-    return m_rows.visibleRows();
 }
 
 qreal TextView::wrapWidth() const
@@ -194,11 +163,6 @@ void TextView::resizeEvent(QResizeEvent *event)
     updateScrollBar();
 }
 
-void TextView::ensureCaretVisible()
-{
-    showPosition(m_model.position());
-}
-
 void TextView::showPosition(qint64 position)
 {
     if (m_document->isLoading() || !m_rows.show(position))
@@ -207,38 +171,16 @@ void TextView::showPosition(qint64 position)
     viewport()->update();
 }
 
-QRect TextView::caretRect()
-{
-    return caretRectAt(m_model.position());
-}
-
 QRect TextView::caretRectAt(qint64 position)
 {
-    const qint64 row = m_layout->rowOf(position);
-    const int width = qMax(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
-    // After blanks that hang past the edge, at the edge.
-    const qreal x = qMin<qreal>(LeftMargin + m_layout->x(position), viewport()->width() - width);
-    return QRect(int(x), int(m_rows.y(row)), width, int(m_rowHeight));
+    return m_rows.caretRect(position, qMax(1, style()->pixelMetric(QStyle::PM_TextCursorWidth)));
 }
 
 QRect TextView::characterRect(qint64 position)
 {
     if (m_document->isLoading() || position < 0 || position >= m_buffer.size())
         return QRect();
-    const qint64 row = m_layout->rowOf(position);
-    if (!m_rows.isShown(row))
-        return QRect();
-    const qreal x = LeftMargin + m_layout->x(position);
-    // Up to the next character on the row (on its left in right-to-left
-    // text), else an average width.
-    const qreal next = position + 1 < m_layout->rowEnd(row) ? LeftMargin + m_layout->x(position + 1)
-                                                            : x + QFontMetricsF(font()).averageCharWidth();
-    return QRectF(qMin(x, next), m_rows.y(row), qMax<qreal>(1, qAbs(next - x)), m_rowHeight).toAlignedRect();
-}
-
-qint64 TextView::positionAt(QPointF point)
-{
-    return m_rows.positionAt(point - QPointF(LeftMargin, 0));
+    return m_rows.characterRect(position, QFontMetricsF(font()).averageCharWidth());
 }
 
 std::pair<qint64, qint64> TextView::rowBounds(qint64 position)
@@ -426,10 +368,8 @@ void TextView::timerEvent(QTimerEvent *event)
         m_caretShown = !m_caretShown;
         if (!m_document->isLoading())
             viewport()->update(caretRect());
-    } else if (event->timerId() == m_tripleClick.timerId()) {
-        m_tripleClick.stop();
     } else if (event->timerId() == m_autoScroll.timerId()) {
-        if (!m_gesture.isActive() || m_document->isLoading()) {
+        if (!m_gesture.isSelecting() || m_document->isLoading()) {
             m_autoScroll.stop();
             return;
         }
@@ -441,7 +381,7 @@ void TextView::timerEvent(QTimerEvent *event)
         const qint64 rows = qMax<qint64>(1, qint64(std::ceil(past / m_rowHeight)));
         scrollToRow(topRow() + (up ? -rows : rows));
         const qreal y = up ? 0 : (visibleRows() - 0.5) * m_rowHeight;
-        m_gesture.dragTo(positionAt(QPointF(m_dragPoint.x(), y)));
+        m_gesture.move(positionAt(QPointF(m_dragPoint.x(), y)), m_dragPoint);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -549,26 +489,12 @@ void TextView::mousePressEvent(QMouseEvent *event)
             m_model.setPosition(position);
             m_clipboard.paste(QClipboard::Selection);
         }
-        event->accept();
-        return;
-    }
-    if (event->button() != Qt::LeftButton) {
+    } else if (event->button() == Qt::LeftButton) {
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        m_gesture.press(position, event->position(), shift, !shift && isOverSelection(event->position()));
+    } else {
         QAbstractScrollArea::mousePressEvent(event);
         return;
-    }
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (m_tripleClick.isActive()
-        && (event->position() - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
-        m_tripleClick.stop();
-        m_gesture.press(SelectionGesture::Unit::Line, position);
-    } else if (!shift && isOverSelection(event->position())) {
-        // A drag of the selection, or a click once the button goes up.
-        m_gesture.release();
-        m_dragPending = true;
-        m_pressPoint = event->position();
-        m_pressPosition = position;
-    } else {
-        m_gesture.press(SelectionGesture::Unit::Character, position, shift);
     }
     event->accept();
 }
@@ -579,28 +505,22 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
         QAbstractScrollArea::mouseDoubleClickEvent(event);
         return;
     }
-    m_dragPending = false;
-    m_gesture.press(SelectionGesture::Unit::Word, positionAt(event->position()));
-    m_tripleClick.start(QApplication::doubleClickInterval(), this);
-    m_tripleClickPoint = event->position();
+    m_gesture.doubleClick(positionAt(event->position()), event->position());
     event->accept();
 }
 
 void TextView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragPending && (event->buttons() & Qt::LeftButton)
-        && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
-        m_dragPending = false;
+    if (!(event->buttons() & Qt::LeftButton) || m_document->isLoading())
+        return;
+    m_dragPoint = event->position();
+    if (m_gesture.move(positionAt(m_dragPoint), m_dragPoint)) {
         m_dragDrop.dragSelection(this);
         return;
     }
-    if (!m_gesture.isActive() || !(event->buttons() & Qt::LeftButton) || m_document->isLoading())
-        return;
-    m_dragPoint = event->position();
-    m_gesture.dragTo(positionAt(m_dragPoint));
     // Above or below the rows shown, the view goes on scrolling while the
     // button is held.
-    if (m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height())
+    if (m_gesture.isSelecting() && (m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height()))
         m_autoScroll.start(AutoScrollInterval, this);
     else
         m_autoScroll.stop();
@@ -612,8 +532,6 @@ void TextView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         m_gesture.release();
         m_autoScroll.stop();
-        if (std::exchange(m_dragPending, false) && !m_document->isLoading())
-            m_model.setPosition(m_pressPosition);
     }
     event->accept();
 }
@@ -716,21 +634,13 @@ void TextView::inputMethodEvent(QInputMethodEvent *event)
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImHints:
-        return int(Qt::ImhMultiLine);
-    case Qt::ImFont:
+    if (query == Qt::ImFont)
         return font();
-    case Qt::ImCursorRectangle:
+    if (query == Qt::ImCursorRectangle)
         return m_document->isLoading() ? QRect()
                                        : const_cast<TextView *>(this)->caretRect().translated(viewport()->pos());
-    default: {
-        const QVariant answer = InputMethodText::answer(query, *m_document);
-        return answer.isValid() ? answer : QAbstractScrollArea::inputMethodQuery(query);
-    }
-    }
+    const QVariant answer = InputMethodText::answer(query, *m_document);
+    return answer.isValid() ? answer : QAbstractScrollArea::inputMethodQuery(query);
 }
 
 QMimeData *TextView::createDragData() const

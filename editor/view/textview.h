@@ -105,21 +105,21 @@ public:
     }
     // How many events ran out of memory so far (each was told by outOfMemory()).
     qint64 outOfMemoryCount() const { return m_outOfMemoryCount; }
-    void copy() const;
-    void cut();
-    void paste();
+    void copy() const { m_clipboard.copy(); }
+    void cut() { m_clipboard.cut(); }
+    void paste() { m_clipboard.paste(); }
 
     // Scrolls as little as needed for the caret's row to be in view.
-    void ensureCaretVisible();
+    void ensureCaretVisible() { showPosition(m_model.position()); }
     // The same for the row of any position.
     void showPosition(qint64 position);
     // The caret's rectangle in the viewport's coordinates.
-    QRect caretRect();
+    QRect caretRect() { return caretRectAt(m_model.position()); }
     // The rectangle of the character at position in the viewport's
     // coordinates, or a null one when it is not in view.
     QRect characterRect(qint64 position);
     // The buffer position nearest to a point of the viewport.
-    qint64 positionAt(QPointF point);
+    qint64 positionAt(QPointF point) { return m_rows.positionAt(point); }
     // Where the row that holds position starts and ends (without the line
     // break after it).
     std::pair<qint64, qint64> rowBounds(qint64 position);
@@ -128,8 +128,8 @@ public:
     using ColorStretch = TextRenderer::ColorStretch;
     ColorStretch colorAt(qint64 position) { return m_renderer.colorAt(position); }
     // The first row in view and the rows that fit.
-    qint64 topRow() const;
-    int visibleRows() const;
+    qint64 topRow() const { return m_rows.topRow(); }
+    int visibleRows() const { return m_rows.visibleRows(); }
     // The width the lines wrap at, in pixels.
     qreal wrapWidth() const;
 
@@ -232,16 +232,8 @@ private:
     CaretMoves m_caretMoves;
     TextDragDrop m_dragDrop;
     SelectionGesture m_gesture;
-    QBasicTimer m_tripleClick;
     static constexpr int AutoScrollInterval = 50; // ms
     QBasicTimer m_autoScroll;
     QPointF m_dragPoint; // where the pointer was last seen in a drag
-    QPointF m_tripleClickPoint;
-
-    // A press inside the selection: a drag once the pointer has moved far
-    // enough, else a click when the button goes up.
-    bool m_dragPending = false;
-    QPointF m_pressPoint;
-    qint64 m_pressPosition = 0;
     qint64 m_dropPosition = -1;
 };

@@ -41,7 +41,23 @@ qint64 ViewportRows::positionAt(QPointF point) const
         return 0;
     if (row >= m_layout->rowCount())
         return m_layout->buffer().size();
-    return m_layout->positionAt(row, point.x());
+    return m_layout->positionAt(row, point.x() - m_leftMargin);
+}
+
+QRect ViewportRows::caretRect(qint64 position, int width) const
+{
+    const qreal x = qMin<qreal>(m_leftMargin + m_layout->x(position), m_viewport->width() - width);
+    return QRect(int(x), int(y(m_layout->rowOf(position))), width, int(m_rowHeight));
+}
+
+QRect ViewportRows::characterRect(qint64 position, qreal lastWidth) const
+{
+    const qint64 row = m_layout->rowOf(position);
+    if (!isShown(row))
+        return QRect();
+    const qreal x = m_leftMargin + m_layout->x(position);
+    const qreal next = position + 1 < m_layout->rowEnd(row) ? m_leftMargin + m_layout->x(position + 1) : x + lastWidth;
+    return QRectF(qMin(x, next), y(row), qMax<qreal>(1, qAbs(next - x)), m_rowHeight).toAlignedRect();
 }
 
 bool ViewportRows::scrollToRow(qint64 row)

@@ -8,6 +8,7 @@
 #include "textbuffer.h"
 
 #include <QPointF>
+#include <QRect>
 #include <QtGlobal>
 
 class DocumentLayout;
@@ -19,8 +20,9 @@ public:
     // The layout shown, its rows rowHeight pixels high: the top is kept on
     // its line, inside the line's rows.
     void setLayout(DocumentLayout *layout, qreal rowHeight);
-    // Shows the rows in viewport, as many as its height takes.
-    explicit ViewportRows(const QWidget *viewport) : m_viewport(viewport) { }
+    // Shows the rows in viewport, as many as its height takes, the text
+    // leftMargin pixels from its left edge.
+    ViewportRows(const QWidget *viewport, qreal leftMargin) : m_viewport(viewport), m_leftMargin(leftMargin) { }
 
     qint64 topRow() const;
     // The rows that fit in the viewport, at least one.
@@ -31,9 +33,15 @@ public:
     // The y of a row in the viewport.
     qreal y(qint64 row) const { return qreal(row - topRow()) * m_rowHeight; }
     bool isShown(qint64 row) const { return row >= topRow() && row < topRow() + visibleRows(); }
-    // The buffer position nearest to a point of the viewport, its x past
-    // the left margin.
+    // The buffer position nearest to a point of the viewport.
     qint64 positionAt(QPointF point) const;
+    // Where a caret width pixels wide stands at position: after blanks
+    // that hang past the right edge, at the edge.
+    QRect caretRect(qint64 position, int width) const;
+    // The box of the character at position, up to the next one on its row
+    // (on its left in right-to-left text) or lastWidth wide at the row's
+    // end; a null one when its row is not shown.
+    QRect characterRect(qint64 position, qreal lastWidth) const;
 
     // Puts the top at row, clamped to [0, maxTop()]; false when it was there.
     bool scrollToRow(qint64 row);
@@ -55,6 +63,7 @@ private:
     DocumentLayout *m_layout = nullptr;
     qreal m_rowHeight = 1;
     const QWidget *m_viewport;
+    qreal m_leftMargin;
     qsizetype m_topLine = 0;
     qsizetype m_topRowInLine = 0;
 };
