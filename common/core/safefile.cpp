@@ -370,7 +370,7 @@ int createTemp(int dirFd, const QByteArray &name, QByteArray *tempName, int *slo
 }
 
 // A new, empty file without a name in the directory, mode 0600, that is to
-// become the temporary file of `name` once written and synced (see
+// become the temporary file of `name` once written (see
 // linkUnnamed()); a save killed before then leaves nothing behind. Locked
 // as createTemp()'s files are. Returns its descriptor or -1 with errno set.
 int createUnnamed(int dirFd, const QByteArray &name)
@@ -892,24 +892,22 @@ void copyFrom(const Plan *file, off_t size, const QString &copyPath, const QStri
         copy->fail(writeError(code));
 }
 
-// The written file without a name made durable, given its temporary name
-// and closed, ready for commitTemp(); on a failure the plan has failed and
-// the file is gone. The name comes after the sync: until the file is
-// durable there is no name for a crash to leave behind, and the directory
-// is synced after the rename as for a named temporary file.
+// Gives the written file without a name its temporary name, then makes it
+// durable and closes it, ready for commitTemp(); on a failure the plan has
+// failed and the file is gone. The name comes before the sync, for the sync
+// to write the file's count of links with its bytes: on a file system
+// without a journal (ext4 without one, here) a name made durable only by
+// the directory's sync would lead to an inode that counts no link on disk,
+// which ext4 takes for a deleted file after a crash.
 void finishUnnamed(Plan *p)
 {
-    if (SafeFile::systemSync(p->fd) != 0) {
-        p->fail(writeError(errno));
-        return;
-    }
     int code = 0;
     if (!linkUnnamed(p->dirFd, p->fd, p->name, &p->tempName, &p->slot, &code)) {
         p->fail(createError(p->path, code));
         return;
     }
-    if (::close(std::exchange(p->fd, -1)) != 0)
-        p->fail(writeError(errno));
+    if (!syncTemp(p, &code))
+        p->fail(writeError(code));
 }
 
 // Syncs the written temporary file, renames it over the name and syncs the
@@ -1209,7 +1207,7 @@ SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &co
 
     // The file is synced on a thread of its own (started with the
     // termination signals blocked, so that they stay this thread's) while
-    // the copy is synced and named here, or, where it could not be made
+    // the copy is named and synced here, or, where it could not be made
     // without a name, made from the file and synced.
     bool fileSynced = false;
     int fileCode = 0;

@@ -19,7 +19,7 @@
 // Temporary files are named ".<name>.kitsave-XXXXXX" beside the file <name>
 // (a very long name is cut and tagged with a hash of the whole); the backup
 // copy that writeWithCopy() writes beside its file has that name only once
-// its bytes are synced, and no name before. Leftovers of an earlier, killed
+// all its bytes are written, and no name before. Leftovers of an earlier, killed
 // save are removed by the next successful save of the same file. While a
 // temporary file exists, SIGTERM, SIGINT and SIGHUP (those left at their
 // default action) first remove it, then end the program as they would have;
@@ -113,14 +113,14 @@ struct Written {
 // failure of the copy leaves the file written. The bytes are made once, in
 // pieces, each written as it comes. The copy's temporary file is a file
 // without a name (O_TMPFILE) that takes each piece beside the file's and is
-// given its temporary name only when synced, so that a save killed in the
-// middle leaves at most the file's temporary file. Where the file system
-// makes no such file, the copy's temporary file is made from the file's by
-// the kernel (copy_file_range) after the last piece, while the file is
-// synced. A device or a file written over in place takes the bytes whole, as
-// write() does. A producer that gives up fails with kind Encode and no
-// message, before any other failure of the file; neither file is then
-// touched.
+// given its temporary name once the last piece is written, then synced, so
+// that a save killed while the pieces are written leaves at most the file's
+// temporary file. Where the file system makes no such file, the copy's
+// temporary file is made from the file's by the kernel (copy_file_range)
+// after the last piece, while the file is synced. A device or a file
+// written over in place takes the bytes whole, as write() does. A producer
+// that gives up fails with kind Encode and no message, before any other
+// failure of the file; neither file is then touched.
 Written writeWithCopy(const QString &path, const QString &copyPath, const Producer &produce);
 
 // Copies a backup copy over the file it was made of: reads `from` as

@@ -86,6 +86,16 @@ QString systemText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// No file without a name can be made, as on a file system without them: a
+// copy written with its file is made from the file after its last piece.
+void refuseFilesWithoutAName()
+{
+    SafeFile::setOpenUnnamedFunctionForTesting([](int, const char *, mode_t) {
+        errno = EOPNOTSUPP;
+        return -1;
+    });
+}
+
 } // namespace
 
 class TestSafeFile : public QObject
@@ -126,6 +136,8 @@ private slots:
     void terminationSignalRemovesTemporaryFile();
     void bigWritesGoInPieces_data();
     void bigWritesGoInPieces();
+    void filesHaveANameWhenSynced_data();
+    void filesHaveANameWhenSynced();
     void nameNotInUtf8_data();
     void nameNotInUtf8();
     void absolutePathBeyondPathMax();
@@ -133,7 +145,42 @@ private slots:
 private:
     QTemporaryDir *m_dir = nullptr;
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    static void addWriterRows();
+    SafeFile::Error writeAs(const QString &writer, const QByteArray &text);
 };
+
+// The ways a file is written, as rows of a column "writer": replaced
+// (write()), a backup copy (writeOwn()), written in place (a file with a
+// second name), and with a copy written beside it or, where no file without
+// a name can be made, made from it after its last piece.
+void TestSafeFile::addWriterRows()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("replace") << "write";
+    QTest::newRow("own") << "own";
+    QTest::newRow("in-place") << "hard-linked";
+    QTest::newRow("with a copy") << "with-copy";
+    QTest::newRow("with a copy made from the file") << "with-copy-copied";
+}
+
+// Writes `text` over doc.html (or, for "own", ~doc.html) the way the row of
+// addWriterRows() says; the failure of the file, else of its copy.
+SafeFile::Error TestSafeFile::writeAs(const QString &writer, const QByteArray &text)
+{
+    if (writer == u"with-copy-copied")
+        refuseFilesWithoutAName();
+    put(path("doc.html"), "old");
+    put(path("~doc.html"), "old copy");
+    if (writer == u"hard-linked"
+        && ::link(native(path("doc.html")).constData(), native(path("second.html")).constData()) != 0)
+        return {SafeFile::Error::Create, errno, QStringLiteral("second name not made")};
+    if (writer.startsWith(u"with-copy")) {
+        const SafeFile::Written written = SafeFile::writeWithCopy(path("doc.html"), path("~doc.html"), whole(text));
+        return written.file.failed() ? written.file : written.copy;
+    }
+    return writer == u"own" ? SafeFile::writeOwn(path("~doc.html"), text, path("doc.html"))
+                            : SafeFile::write(path("doc.html"), text);
+}
 
 void TestSafeFile::init()
 {
@@ -937,12 +984,7 @@ void TestSafeFile::terminationSignalRemovesTemporaryFile_data()
 // file is written.
 void TestSafeFile::bigWritesGoInPieces_data()
 {
-    QTest::addColumn<QString>("writer");
-    QTest::newRow("replace") << "write";
-    QTest::newRow("own") << "own";
-    QTest::newRow("in-place") << "hard-linked";
-    QTest::newRow("with a copy") << "with-copy";
-    QTest::newRow("with a copy made from the file") << "with-copy-copied";
+    addWriterRows();
 }
 
 void TestSafeFile::bigWritesGoInPieces()
@@ -963,34 +1005,50 @@ void TestSafeFile::bigWritesGoInPieces()
         ++calls;
         return ::write(fd, buf, count);
     });
-    // Where no file without a name can be made, the copy is made from the
-    // file.
-    if (writer == u"with-copy-copied")
-        SafeFile::setOpenUnnamedFunctionForTesting([](int, const char *, mode_t) {
-            errno = EOPNOTSUPP;
-            return -1;
-        });
-    put(path("doc.html"), "old");
-    if (writer == u"hard-linked")
-        QCOMPARE(::link(native(path("doc.html")).constData(), native(path("second.html")).constData()), 0);
     const QByteArray text = QByteArray(3 * SafeFile::kWritePiece + 5, 'n');
-    SafeFile::Error e;
-    if (writer.startsWith(u"with-copy")) {
-        const SafeFile::Written written = SafeFile::writeWithCopy(path("doc.html"), path("~doc.html"), whole(text));
-        e = written.file.failed() ? written.file : written.copy;
-        QCOMPARE(contents(path("~doc.html")), text);
-    } else {
-        e = writer == u"own" ? SafeFile::writeOwn(path("~doc.html"), text, path("doc.html"))
-                             : SafeFile::write(path("doc.html"), text);
-    }
+    const SafeFile::Error e = writeAs(writer, text);
     FaultyWrite::restore();
     QVERIFY2(!e.failed(), qPrintable(e.message));
     QCOMPARE(contents(path(writer == u"own" ? "~doc.html" : "doc.html")), text);
+    if (writer.startsWith(u"with-copy"))
+        QCOMPARE(contents(path("~doc.html")), text);
     QCOMPARE(largest, size_t(SafeFile::kWritePiece));
     // The copy written beside the file takes its pieces as the file does.
     QCOMPARE(calls, writer == u"with-copy" ? 8 : 4);
     if (writer == u"with-copy-copied")
         QCOMPARE(largestCopy, size_t(SafeFile::kWritePiece));
+}
+
+void TestSafeFile::filesHaveANameWhenSynced_data()
+{
+    addWriterRows();
+}
+
+// Every file a save syncs has its name by then, so that the sync writes
+// its count of links: on a file system without a journal a file named
+// after its sync (a copy written without a name) would count no link on
+// disk, and be taken for deleted after a crash.
+void TestSafeFile::filesHaveANameWhenSynced()
+{
+    QFETCH(QString, writer);
+    static nlink_t fewest;
+    static int syncs;
+    fewest = 1000;
+    syncs = 0;
+    SafeFile::setSyncFunctionForTesting([](int fd, bool dataOnly) {
+        struct stat st {
+        };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            fewest = std::min(fewest, st.st_nlink);
+            ++syncs;
+        }
+        return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+    });
+    const SafeFile::Error e = writeAs(writer, QByteArray(3 * kPiece, 'n'));
+    FaultyWrite::restore();
+    QVERIFY2(!e.failed(), qPrintable(e.message));
+    QCOMPARE(syncs, writer.startsWith(u"with-copy") ? 2 : 1);
+    QVERIFY(fewest >= 1);
 }
 
 // A child process stops in the middle of writing and gets the signal: it
