@@ -113,6 +113,8 @@ private slots:
     void diskFullLeavesOldContent();
     void writeWithCopyFaults_data();
     void writeWithCopyFaults();
+    void writeWithCopyOnAFullDisk_data();
+    void writeWithCopyOnAFullDisk();
     void copyOwnFaults_data();
     void copyOwnFaults();
     void deviceIsWrittenIntoNotReplaced();
@@ -416,6 +418,57 @@ void TestSafeFile::writeWithCopyFaults()
         QCOMPARE(failed.message, QStringLiteral("Stream write error"));
         QCOMPARE(failed.code, error);
     }
+}
+
+void TestSafeFile::writeWithCopyOnAFullDisk_data()
+{
+    QTest::addColumn<int>("pieceKb"); // four pieces of this size
+    QTest::addColumn<bool>("fileWritten");
+    QTest::addColumn<bool>("copyWritten");
+    // 128 KB of tmpfs, 8 KB taken by the old files.
+    QTest::newRow("room for both") << 8 << true << true;
+    QTest::newRow("room for the file, not its copy") << 16 << true << false;
+    QTest::newRow("room for neither") << 32 << false << false;
+}
+
+// A disk that really fills up while the file and its copy are written side
+// by side: the file is replaced whole or not at all, the copy only whole,
+// the old ones stay byte for byte, the error is the disk's, and no file is
+// left taking room.
+void TestSafeFile::writeWithCopyOnAFullDisk()
+{
+    QFETCH(int, pieceKb);
+    QFETCH(bool, fileWritten);
+    QFETCH(bool, copyWritten);
+    const QString where = path("small");
+    SmallFileSystem small(where, QStringLiteral("128k"));
+    if (!small.mounted())
+        QSKIP(small.skipReason());
+    const QString document = where + QStringLiteral("/doc.html");
+    const QString copy = where + QStringLiteral("/~doc.html");
+    put(document, "old document");
+    put(copy, "old copy");
+    const QByteArray piece(pieceKb * 1024, 'n');
+    const SafeFile::Written written = SafeFile::writeWithCopy(document, copy, [&](const SafeFile::Put &put) {
+        for (int i = 0; i < 4; ++i)
+            put(piece);
+        return true;
+    });
+
+    const QByteArray text = piece.repeated(4);
+    QCOMPARE(contents(document), fileWritten ? text : QByteArray("old document"));
+    QCOMPARE(contents(copy), copyWritten ? text : QByteArray("old copy"));
+    QCOMPARE(entries(where), (QStringList{"doc.html", "~doc.html"}));
+    const SafeFile::Error &failed = fileWritten ? written.copy : written.file;
+    QCOMPARE(failed.failed(), !copyWritten);
+    if (!copyWritten) {
+        QCOMPARE(failed.kind, SafeFile::Error::Write);
+        QCOMPARE(failed.code, ENOSPC);
+    }
+    // What the failed save took is given back: the old files and 112 KB of
+    // text fit again.
+    if (!fileWritten)
+        QVERIFY(!SafeFile::write(document, QByteArray(112 * 1024, 'n')).failed());
 }
 
 void TestSafeFile::copyOwnFaults_data()
