@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -30,6 +31,8 @@ SafeFile::CopyFunction g_copy = nullptr;
 SafeFile::SyncFunction g_sync = nullptr;
 SafeFile::TruncateFunction g_truncate = nullptr;
 SafeFile::OpenFunction g_open = nullptr;
+SafeFile::OpenUnnamedFunction g_openUnnamed = nullptr;
+SafeFile::LinkFunction g_link = nullptr;
 
 QString systemText(int code)
 {
@@ -330,17 +333,26 @@ void disarm(int slot)
 
 } // namespace TempGuard
 
+// Tries of a random temporary name before giving up with EEXIST.
+constexpr int kTempAttempts = 100;
+
+// A temporary name for `name`, chosen at random.
+QByteArray tempCandidate(const QByteArray &name)
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray candidate = '.' + tempStem(name) + kTempTag;
+    for (int i = 0; i < kTempRandom; ++i)
+        candidate += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)];
+    return candidate;
+}
+
 // A new, empty temporary file for `name` in the directory, mode 0600, locked
 // against removal as stale while we write it, its name in the signal
 // guard's *slot. Returns its descriptor or -1 with errno set.
 int createTemp(int dirFd, const QByteArray &name, QByteArray *tempName, int *slot)
 {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const QByteArray prefix = '.' + tempStem(name) + kTempTag;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray candidate = prefix;
-        for (int i = 0; i < kTempRandom; ++i)
-            candidate += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)];
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        const QByteArray candidate = tempCandidate(name);
         TempGuard::Blocked blocked;
         const int fd = ::openat(dirFd, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -355,6 +367,54 @@ int createTemp(int dirFd, const QByteArray &name, QByteArray *tempName, int *slo
     }
     errno = EEXIST;
     return -1;
+}
+
+// A new, empty file without a name in the directory, mode 0600, that is to
+// become the temporary file of `name` once written (see
+// linkUnnamed()); a save killed before then leaves nothing behind. Locked
+// as createTemp()'s files are. Returns its descriptor or -1 with errno set.
+int createUnnamed(int dirFd, const QByteArray &name)
+{
+    int fd;
+    do
+        fd = SafeFile::systemOpenUnnamed(dirFd, name.constData(), 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+// What open(2) with O_TMPFILE says where the file system (or the kernel)
+// makes no file without a name.
+bool unnamedRefused(int code)
+{
+    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL;
+}
+
+// Gives the file without a name `fd` a temporary name for `name`, as
+// createTemp() chooses one, and puts it in the signal guard. Returns false
+// with *code set.
+bool linkUnnamed(int dirFd, int fd, const QByteArray &name, QByteArray *tempName, int *slot, int *code)
+{
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        const QByteArray candidate = tempCandidate(name);
+        TempGuard::Blocked blocked;
+        int linked;
+        do
+            linked = SafeFile::systemLink(fd, dirFd, candidate.constData());
+        while (linked != 0 && errno == EINTR);
+        if (linked != 0) {
+            if (errno == EEXIST)
+                continue;
+            *code = errno;
+            return false;
+        }
+        *slot = TempGuard::arm(dirFd, candidate);
+        *tempName = candidate;
+        return true;
+    }
+    *code = EEXIST;
+    return false;
 }
 
 void discardTemp(int dirFd, const QByteArray &tempName, int slot)
@@ -544,6 +604,11 @@ struct Plan {
     QByteArray tempName;
     int slot = -1; // of the signal guard
     int replaced = -1; // the file the temporary file was renamed over
+    // The temporary file was made without a name; tempName is empty until
+    // it is given one.
+    bool unnamed = false;
+    // No file without a name could be made there (the file system has none).
+    bool unnamedRefused = false;
 
     Plan() = default;
     Plan(const Plan &) = delete;
@@ -574,10 +639,16 @@ struct Plan {
     }
 };
 
+enum class Temp {
+    Named, // made with its temporary name
+    Unnamed, // made without a name (O_TMPFILE), named once written
+};
+
 // Decides how the file at `path` is written and, for a replacement, makes
 // its temporary file with the looks it is to have: those of the file it
 // replaces, of `like` when given, or else of the file `modeOf`.
-void plan(const QString &path, Target how, const QString &modeOf, const struct stat *like, Plan *p)
+void plan(const QString &path, Target how, const QString &modeOf, const struct stat *like, Plan *p,
+          Temp temp = Temp::Named)
 {
     p->path = path;
     if (path.isEmpty()) {
@@ -660,16 +731,19 @@ void plan(const QString &path, Target how, const QString &modeOf, const struct s
         return;
     }
 
-    p->fd = createTemp(p->dirFd, p->name, &p->tempName, &p->slot);
+    p->unnamed = temp == Temp::Unnamed;
+    p->fd = p->unnamed ? createUnnamed(p->dirFd, p->name) : createTemp(p->dirFd, p->name, &p->tempName, &p->slot);
     if (p->fd < 0) {
         // A directory that refuses new files may still hold a file the user
         // may write: that file is written over in place, its room reserved
         // first, as a file with several names is.
         const int code = errno;
-        if (how == Target::FollowLinks && exists && (code == EACCES || code == EPERM))
+        if (how == Target::FollowLinks && exists && (code == EACCES || code == EPERM)) {
             p->route = Plan::InPlace;
-        else
+        } else {
             p->error = createError(path, code);
+            p->unnamedRefused = p->unnamed && unnamedRefused(code);
+        }
         return;
     }
 
@@ -816,6 +890,24 @@ void copyFrom(const Plan *file, off_t size, const QString &copyPath, const QStri
     int code = 0;
     if (!copyAll(file->fd, copy->fd, size, &code) || !syncTemp(copy, &code))
         copy->fail(writeError(code));
+}
+
+// Gives the written file without a name its temporary name, then makes it
+// durable and closes it, ready for commitTemp(); on a failure the plan has
+// failed and the file is gone. The name comes before the sync, for the sync
+// to write the file's count of links with its bytes: on a file system
+// without a journal (ext4 without one, here) a name made durable only by
+// the directory's sync would lead to an inode that counts no link on disk,
+// which ext4 takes for a deleted file after a crash.
+void finishUnnamed(Plan *p)
+{
+    int code = 0;
+    if (!linkUnnamed(p->dirFd, p->fd, p->name, &p->tempName, &p->slot, &code)) {
+        p->fail(createError(p->path, code));
+        return;
+    }
+    if (!syncTemp(p, &code))
+        p->fail(writeError(code));
 }
 
 // Syncs the written temporary file, renames it over the name and syncs the
@@ -994,6 +1086,33 @@ int SafeFile::systemOpen(const char *path, int flags, mode_t mode)
     return g_open ? g_open(path, flags, mode) : ::open(path, flags, mode);
 }
 
+int SafeFile::systemOpenUnnamed(int dirFd, const char *name, mode_t mode)
+{
+    if (g_openUnnamed)
+        return g_openUnnamed(dirFd, name, mode);
+    // Without /proc/self/fd a file without a name can be named only with
+    // privileges (AT_EMPTY_PATH): none is made.
+    static const bool nameable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!nameable) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+int SafeFile::systemLink(int fd, int dirFd, const char *name)
+{
+    if (g_link)
+        return g_link(fd, dirFd, name);
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::linkat(fd, "", dirFd, name, AT_EMPTY_PATH);
+}
+
 void SafeFile::setWriteFunctionForTesting(WriteFunction fn)
 {
     g_write = fn;
@@ -1019,6 +1138,16 @@ void SafeFile::setOpenFunctionForTesting(OpenFunction fn)
     g_open = fn;
 }
 
+void SafeFile::setOpenUnnamedFunctionForTesting(OpenUnnamedFunction fn)
+{
+    g_openUnnamed = fn;
+}
+
+void SafeFile::setLinkFunctionForTesting(LinkFunction fn)
+{
+    g_link = fn;
+}
+
 SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &copyPath, const Producer &produce)
 {
     const Error refused{Error::Encode, 0, QString()};
@@ -1037,16 +1166,38 @@ SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &co
         return written;
     }
 
-    // Each piece goes to the file as it is made, and the disk is set to
-    // work on it while the next is made. Once the file has failed the rest
-    // is still made, for a refused character to be told first.
+    // The copy's temporary file, without a name, takes each piece beside
+    // the file's; it looks as the file will, its temporary file being that
+    // file.
+    Plan copy;
+    if (!copyPath.isEmpty()) {
+        struct stat like {
+        };
+        ::fstat(file.fd, &like);
+        plan(copyPath, Target::OwnFile, path, &like, &copy, Temp::Unnamed);
+    }
+
+    // Each piece goes to the file (and the copy) as it is made, and the disk
+    // is set to work on it while the next is made. Once the file has failed
+    // the rest is still made, for a refused character to be told first; a
+    // failure of the copy leaves the file to be written.
     int code = 0;
     off_t size = 0;
     const auto put = [&](QByteArrayView piece) {
         if (code != 0)
             return;
-        if (writeAll(file.fd, piece.data(), piece.size(), &code))
-            startWriteback(file.fd, size, piece.size());
+        if (!writeAll(file.fd, piece.data(), piece.size(), &code))
+            return;
+        startWriteback(file.fd, size, piece.size());
+        // Written from memory: copying the piece from the file in the
+        // kernel (copy_file_range) measured no faster.
+        if (copy.route == Plan::Replace) {
+            int copyCode = 0;
+            if (writeAll(copy.fd, piece.data(), piece.size(), &copyCode))
+                startWriteback(copy.fd, size, piece.size());
+            else
+                copy.fail(writeError(copyCode));
+        }
         size += off_t(piece.size());
     };
     if (!produce(put))
@@ -1056,7 +1207,8 @@ SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &co
 
     // The file is synced on a thread of its own (started with the
     // termination signals blocked, so that they stay this thread's) while
-    // the copy is made from it and synced here.
+    // the copy is named and synced here, or, where it could not be made
+    // without a name, made from the file and synced.
     bool fileSynced = false;
     int fileCode = 0;
     std::thread fileSync;
@@ -1076,9 +1228,14 @@ SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &co
                 thread.join();
         }
     } joiner{fileSync};
-    Plan copy;
-    if (!copyPath.isEmpty())
-        copyFrom(&file, size, copyPath, path, &copy);
+    Plan named;
+    Plan *copied = &copy;
+    if (copy.route == Plan::Replace) {
+        finishUnnamed(&copy);
+    } else if (copy.unnamedRefused) {
+        copyFrom(&file, size, copyPath, path, &named);
+        copied = &named;
+    }
     if (fileSync.joinable())
         fileSync.join();
     if (!fileSynced)
@@ -1090,12 +1247,12 @@ SafeFile::Written SafeFile::writeWithCopy(const QString &path, const QString &co
         return {e, {}};
     Written written;
     if (!copyPath.isEmpty())
-        written.copy = copy.route == Plan::Replace ? commitTemp(&copy) : copy.error;
+        written.copy = copied->route == Plan::Replace ? commitTemp(copied) : copied->error;
     ::fsync(file.dirFd);
-    if (copy.route == Plan::Replace && !sameFile(file.dirFd, copy.dirFd))
-        ::fsync(copy.dirFd);
+    if (copied->route == Plan::Replace && !sameFile(file.dirFd, copied->dirFd))
+        ::fsync(copied->dirFd);
     removeStaleTemps(file.dirFd, file.name);
-    if (copy.route == Plan::Replace)
-        removeStaleTemps(copy.dirFd, copy.name);
+    if (copied->route == Plan::Replace)
+        removeStaleTemps(copied->dirFd, copied->name);
     return written;
 }

@@ -17,11 +17,13 @@
 // once the space for them is reserved.
 //
 // Temporary files are named ".<name>.kitsave-XXXXXX" beside the file <name>
-// (a very long name is cut and tagged with a hash of the whole). Leftovers of
-// an earlier, killed save are removed by the next successful save of the same
-// file. While a temporary file exists, SIGTERM, SIGINT and SIGHUP (those left
-// at their default action) first remove it, then end the program as they
-// would have; the handler is in place only for the duration of a write.
+// (a very long name is cut and tagged with a hash of the whole); the backup
+// copy that writeWithCopy() writes beside its file has that name only once
+// all its bytes are written, and no name before. Leftovers of an earlier, killed
+// save are removed by the next successful save of the same file. While a
+// temporary file exists, SIGTERM, SIGINT and SIGHUP (those left at their
+// default action) first remove it, then end the program as they would have;
+// the handler is in place only for the duration of a write.
 //
 // A name holding U+FFFD is refused by every function: it is what decoding
 // bytes that are not UTF-8 gives, so it may stand for another file than the
@@ -109,11 +111,16 @@ struct Written {
 // `copyPath` is empty, to `copyPath` as writeOwn(copyPath, bytes, path) would
 // once the file is written: the copy is replaced only after the file, and a
 // failure of the copy leaves the file written. The bytes are made once, in
-// pieces, each written as it comes; the copy's temporary file is made from
-// the file's by the kernel (copy_file_range) while the file is synced (a
-// device or a file written over in place takes the bytes whole, as write()
-// does). A producer that gives up fails with kind Encode and no message,
-// before any other failure of the file; neither file is then touched.
+// pieces, each written as it comes. The copy's temporary file is a file
+// without a name (O_TMPFILE) that takes each piece beside the file's and is
+// given its temporary name once the last piece is written, then synced, so
+// that a save killed while the pieces are written leaves at most the file's
+// temporary file. Where the file system makes no such file, the copy's
+// temporary file is made from the file's by the kernel (copy_file_range)
+// after the last piece, while the file is synced. A device or a file
+// written over in place takes the bytes whole, as write() does. A producer
+// that gives up fails with kind Encode and no message, before any other
+// failure of the file; neither file is then touched.
 Written writeWithCopy(const QString &path, const QString &copyPath, const Producer &produce);
 
 // Copies a backup copy over the file it was made of: reads `from` as
@@ -136,6 +143,18 @@ int systemSync(int fd, bool dataOnly = false);
 int systemTruncate(int fd, off_t length);
 // open(2) of a file to write, where its caller takes it through this.
 int systemOpen(const char *path, int flags, mode_t mode);
+// A new regular file without a name in the directory `dirFd` (open(2) with
+// O_TMPFILE, read and write, mode `mode`), that is to become the temporary
+// file of the file `name` there; `name` is not the system's business, it
+// tells a test's fault injection which file this is. Fails with EOPNOTSUPP
+// (or EISDIR, EINVAL from older kernels) where the file system has no such
+// files, and with EOPNOTSUPP when such a file could not be given a name
+// (no /proc/self/fd).
+int systemOpenUnnamed(int dirFd, const char *name, mode_t mode);
+// Gives the file without a name `fd` the name `name` in the directory
+// `dirFd` (linkat(2) through /proc/self/fd, else with AT_EMPTY_PATH); fails
+// with EEXIST when the name is taken.
+int systemLink(int fd, int dirFd, const char *name);
 
 // Fault injection: every write(2) of a save goes through this function.
 using WriteFunction = ssize_t (*)(int fd, const void *buf, size_t count);
@@ -153,5 +172,10 @@ using TruncateFunction = int (*)(int fd, off_t length);
 void setTruncateFunctionForTesting(TruncateFunction fn); // nullptr restores ::ftruncate
 using OpenFunction = int (*)(const char *path, int flags, mode_t mode);
 void setOpenFunctionForTesting(OpenFunction fn); // nullptr restores ::open
+// Fault injection: systemOpenUnnamed() and systemLink().
+using OpenUnnamedFunction = int (*)(int dirFd, const char *name, mode_t mode);
+void setOpenUnnamedFunctionForTesting(OpenUnnamedFunction fn); // nullptr restores the system's
+using LinkFunction = int (*)(int fd, int dirFd, const char *name);
+void setLinkFunctionForTesting(LinkFunction fn); // nullptr restores the system's
 
 } // namespace SafeFile

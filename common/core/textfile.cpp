@@ -2,6 +2,8 @@
 
 #include "textencoder.h"
 
+#include <utility>
+
 TextFile::Pieces TextFile::whole(QStringView text)
 {
     return [text](const PieceVisitor &visit) { visit(text); };
@@ -25,11 +27,41 @@ namespace {
 constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
 constexpr qsizetype kPartChars = kPieceBytes / 4;
 
+// The buffer of the pieces, kept by each thread from one encoding to the
+// next, so that its pages (up to 2 MB) are faulted in once rather than at
+// every save; an encoding started inside another's `put` takes one of its
+// own.
+class PieceBuffer
+{
+public:
+    PieceBuffer() : m_buffer(t_inUse ? m_own : t_kept) { m_owner = !std::exchange(t_inUse, true); }
+    ~PieceBuffer()
+    {
+        m_buffer.resize(0);
+        if (m_owner)
+            t_inUse = false;
+    }
+    PieceBuffer(const PieceBuffer &) = delete;
+    PieceBuffer &operator=(const PieceBuffer &) = delete;
+    QByteArray &bytes() { return m_buffer; }
+
+private:
+    static thread_local QByteArray t_kept;
+    static thread_local bool t_inUse;
+    QByteArray m_own;
+    QByteArray &m_buffer;
+    bool m_owner = false;
+};
+
+thread_local QByteArray PieceBuffer::t_kept;
+thread_local bool PieceBuffer::t_inUse = false;
+
 } // namespace
 
 bool TextFile::encode(const Pieces &text, Lines lines, TextEncoding encoding, const SafeFile::Put &put, QString *error)
 {
-    QByteArray buffer;
+    PieceBuffer kept;
+    QByteArray &buffer = kept.bytes();
     TextEncoder encoder(lines, encoding, &buffer);
     text([&](QStringView piece) {
         while (!piece.isEmpty()) {

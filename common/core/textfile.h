@@ -43,7 +43,8 @@ bool encode(QStringView text, Lines lines, TextEncoding encoding, QByteArray *ou
 
 // As encode(), handing the bytes to `put` in pieces of a megabyte or a
 // little more as they are made, from one buffer used again for each: a long
-// document's bytes are never held whole. On a refused character *error is set and
+// document's bytes are never held whole. The buffer (up to 2 MB) is kept by
+// the thread for its next encoding. On a refused character *error is set and
 // false returned; the pieces already handed over are then not the text's.
 bool encode(const Pieces &text, Lines lines, TextEncoding encoding, const SafeFile::Put &put, QString *error);
 

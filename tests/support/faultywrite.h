@@ -1,19 +1,23 @@
 #pragma once
 
 // Fault injection for saves and the recovery journal: every write(2),
-// copy_file_range(2) and sync of a file's bytes that SafeFile's system-call
-// seam makes goes through here.
+// copy_file_range(2) and sync of a file's bytes, every file made without a
+// name (O_TMPFILE) and every name given to one (linkat(2)) that SafeFile's
+// system-call seam makes goes through here.
 
 #include "safefile.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace FaultyWrite {
@@ -26,17 +30,45 @@ inline size_t g_most = 0;
 inline unsigned g_calls = 0;
 inline bool g_noCopy = false; // copies fail as across file systems
 inline int g_syncError = 0; // syncs of the files that may fail fail with it
+inline int g_unnamedError = 0; // files without a name that may fail are refused with it
+inline int g_linkError = 0; // names given to files that may fail fail with it...
+inline unsigned g_linkFailures = 0; // ...this many times
+inline unsigned g_openCalls = 0;
+inline unsigned g_linkCalls = 0;
 
-// Whether the write goes into a file that may fail.
-inline bool counts(int fd)
+// The files without a name made here, with the start of the temporary name
+// each stands in for (".<name>."): the descriptor's link says only
+// "/dir/#inode (deleted)".
+struct Unnamed {
+    dev_t dev;
+    ino_t ino;
+    QByteArray name;
+};
+inline std::vector<Unnamed> g_unnamed;
+
+// Whether the file's name (as the descriptor shows it, or as the file
+// without a name stands in for) holds `tag`.
+inline bool named(int fd, const QByteArray &tag)
 {
-    if (g_only.isEmpty())
-        return true;
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char name[PATH_MAX];
     const ssize_t n = ::readlink(link, name, sizeof name);
-    return n > 0 && QByteArray(name, qsizetype(n)).contains(g_only);
+    if (n > 0 && QByteArray(name, qsizetype(n)).contains(tag))
+        return true;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0)
+        return false;
+    return std::any_of(g_unnamed.begin(), g_unnamed.end(), [&](const Unnamed &u) {
+        return u.dev == st.st_dev && u.ino == st.st_ino && u.name.contains(tag);
+    });
+}
+
+// Whether the write goes into a file that may fail.
+inline bool counts(int fd)
+{
+    return g_only.isEmpty() || named(fd, g_only);
 }
 
 inline ssize_t write(int fd, const void *buf, size_t count)
@@ -95,6 +127,45 @@ inline int sync(int fd, bool dataOnly)
     return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
 }
 
+// As SafeFile::systemOpenUnnamed(): refused as refuseUnnamed() says, every
+// other call interrupted as interruptAndShorten() says.
+inline int openUnnamed(int dirFd, const char *name, mode_t mode)
+{
+    const QByteArray stands = '.' + QByteArray(name) + '.';
+    if (g_interrupt && g_openCalls++ % 2 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    if (g_unnamedError != 0 && (g_only.isEmpty() || stands.contains(g_only))) {
+        errno = g_unnamedError;
+        return -1;
+    }
+    const int fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    struct stat st {
+    };
+    if (fd >= 0 && ::fstat(fd, &st) == 0)
+        g_unnamed.push_back({st.st_dev, st.st_ino, stands});
+    return fd;
+}
+
+// As SafeFile::systemLink(): failing as failLinks() says, every other call
+// interrupted as interruptAndShorten() says.
+inline int link(int fd, int dirFd, const char *name)
+{
+    if (g_interrupt && g_linkCalls++ % 2 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    if (g_linkFailures > 0 && counts(fd)) {
+        --g_linkFailures;
+        errno = g_linkError;
+        return -1;
+    }
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW);
+}
+
 // From now on a save writes `budget` bytes, then every write fails with
 // `error` (ENOSPC: the disk is full).
 inline void failAfter(size_t budget, int error = ENOSPC)
@@ -105,9 +176,16 @@ inline void failAfter(size_t budget, int error = ENOSPC)
     g_interrupt = false;
     g_noCopy = false;
     g_syncError = 0;
+    g_unnamedError = 0;
+    g_linkFailures = 0;
+    g_openCalls = 0;
+    g_linkCalls = 0;
+    g_unnamed.clear();
     SafeFile::setWriteFunctionForTesting(FaultyWrite::write);
     SafeFile::setCopyFunctionForTesting(FaultyWrite::copy);
     SafeFile::setSyncFunctionForTesting(FaultyWrite::sync);
+    SafeFile::setOpenUnnamedFunctionForTesting(FaultyWrite::openUnnamed);
+    SafeFile::setLinkFunctionForTesting(FaultyWrite::link);
 }
 
 // As failAfter(), counting and failing only the writes into files whose
@@ -119,7 +197,9 @@ inline void failAfterIn(const QByteArray &tag, size_t budget, int error = ENOSPC
 }
 
 // Every other write is interrupted by a signal (EINTR) before it writes
-// anything, and the others write at most `most` bytes: nothing fails.
+// anything, and the others write at most `most` bytes; of the files made
+// without a name and the names given to them, the first try and every
+// other one after it are interrupted: nothing fails.
 inline void interruptAndShorten(size_t most)
 {
     failAfter(0);
@@ -145,16 +225,38 @@ inline void failSyncIn(const QByteArray &tag, int error = EIO)
     g_syncError = error;
 }
 
-// Writes, copies and syncs work again.
+// On top of the faults set before: files without a name for the files
+// that may fail cannot be made (`error` EOPNOTSUPP, or EISDIR and EINVAL as
+// older kernels say it), so their temporary files are made with a name.
+inline void refuseUnnamed(int error = EOPNOTSUPP)
+{
+    g_unnamedError = error;
+}
+
+// On top of the faults set before: the next `times` names given to files
+// without a name that may fail fail with `error` (EEXIST: the name was
+// taken meanwhile).
+inline void failLinks(int error, unsigned times = UINT_MAX)
+{
+    g_linkError = error;
+    g_linkFailures = times;
+}
+
+// Writes, copies, syncs, files without a name and their names work again.
 inline void restore()
 {
     g_interrupt = false;
     g_only.clear();
     g_noCopy = false;
     g_syncError = 0;
+    g_unnamedError = 0;
+    g_linkFailures = 0;
+    g_unnamed.clear();
     SafeFile::setWriteFunctionForTesting(nullptr);
     SafeFile::setCopyFunctionForTesting(nullptr);
     SafeFile::setSyncFunctionForTesting(nullptr);
+    SafeFile::setOpenUnnamedFunctionForTesting(nullptr);
+    SafeFile::setLinkFunctionForTesting(nullptr);
 }
 
 } // namespace FaultyWrite

@@ -86,6 +86,16 @@ QString systemText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// No file without a name can be made, as on a file system without them: a
+// copy written with its file is made from the file after its last piece.
+void refuseFilesWithoutAName()
+{
+    SafeFile::setOpenUnnamedFunctionForTesting([](int, const char *, mode_t) {
+        errno = EOPNOTSUPP;
+        return -1;
+    });
+}
+
 } // namespace
 
 class TestSafeFile : public QObject
@@ -103,6 +113,8 @@ private slots:
     void diskFullLeavesOldContent();
     void writeWithCopyFaults_data();
     void writeWithCopyFaults();
+    void writeWithCopyOnAFullDisk_data();
+    void writeWithCopyOnAFullDisk();
     void copyOwnFaults_data();
     void copyOwnFaults();
     void deviceIsWrittenIntoNotReplaced();
@@ -126,6 +138,8 @@ private slots:
     void terminationSignalRemovesTemporaryFile();
     void bigWritesGoInPieces_data();
     void bigWritesGoInPieces();
+    void filesHaveANameWhenSynced_data();
+    void filesHaveANameWhenSynced();
     void nameNotInUtf8_data();
     void nameNotInUtf8();
     void absolutePathBeyondPathMax();
@@ -133,7 +147,42 @@ private slots:
 private:
     QTemporaryDir *m_dir = nullptr;
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    static void addWriterRows();
+    SafeFile::Error writeAs(const QString &writer, const QByteArray &text);
 };
+
+// The ways a file is written, as rows of a column "writer": replaced
+// (write()), a backup copy (writeOwn()), written in place (a file with a
+// second name), and with a copy written beside it or, where no file without
+// a name can be made, made from it after its last piece.
+void TestSafeFile::addWriterRows()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("replace") << "write";
+    QTest::newRow("own") << "own";
+    QTest::newRow("in-place") << "hard-linked";
+    QTest::newRow("with a copy") << "with-copy";
+    QTest::newRow("with a copy made from the file") << "with-copy-copied";
+}
+
+// Writes `text` over doc.html (or, for "own", ~doc.html) the way the row of
+// addWriterRows() says; the failure of the file, else of its copy.
+SafeFile::Error TestSafeFile::writeAs(const QString &writer, const QByteArray &text)
+{
+    if (writer == u"with-copy-copied")
+        refuseFilesWithoutAName();
+    put(path("doc.html"), "old");
+    put(path("~doc.html"), "old copy");
+    if (writer == u"hard-linked"
+        && ::link(native(path("doc.html")).constData(), native(path("second.html")).constData()) != 0)
+        return {SafeFile::Error::Create, errno, QStringLiteral("second name not made")};
+    if (writer.startsWith(u"with-copy")) {
+        const SafeFile::Written written = SafeFile::writeWithCopy(path("doc.html"), path("~doc.html"), whole(text));
+        return written.file.failed() ? written.file : written.copy;
+    }
+    return writer == u"own" ? SafeFile::writeOwn(path("~doc.html"), text, path("doc.html"))
+                            : SafeFile::write(path("doc.html"), text);
+}
 
 void TestSafeFile::init()
 {
@@ -259,33 +308,56 @@ const QByteArray kWholeCopy = QByteArray(SafeFile::kWritePiece, 'a') + QByteArra
 
 } // namespace
 
-// A file written in pieces and its copy made from it: whatever write or
-// copy fails, and wherever, the file is replaced whole or not at all, the
-// copy whole and only after the file, or not at all; no temporary file
-// stays.
+// A file written in pieces and its copy written beside it (or, where no
+// file without a name can be made, copied from it): whatever write, copy,
+// sync or naming fails, and wherever, the file is replaced whole or not at
+// all, the copy whole and only after the file, or not at all; while the
+// pieces are written at most one temporary file has a name, and none stays.
 void TestSafeFile::writeWithCopyFaults_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QByteArray>("in"); // the temporary file that fails
-    QTest::addColumn<int>("budget"); // its bytes written or copied before it fails
+    // its bytes written or copied before it fails; for "name-taken", the
+    // names it finds taken before one is free
+    QTest::addColumn<int>("budget");
     QTest::addColumn<int>("error");
+    QTest::addColumn<int>("unnamed"); // not 0: files without a name are refused with it
     QTest::addColumn<bool>("fileWritten");
     QTest::addColumn<bool>("copyWritten");
     const QByteArray file = ".doc.html.";
     const QByteArray copy = ".~doc.html.";
     const int last = int(2 * kPiece + 10);
-    QTest::newRow("file full in its first piece") << "fail" << file << 1000 << ENOSPC << false << false;
-    QTest::newRow("file full in its last piece") << "fail" << file << last << ENOSPC << false << false;
-    QTest::newRow("file I/O error in the middle") << "fail" << file << int(kPiece + 7) << EIO << false << false;
-    QTest::newRow("copy full at once") << "fail" << copy << 0 << ENOSPC << true << false;
-    QTest::newRow("copy full in the middle") << "fail" << copy << last << ENOSPC << true << false;
-    QTest::newRow("copy I/O error") << "fail" << copy << 1000 << EIO << true << false;
-    QTest::newRow("interrupted, short writes and copies") << "interrupt" << QByteArray() << 0 << 0 << true << true;
-    QTest::newRow("copy through memory") << "no-copy" << copy << INT_MAX << 0 << true << true;
-    QTest::newRow("copy through memory, full in the middle") << "no-copy" << copy << last << ENOSPC << true << false;
-    QTest::newRow("file not synced, I/O error") << "sync" << file << 0 << EIO << false << false;
-    QTest::newRow("copy not synced, I/O error") << "sync" << copy << 0 << EIO << true << false;
-    QTest::newRow("text refused after two pieces") << "refuse" << QByteArray() << 0 << 0 << false << false;
+    const int none = EOPNOTSUPP;
+    QTest::newRow("file full in its first piece") << "fail" << file << 1000 << ENOSPC << 0 << false << false;
+    QTest::newRow("file full in its last piece") << "fail" << file << last << ENOSPC << 0 << false << false;
+    QTest::newRow("file I/O error in the middle") << "fail" << file << int(kPiece + 7) << EIO << 0 << false << false;
+    QTest::newRow("copy full at once") << "fail" << copy << 0 << ENOSPC << 0 << true << false;
+    QTest::newRow("copy full in the middle") << "fail" << copy << last << ENOSPC << 0 << true << false;
+    QTest::newRow("copy I/O error") << "fail" << copy << 1000 << EIO << 0 << true << false;
+    QTest::newRow("interrupted, short writes and copies, opens and names retried")
+        << "interrupt" << QByteArray() << 0 << 0 << 0 << true << true;
+    QTest::newRow("file not synced, I/O error") << "sync" << file << 0 << EIO << 0 << false << false;
+    QTest::newRow("copy not synced, I/O error") << "sync" << copy << 0 << EIO << 0 << true << false;
+    QTest::newRow("copy not named, no room") << "link" << copy << 0 << ENOSPC << 0 << true << false;
+    QTest::newRow("copy not named, I/O error") << "link" << copy << 0 << EIO << 0 << true << false;
+    QTest::newRow("copy's names taken three times") << "name-taken" << copy << 3 << 0 << 0 << true << true;
+    QTest::newRow("text refused after two pieces") << "refuse" << QByteArray() << 0 << 0 << 0 << false << false;
+    // Where the file system has no files without a name, the copy is made
+    // from the file after its last piece.
+    const std::pair<const char *, int> refusals[] = {
+        {"EOPNOTSUPP", EOPNOTSUPP}, {"EISDIR", EISDIR}, {"EINVAL", EINVAL}};
+    for (const auto &[name, refusal] : refusals)
+        QTest::addRow("no file without a name (%s)", name) << "none" << copy << 0 << 0 << refusal << true << true;
+    QTest::newRow("no file without a name, file full in the middle")
+        << "fail" << file << int(kPiece + 7) << ENOSPC << none << false << false;
+    QTest::newRow("no file without a name, copy full in the middle")
+        << "fail" << copy << last << ENOSPC << none << true << false;
+    QTest::newRow("no file without a name, interrupted, short writes and copies")
+        << "interrupt" << QByteArray() << 0 << 0 << none << true << true;
+    QTest::newRow("copy through memory") << "no-copy" << copy << INT_MAX << 0 << none << true << true;
+    QTest::newRow("copy through memory, full in the middle")
+        << "no-copy" << copy << last << ENOSPC << none << true << false;
+    QTest::newRow("no file without a name, copy not synced") << "sync" << copy << 0 << EIO << none << true << false;
 }
 
 void TestSafeFile::writeWithCopyFaults()
@@ -294,10 +366,12 @@ void TestSafeFile::writeWithCopyFaults()
     QFETCH(QByteArray, in);
     QFETCH(int, budget);
     QFETCH(int, error);
+    QFETCH(int, unnamed);
     QFETCH(bool, fileWritten);
     QFETCH(bool, copyWritten);
     put(path("doc.html"), "old document");
     put(path("~doc.html"), "old copy");
+    FaultyWrite::failAfterIn(in, SIZE_MAX);
     if (fault == u"fail")
         FaultyWrite::failAfterIn(in, size_t(budget), error);
     else if (fault == u"no-copy")
@@ -306,12 +380,20 @@ void TestSafeFile::writeWithCopyFaults()
         FaultyWrite::interruptAndShorten(4096);
     else if (fault == u"sync")
         FaultyWrite::failSyncIn(in, error);
+    else if (fault == u"link")
+        FaultyWrite::failLinks(error);
+    else if (fault == u"name-taken")
+        FaultyWrite::failLinks(EEXIST, unsigned(budget));
+    if (unnamed != 0)
+        FaultyWrite::refuseUnnamed(unnamed);
+    qsizetype mostNamed = 0;
     const SafeFile::Written written =
         SafeFile::writeWithCopy(path("doc.html"), path("~doc.html"), [&](const SafeFile::Put &put) {
             for (const QByteArray &piece : kPieces) {
                 if (fault == u"refuse" && piece == kPieces[2])
                     return false;
                 put(piece);
+                mostNamed = std::max(mostNamed, tempFiles(m_dir->path()).size());
             }
             return true;
         });
@@ -321,15 +403,72 @@ void TestSafeFile::writeWithCopyFaults()
     QCOMPARE(contents(path("doc.html")), fileWritten ? text : QByteArray("old document"));
     QCOMPARE(contents(path("~doc.html")), copyWritten ? text : QByteArray("old copy"));
     QCOMPARE(entries(m_dir->path()), (QStringList{"doc.html", "~doc.html"}));
+    QVERIFY(mostNamed <= 1);
     if (fault == u"refuse")
         QCOMPARE(written.file.kind, SafeFile::Error::Encode);
     const SafeFile::Error &failed = fileWritten ? written.copy : written.file;
     QCOMPARE(failed.failed(), !copyWritten);
-    if (!copyWritten && fault != u"refuse") {
+    if (fault == u"link") {
+        QCOMPARE(failed.kind, SafeFile::Error::Create);
+        QCOMPARE(failed.message,
+                 QStringLiteral("Cannot create file \"%1\". %2").arg(path("~doc.html"), systemText(error)));
+        QCOMPARE(failed.code, error);
+    } else if (!copyWritten && fault != u"refuse") {
         QCOMPARE(failed.kind, SafeFile::Error::Write);
         QCOMPARE(failed.message, QStringLiteral("Stream write error"));
         QCOMPARE(failed.code, error);
     }
+}
+
+void TestSafeFile::writeWithCopyOnAFullDisk_data()
+{
+    QTest::addColumn<int>("pieceKb"); // four pieces of this size
+    QTest::addColumn<bool>("fileWritten");
+    QTest::addColumn<bool>("copyWritten");
+    // 128 KB of tmpfs, 8 KB taken by the old files.
+    QTest::newRow("room for both") << 8 << true << true;
+    QTest::newRow("room for the file, not its copy") << 16 << true << false;
+    QTest::newRow("room for neither") << 32 << false << false;
+}
+
+// A disk that really fills up while the file and its copy are written side
+// by side: the file is replaced whole or not at all, the copy only whole,
+// the old ones stay byte for byte, the error is the disk's, and no file is
+// left taking room.
+void TestSafeFile::writeWithCopyOnAFullDisk()
+{
+    QFETCH(int, pieceKb);
+    QFETCH(bool, fileWritten);
+    QFETCH(bool, copyWritten);
+    const QString where = path("small");
+    SmallFileSystem small(where, QStringLiteral("128k"));
+    if (!small.mounted())
+        QSKIP(small.skipReason());
+    const QString document = where + QStringLiteral("/doc.html");
+    const QString copy = where + QStringLiteral("/~doc.html");
+    put(document, "old document");
+    put(copy, "old copy");
+    const QByteArray piece(pieceKb * 1024, 'n');
+    const SafeFile::Written written = SafeFile::writeWithCopy(document, copy, [&](const SafeFile::Put &put) {
+        for (int i = 0; i < 4; ++i)
+            put(piece);
+        return true;
+    });
+
+    const QByteArray text = piece.repeated(4);
+    QCOMPARE(contents(document), fileWritten ? text : QByteArray("old document"));
+    QCOMPARE(contents(copy), copyWritten ? text : QByteArray("old copy"));
+    QCOMPARE(entries(where), (QStringList{"doc.html", "~doc.html"}));
+    const SafeFile::Error &failed = fileWritten ? written.copy : written.file;
+    QCOMPARE(failed.failed(), !copyWritten);
+    if (!copyWritten) {
+        QCOMPARE(failed.kind, SafeFile::Error::Write);
+        QCOMPARE(failed.code, ENOSPC);
+    }
+    // What the failed save took is given back: the old files and 112 KB of
+    // text fit again.
+    if (!fileWritten)
+        QVERIFY(!SafeFile::write(document, QByteArray(112 * 1024, 'n')).failed());
 }
 
 void TestSafeFile::copyOwnFaults_data()
@@ -651,19 +790,25 @@ void TestSafeFile::ownFileTakesModeAndGroup_data()
     QTest::addColumn<int>("earlierBackupMode"); // -1: no earlier backup copy
     QTest::addColumn<bool>("otherGroup"); // the document belongs to group 65534
     QTest::addColumn<int>("expectedMode");
-    QTest::addColumn<bool>("copied"); // made by copyOwn() from the document
+    // "write": writeOwn(); "copy": copyOwn() from the document; "beside":
+    // writeWithCopy() of the document, the copy written beside it
+    QTest::addColumn<QString>("made");
 
-    QTest::newRow("0600") << 0600 << -1 << false << 0600 << false;
-    QTest::newRow("0640") << 0640 << -1 << false << 0640 << false;
-    QTest::newRow("0644") << 0644 << -1 << false << 0644 << false;
-    QTest::newRow("0400") << 0400 << -1 << false << 0400 << false;
-    QTest::newRow("0600-over-0644-backup") << 0600 << 0644 << false << 0600 << false;
-    QTest::newRow("0640-other-group") << 0640 << -1 << true << 0640 << false;
-    QTest::newRow("no-document") << -1 << -1 << false << 0600 << false;
-    QTest::newRow("copied/0640") << 0640 << -1 << false << 0640 << true;
-    QTest::newRow("copied/0400") << 0400 << -1 << false << 0400 << true;
-    QTest::newRow("copied/0600-over-0644-backup") << 0600 << 0644 << false << 0600 << true;
-    QTest::newRow("copied/0640-other-group") << 0640 << -1 << true << 0640 << true;
+    QTest::newRow("0600") << 0600 << -1 << false << 0600 << "write";
+    QTest::newRow("0640") << 0640 << -1 << false << 0640 << "write";
+    QTest::newRow("0644") << 0644 << -1 << false << 0644 << "write";
+    QTest::newRow("0400") << 0400 << -1 << false << 0400 << "write";
+    QTest::newRow("0600-over-0644-backup") << 0600 << 0644 << false << 0600 << "write";
+    QTest::newRow("0640-other-group") << 0640 << -1 << true << 0640 << "write";
+    QTest::newRow("no-document") << -1 << -1 << false << 0600 << "write";
+    QTest::newRow("copied/0640") << 0640 << -1 << false << 0640 << "copy";
+    QTest::newRow("copied/0400") << 0400 << -1 << false << 0400 << "copy";
+    QTest::newRow("copied/0600-over-0644-backup") << 0600 << 0644 << false << 0600 << "copy";
+    QTest::newRow("copied/0640-other-group") << 0640 << -1 << true << 0640 << "copy";
+    QTest::newRow("beside/0640") << 0640 << -1 << false << 0640 << "beside";
+    QTest::newRow("beside/0604") << 0604 << -1 << false << 0604 << "beside";
+    QTest::newRow("beside/0600-over-0644-backup") << 0600 << 0644 << false << 0600 << "beside";
+    QTest::newRow("beside/0640-other-group") << 0640 << -1 << true << 0640 << "beside";
 }
 
 void TestSafeFile::ownFileTakesModeAndGroup()
@@ -672,7 +817,7 @@ void TestSafeFile::ownFileTakesModeAndGroup()
     QFETCH(int, earlierBackupMode);
     QFETCH(bool, otherGroup);
     QFETCH(int, expectedMode);
-    QFETCH(bool, copied);
+    QFETCH(QString, made);
     const QString document = path("secret.php");
     const QString backup = path("~secret.php");
     if (documentMode >= 0) {
@@ -689,10 +834,15 @@ void TestSafeFile::ownFileTakesModeAndGroup()
         QCOMPARE(::chmod(native(backup).constData(), mode_t(earlierBackupMode)), 0);
     }
 
-    if (copied)
+    const QByteArray text = "<?php $password = 1; ?>";
+    if (made == u"copy") {
         QVERIFY(!SafeFile::copyOwn(document, backup).failed());
-    else
-        QVERIFY(!SafeFile::writeOwn(backup, "<?php $password = 1; ?>", document).failed());
+    } else if (made == u"beside") {
+        const SafeFile::Written written = SafeFile::writeWithCopy(document, backup, whole(text));
+        QVERIFY(!written.file.failed() && !written.copy.failed());
+    } else {
+        QVERIFY(!SafeFile::writeOwn(backup, text, document).failed());
+    }
     const struct stat st = lstatOf(backup);
     QCOMPARE(int(st.st_mode & 07777), expectedMode);
     if (documentMode >= 0)
@@ -887,11 +1037,7 @@ void TestSafeFile::terminationSignalRemovesTemporaryFile_data()
 // file is written.
 void TestSafeFile::bigWritesGoInPieces_data()
 {
-    QTest::addColumn<QString>("writer");
-    QTest::newRow("replace") << "write";
-    QTest::newRow("own") << "own";
-    QTest::newRow("in-place") << "hard-linked";
-    QTest::newRow("with a copy") << "with-copy";
+    addWriterRows();
 }
 
 void TestSafeFile::bigWritesGoInPieces()
@@ -912,26 +1058,50 @@ void TestSafeFile::bigWritesGoInPieces()
         ++calls;
         return ::write(fd, buf, count);
     });
-    put(path("doc.html"), "old");
-    if (writer == u"hard-linked")
-        QCOMPARE(::link(native(path("doc.html")).constData(), native(path("second.html")).constData()), 0);
     const QByteArray text = QByteArray(3 * SafeFile::kWritePiece + 5, 'n');
-    SafeFile::Error e;
-    if (writer == u"with-copy") {
-        const SafeFile::Written written = SafeFile::writeWithCopy(path("doc.html"), path("~doc.html"), whole(text));
-        e = written.file.failed() ? written.file : written.copy;
-        QCOMPARE(contents(path("~doc.html")), text);
-    } else {
-        e = writer == u"own" ? SafeFile::writeOwn(path("~doc.html"), text, path("doc.html"))
-                             : SafeFile::write(path("doc.html"), text);
-    }
+    const SafeFile::Error e = writeAs(writer, text);
     FaultyWrite::restore();
     QVERIFY2(!e.failed(), qPrintable(e.message));
     QCOMPARE(contents(path(writer == u"own" ? "~doc.html" : "doc.html")), text);
+    if (writer.startsWith(u"with-copy"))
+        QCOMPARE(contents(path("~doc.html")), text);
     QCOMPARE(largest, size_t(SafeFile::kWritePiece));
-    QCOMPARE(calls, 4);
-    if (writer == u"with-copy")
+    // The copy written beside the file takes its pieces as the file does.
+    QCOMPARE(calls, writer == u"with-copy" ? 8 : 4);
+    if (writer == u"with-copy-copied")
         QCOMPARE(largestCopy, size_t(SafeFile::kWritePiece));
+}
+
+void TestSafeFile::filesHaveANameWhenSynced_data()
+{
+    addWriterRows();
+}
+
+// Every file a save syncs has its name by then, so that the sync writes
+// its count of links: on a file system without a journal a file named
+// after its sync (a copy written without a name) would count no link on
+// disk, and be taken for deleted after a crash.
+void TestSafeFile::filesHaveANameWhenSynced()
+{
+    QFETCH(QString, writer);
+    static nlink_t fewest;
+    static int syncs;
+    fewest = 1000;
+    syncs = 0;
+    SafeFile::setSyncFunctionForTesting([](int fd, bool dataOnly) {
+        struct stat st {
+        };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            fewest = std::min(fewest, st.st_nlink);
+            ++syncs;
+        }
+        return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+    });
+    const SafeFile::Error e = writeAs(writer, QByteArray(3 * kPiece, 'n'));
+    FaultyWrite::restore();
+    QVERIFY2(!e.failed(), qPrintable(e.message));
+    QCOMPARE(syncs, writer.startsWith(u"with-copy") ? 2 : 1);
+    QVERIFY(fewest >= 1);
 }
 
 // A child process stops in the middle of writing and gets the signal: it

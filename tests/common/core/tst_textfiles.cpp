@@ -27,6 +27,8 @@ private slots:
     void piecesEncodeAsTheWhole();
     void bytesComeInPieces_data();
     void bytesComeInPieces();
+    void encodingsInTurnAndInsideOthers_data();
+    void encodingsInTurnAndInsideOthers();
 };
 
 void TestTextFiles::decodeThenEncodeGivesBackEveryByte()
@@ -362,6 +364,49 @@ void TestTextFiles::bytesComeInPieces()
     else
         expected = (encoding == TextEncoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + chars.toUtf8();
     QVERIFY(joined == expected);
+}
+
+void TestTextFiles::encodingsInTurnAndInsideOthers_data()
+{
+    QTest::addColumn<QString>("when"); // when the short text is encoded
+    QTest::newRow("inside a long one's first piece") << "inside";
+    QTest::newRow("after a long one refused in the middle") << "after-refused";
+    QTest::newRow("after a long one") << "after";
+}
+
+// The pieces' buffer is kept from one encoding to the next: an encoding
+// started inside another's piece, or after another (one given up in the
+// middle included), has exactly its own bytes, and so has the other.
+void TestTextFiles::encodingsInTurnAndInsideOthers()
+{
+    QFETCH(QString, when);
+    QString text;
+    while (text.size() < 3 * 1024 * 1024)
+        text += QStringLiteral("<p>Строка текста</p>\n");
+    if (when == u"after-refused")
+        text[2 * 1024 * 1024] = QChar(0x4e2d);
+    const QString shortText = QStringLiteral("<p>Ещё</p>");
+    QByteArray shortBytes;
+    QByteArray joined;
+    const bool ok = TextFile::encode(
+        TextFile::whole(text), TextFile::Lines::AsGiven, TextEncoding::Windows1251,
+        [&](QByteArrayView piece) {
+            if (when == u"inside" && joined.isEmpty())
+                QVERIFY(TextFile::encode(shortText, TextFile::Lines::AsGiven, TextEncoding::Windows1251, &shortBytes,
+                                         nullptr));
+            joined += piece;
+        },
+        nullptr);
+    QCOMPARE(ok, when != u"after-refused");
+    if (when != u"inside")
+        QVERIFY(TextFile::encode(shortText, TextFile::Lines::AsGiven, TextEncoding::Windows1251, &shortBytes, nullptr));
+    QByteArray expected;
+    QVERIFY(Cp1251::encode(shortText, &expected));
+    QCOMPARE(shortBytes, expected);
+    if (ok) {
+        QVERIFY(Cp1251::encode(text, &expected));
+        QVERIFY(joined == expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextFiles)
