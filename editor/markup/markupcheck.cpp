@@ -24,7 +24,7 @@ bool isBreak(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
-bool isBlank(QChar c)
+bool isHtmlSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
@@ -111,7 +111,7 @@ private:
             return false;
         // An XML declaration is markup.
         return !(QStringView(m_in).mid(i + 2, 3).compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0
-                 && i + 5 < m_in.size() && isBlank(m_in[i + 5]));
+                 && i + 5 < m_in.size() && isHtmlSpace(m_in[i + 5]));
     }
 
     // Hides the block starting at i; returns where it ends.
@@ -210,11 +210,11 @@ private:
             return c == u'>' ? i + 1 : i;
         }
         // A word after a blank is a new attribute, unless it is a value.
-        if (!isBlank(c) && isBlank(m_lastInTag) && c != u'/' && c != u'=' && m_lastSeen != u'='
+        if (!isHtmlSpace(c) && isHtmlSpace(m_lastInTag) && c != u'/' && c != u'=' && m_lastSeen != u'='
             && ++m_attributes > MarkupCheck::MaxAttributes)
             stop(QStringLiteral("TOO_MANY_ATTRIBUTES"));
         m_lastInTag = c;
-        if (!isBlank(c))
+        if (!isHtmlSpace(c))
             m_lastSeen = c;
         return i + 1;
     }
