@@ -2,7 +2,7 @@
 // bytes must succeed, Windows-1251 must give back every byte, and saving what
 // the editor shows must be what the line rules promise.
 #include "fuzzcheck.h"
-#include "document.h"
+#include "documentformat.h"
 #include "rtfreader.h"
 #include "linelist.h"
 #include "textfile.h"
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(again == bytes);
 
     // What the editor shows: LF breaks only.
-    const Document::Contents contents = Document::read(bytes);
+    const DocumentFormat::Contents contents = DocumentFormat::read(bytes);
     const QString &shown = contents.text;
     check(!shown.contains(QLatin1Char('\r')));
 

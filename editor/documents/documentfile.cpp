@@ -1,6 +1,6 @@
 #include "documentfile.h"
 
-#include "document.h"
+#include "documentformat.h"
 #include "memorylimit.h"
 
 #include <QFile>
@@ -62,7 +62,7 @@ SafeFile::Error DocumentFile::load(const QString &name, QString *text)
     return load(name, [text](QStringView piece) { text->append(piece); });
 }
 
-SafeFile::Error DocumentFile::load(const QString &name, const Document::TextSink &sink)
+SafeFile::Error DocumentFile::load(const QString &name, const DocumentFormat::TextSink &sink)
 {
     bindName(name);
     // Until it is read whole, only the file's stamp is known.
@@ -84,7 +84,7 @@ SafeFile::Error DocumentFile::load(const QString &name, const Document::TextSink
     if (const qint64 limit = sizeLimit(bytes.size(), lineCount(bytes)); bytes.size() > limit)
         return tooLarge(name, bytes.size(), limit);
     m_disk.remember(name, stamp, bytes);
-    const DocumentEncoding::Decision encoding = Document::read(bytes, sink);
+    const DocumentEncoding::Decision encoding = DocumentFormat::read(bytes, sink);
     m_encoding = encoding.encoding;
     m_provisional = encoding.provisional;
     m_unreadable.clear();
@@ -99,7 +99,7 @@ void DocumentFile::writeBackupCopy(const std::optional<FileStamp> &stamp, const 
     // a link there, and no more readable than the document. It is copied
     // from the file while the file is still as it was read (the same stamp
     // before and after the copy), else written from the bytes read.
-    const QString path = Document::BackupCopyPath(m_name);
+    const QString path = DocumentFormat::BackupCopyPath(m_name);
     const auto asRead = [&] { return stamp && FileStamp::of(m_name) == stamp; };
     SafeFile::Error e;
     if (asRead())
@@ -147,7 +147,7 @@ SafeFile::Error DocumentFile::save(const QString &name, const TextFile::Pieces &
     KnownFile::Hash hash;
     bool ascii = true;
     const SafeFile::Written written = SafeFile::writeWithCopy(
-        name, backup ? Document::BackupCopyPath(name) : QString(), [&](const SafeFile::Put &put) {
+        name, backup ? DocumentFormat::BackupCopyPath(name) : QString(), [&](const SafeFile::Put &put) {
             return TextFile::encode(
                 text, TextFile::Lines::CrLfAfterEach, encoding,
                 [&](QByteArrayView piece) {
@@ -168,7 +168,7 @@ SafeFile::Error DocumentFile::save(const QString &name, const TextFile::Pieces &
     }
     if (!backup)
         return {};
-    m_backup = written.copy.failed() ? std::nullopt : FileStamp::ofOwn(Document::BackupCopyPath(name));
+    m_backup = written.copy.failed() ? std::nullopt : FileStamp::ofOwn(DocumentFormat::BackupCopyPath(name));
     return written.copy;
 }
 
@@ -178,7 +178,7 @@ SafeFile::Error DocumentFile::keep(const TextFile::Pieces &text)
         return {};
     if (const SafeFile::Error e = save(m_name, text, false); e.failed())
         return e;
-    SafeFile::remove(Document::BackupCopyPath(m_name));
+    SafeFile::remove(DocumentFormat::BackupCopyPath(m_name));
     m_backup.reset();
     return {};
 }
@@ -190,7 +190,7 @@ void DocumentFile::revert()
     // Another program's file is theirs: the backup copy is older than it.
     if (m_disk.change() != KnownFile::Change::None)
         return;
-    const QString backupPath = Document::BackupCopyPath(m_name);
+    const QString backupPath = DocumentFormat::BackupCopyPath(m_name);
     if (FileStamp::ofOwn(backupPath) != m_backup)
         return;
     if (SafeFile::copyOver(backupPath, m_name)) {

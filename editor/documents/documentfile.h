@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document.h"
+#include "documentformat.h"
 #include "documentencoding.h"
 #include "filestamp.h"
 #include "knownfile.h"
@@ -62,7 +62,7 @@ public:
     SafeFile::Error load(const QString &name, QString *text);
     // As load(), handing the text to `sink` in pieces of bounded size: the
     // decoded document is never held as one string besides the sink's copy.
-    SafeFile::Error load(const QString &name, const Document::TextSink &sink);
+    SafeFile::Error load(const QString &name, const DocumentFormat::TextSink &sink);
 
     // Binds the document to `name` without reading it (New).
     void bind(const QString &name);

@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
 #include "apptitle.h"
-#include "document.h"
+#include "documentformat.h"
 #include "errorbox.h"
 #include "filetypes.h"
 #include "journalfile.h"
@@ -197,7 +197,7 @@ void TForm1::createDialogs()
     ODFile->setOption(QFileDialog::DontUseNativeDialog);
     ODFile->setAcceptMode(QFileDialog::AcceptOpen);
     ODFile->setFileMode(QFileDialog::ExistingFile);
-    setFileTypes(ODFile, Document::nameFilters(QString::fromUtf16(Document::kOpenFilter)));
+    setFileTypes(ODFile, DocumentFormat::nameFilters(QString::fromUtf16(DocumentFormat::kOpenFilter)));
 
     SDFile = new QFileDialog(this);
     SDFile->setObjectName(QStringLiteral("SDFile"));
@@ -205,7 +205,7 @@ void TForm1::createDialogs()
     SDFile->setOption(QFileDialog::DontConfirmOverwrite);
     SDFile->setAcceptMode(QFileDialog::AcceptSave);
     SDFile->setFileMode(QFileDialog::AnyFile);
-    SDFile->setNameFilters(Document::nameFilters(QString::fromUtf16(Document::kSaveFilter)));
+    SDFile->setNameFilters(DocumentFormat::nameFilters(QString::fromUtf16(DocumentFormat::kSaveFilter)));
 }
 
 QString TForm1::documentText() const
@@ -257,7 +257,7 @@ bool TForm1::report(const SafeFile::Error &error)
 
 void TForm1::applyCaptionRule()
 {
-    const QString title = Document::fileNamePart(m_session.name()) + QStringLiteral(" - ") + kTitle;
+    const QString title = DocumentFormat::fileNamePart(m_session.name()) + QStringLiteral(" - ") + kTitle;
     setWindowTitle(title);
     AppTitle::set(title);
 }
@@ -417,7 +417,8 @@ void TForm1::saveAsRoutine(bool selectionOnly)
     if (!m_sdChoice.exec(SDFile, documentDirectory()))
         return;
     const int item = int(SDFile->nameFilters().indexOf(m_sdChoice.filter)) + 1;
-    const QString name = Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item, m_sdChoice.name);
+    const QString name =
+        DocumentFormat::completeExtension(QString::fromUtf16(DocumentFormat::kSaveFilter), item, m_sdChoice.name);
     m_sdChoice.name = name;
 
     if (selectionOnly) {
@@ -451,7 +452,7 @@ void TForm1::N8Click()
         return;
     // Saved, but nothing shows it: say why (no xdg-open, a folder whose path
     // is too long to enter).
-    if (const QString why = m_opener(file, Document::workingDirectory(file)); !why.isEmpty())
+    if (const QString why = m_opener(file, DocumentFormat::workingDirectory(file)); !why.isEmpty())
         fail(QStringLiteral("Cannot open file \"%1\". %2").arg(file, why));
 }
 

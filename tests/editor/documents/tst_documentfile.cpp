@@ -2,7 +2,7 @@
 // real files, with no window: the table of the document's life.
 
 #include "diskchange.h"
-#include "document.h"
+#include "documentformat.h"
 #include "documentfile.h"
 #include "documentsession.h"
 #include "knownfile.h"

@@ -1,4 +1,4 @@
-#include "document.h"
+#include "documentformat.h"
 #include "linelist.h"
 #include "rtfreader.h"
 #include "textcodec.h"
@@ -6,7 +6,7 @@
 #include <QStringEncoder>
 #include <QtTest>
 
-class TestDocument : public QObject
+class TestDocumentFormat : public QObject
 {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ private slots:
     void asciiAndUtf8AtEveryOffset();
 };
 
-void TestDocument::backupCopyPath_data()
+void TestDocumentFormat::backupCopyPath_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("backup");
@@ -44,14 +44,14 @@ void TestDocument::backupCopyPath_data()
                            << "~";
 }
 
-void TestDocument::backupCopyPath()
+void TestDocumentFormat::backupCopyPath()
 {
     QFETCH(QString, name);
     QFETCH(QString, backup);
-    QCOMPARE(Document::BackupCopyPath(name), backup);
+    QCOMPARE(DocumentFormat::BackupCopyPath(name), backup);
 }
 
-void TestDocument::workingDirectory_data()
+void TestDocumentFormat::workingDirectory_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("dir");
@@ -63,14 +63,14 @@ void TestDocument::workingDirectory_data()
                           << "";
 }
 
-void TestDocument::workingDirectory()
+void TestDocumentFormat::workingDirectory()
 {
     QFETCH(QString, name);
     QFETCH(QString, dir);
-    QCOMPARE(Document::workingDirectory(name), dir);
+    QCOMPARE(DocumentFormat::workingDirectory(name), dir);
 }
 
-void TestDocument::completeExtension_data()
+void TestDocumentFormat::completeExtension_data()
 {
     QTest::addColumn<int>("item");
     QTest::addColumn<QString>("name");
@@ -97,20 +97,20 @@ void TestDocument::completeExtension_data()
                              << "/w/page";
 }
 
-void TestDocument::completeExtension()
+void TestDocumentFormat::completeExtension()
 {
     QFETCH(int, item);
     QFETCH(QString, name);
     QFETCH(QString, completed);
-    QCOMPARE(Document::completeExtension(QString::fromUtf16(Document::kSaveFilter), item, name), completed);
+    QCOMPARE(DocumentFormat::completeExtension(QString::fromUtf16(DocumentFormat::kSaveFilter), item, name), completed);
 }
 
-void TestDocument::nameFiltersForQt()
+void TestDocumentFormat::nameFiltersForQt()
 {
-    QCOMPARE(Document::nameFilters(QString::fromUtf16(Document::kOpenFilter)),
+    QCOMPARE(DocumentFormat::nameFilters(QString::fromUtf16(DocumentFormat::kOpenFilter)),
              (QStringList{"Html (*.html *.htm)", "Php (*.php)", "JavaScript (*.js)", "Text File (*.txt)",
                           "Any File (*.*)"}));
-    QCOMPARE(Document::nameFilters(QString::fromUtf16(Document::kSaveFilter)).size(), 4);
+    QCOMPARE(DocumentFormat::nameFilters(QString::fromUtf16(DocumentFormat::kSaveFilter)).size(), 4);
 }
 
 namespace {
@@ -125,7 +125,7 @@ QByteArray cp1251(const QString &text)
 
 } // namespace
 
-void TestDocument::read_data()
+void TestDocumentFormat::read_data()
 {
     // encoding: "1251", "1251?" (pure ASCII, decided again when written),
     // "utf8", "utf8bom", "utf16le", "utf16be".
@@ -242,12 +242,12 @@ void TestDocument::read_data()
     QTest::newRow("above-10ffff") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("фђЂЂ") << "1251";
 }
 
-void TestDocument::read()
+void TestDocumentFormat::read()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(QString, encoding);
-    const Document::Contents contents = Document::read(bytes);
+    const DocumentFormat::Contents contents = DocumentFormat::read(bytes);
     QCOMPARE(contents.text, text);
     const char *names[] = {"1251", "utf8", "utf8bom", "utf16le", "utf16be"};
     QString shown = QLatin1String(names[int(contents.encoding.encoding)]);
@@ -270,7 +270,7 @@ void TestDocument::read()
 
 // Bytes put at every offset of a run of ASCII, where the checks go eight
 // or more bytes at a time.
-void TestDocument::asciiAndUtf8AtEveryOffset_data()
+void TestDocumentFormat::asciiAndUtf8AtEveryOffset_data()
 {
     QTest::addColumn<QByteArray>("inserted");
     QTest::addColumn<bool>("ascii");
@@ -283,7 +283,7 @@ void TestDocument::asciiAndUtf8AtEveryOffset_data()
     QTest::newRow("windows-1251") << QByteArray("\xcf\xf0\xe8") << false << false;
 }
 
-void TestDocument::asciiAndUtf8AtEveryOffset()
+void TestDocumentFormat::asciiAndUtf8AtEveryOffset()
 {
     QFETCH(QByteArray, inserted);
     QFETCH(bool, ascii);
@@ -299,5 +299,5 @@ void TestDocument::asciiAndUtf8AtEveryOffset()
     }
 }
 
-QTEST_GUILESS_MAIN(TestDocument)
-#include "tst_document.moc"
+QTEST_GUILESS_MAIN(TestDocumentFormat)
+#include "tst_documentformat.moc"

@@ -1,31 +1,33 @@
-#include "document.h"
+#include "documentformat.h"
 
 #include "linelist.h"
 #include "rtfreader.h"
 
 #include <QStringList>
 
-const char16_t Document::kOpenFilter[] = u"Html (*.html; *.htm)|*.html; *.htm|Php (*.php)|*.php|JavaScript (*.js)|*.js|"
-                                         u"Text File (*.txt)|*.txt|Any File (*.*)|*.*";
-const char16_t Document::kSaveFilter[] = u"Html (*.html; *.htm)|*.html; *.htm|Php (*.php)|*.php|JavaScript (*.js)|*.js|"
-                                         u"Text File (*.txt)|*.txt";
+const char16_t DocumentFormat::kOpenFilter[] =
+    u"Html (*.html; *.htm)|*.html; *.htm|Php (*.php)|*.php|JavaScript (*.js)|*.js|"
+    u"Text File (*.txt)|*.txt|Any File (*.*)|*.*";
+const char16_t DocumentFormat::kSaveFilter[] =
+    u"Html (*.html; *.htm)|*.html; *.htm|Php (*.php)|*.php|JavaScript (*.js)|*.js|"
+    u"Text File (*.txt)|*.txt";
 
-QString Document::directoryPart(const QString &name)
+QString DocumentFormat::directoryPart(const QString &name)
 {
     return name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString Document::fileNamePart(const QString &name)
+QString DocumentFormat::fileNamePart(const QString &name)
 {
     return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString Document::BackupCopyPath(const QString &name)
+QString DocumentFormat::BackupCopyPath(const QString &name)
 {
     return directoryPart(name) + QLatin1Char('~') + fileNamePart(name);
 }
 
-QString Document::workingDirectory(const QString &name)
+QString DocumentFormat::workingDirectory(const QString &name)
 {
     QString dir = directoryPart(name);
     if (dir.size() > 1)
@@ -33,14 +35,14 @@ QString Document::workingDirectory(const QString &name)
     return dir;
 }
 
-Document::Contents Document::read(const QByteArray &bytes)
+DocumentFormat::Contents DocumentFormat::read(const QByteArray &bytes)
 {
     Contents contents;
     contents.encoding = read(bytes, [&contents](QStringView piece) { contents.text += piece; });
     return contents;
 }
 
-DocumentEncoding::Decision Document::read(const QByteArray &bytes, const TextSink &sink)
+DocumentEncoding::Decision DocumentFormat::read(const QByteArray &bytes, const TextSink &sink)
 {
     if (Rtf::looksLikeRtf(bytes)) {
         sink(LineList::withLf(Rtf::toPlainText(bytes)));
@@ -52,7 +54,7 @@ DocumentEncoding::Decision Document::read(const QByteArray &bytes, const TextSin
     return encoding;
 }
 
-QStringList Document::nameFilters(const QString &filterText)
+QStringList DocumentFormat::nameFilters(const QString &filterText)
 {
     // "Html (*.html; *.htm)|*.html; *.htm" becomes "Html (*.html *.htm)": Qt
     // reads the patterns from the parentheses, separated by blanks only.
@@ -71,7 +73,7 @@ QStringList Document::nameFilters(const QString &filterText)
     return filters;
 }
 
-QString Document::completeExtension(const QString &filterText, int item, const QString &name)
+QString DocumentFormat::completeExtension(const QString &filterText, int item, const QString &name)
 {
     if (fileNamePart(name).contains(QLatin1Char('.')) || item < 1)
         return name;

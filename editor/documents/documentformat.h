@@ -8,7 +8,7 @@
 #include "documentencoding.h"
 
 // File-level rules of the editor's documents, free of any window.
-namespace Document {
+namespace DocumentFormat {
 
 // Everything up to and including the last "/" of the name ("" when none).
 QString directoryPart(const QString &name);
@@ -48,4 +48,4 @@ QStringList nameFilters(const QString &filterText);
 // filter item (counted from 1) appended; any other name stays as it is.
 QString completeExtension(const QString &filterText, int item, const QString &name);
 
-} // namespace Document
+} // namespace DocumentFormat
