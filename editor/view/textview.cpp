@@ -236,16 +236,6 @@ void TextView::paintEvent(QPaintEvent *event)
     m_renderer.keepColors(firstLine, lastLine);
 }
 
-void TextView::updateRows(qint64 from, qint64 to)
-{
-    const qint64 top = topRow();
-    const qint64 first = qMax<qint64>(from - top, 0);
-    const qint64 last = qMin<qint64>(to - top, visibleRows() + 1);
-    if (first < last)
-        viewport()->update(0, int(qreal(first) * m_rowHeight), viewport()->width(),
-                           int(std::ceil(qreal(last - first) * m_rowHeight)));
-}
-
 void TextView::onBufferChanged(const TextBuffer::Change &change)
 {
     setMarkedRange(-1, -1);
@@ -266,9 +256,10 @@ void TextView::onBufferChanged(const TextBuffer::Change &change)
         if (!rows || topRow() != oldTop)
             viewport()->update();
         else if (rows->oldCount == rows->newCount && change.linesRemoved == 1 && change.linesInserted == 1)
-            updateRows(rows->firstRow, m_layout->firstRow(change.firstLine) + m_layout->rowsOfLine(change.firstLine));
+            viewport()->update(m_rows.rowsRect(
+                rows->firstRow, m_layout->firstRow(change.firstLine) + m_layout->rowsOfLine(change.firstLine)));
         else
-            updateRows(rows->firstRow, std::numeric_limits<qint64>::max());
+            viewport()->update(m_rows.rowsRect(rows->firstRow, std::numeric_limits<qint64>::max()));
     });
 }
 
@@ -333,8 +324,8 @@ void TextView::onCaretChanged(qint64 lastPosition, qint64 lastAnchor)
             if (topRow() != oldTop || (anchor != lastAnchor && (anchor != position || lastAnchor != lastPosition)))
                 viewport()->update();
             else if (anchor != position || lastAnchor != lastPosition)
-                updateRows(m_layout->rowOf(qMin(position, lastPosition)),
-                           m_layout->rowOf(qMax(position, lastPosition)) + 1);
+                viewport()->update(m_rows.rowsRect(m_layout->rowOf(qMin(position, lastPosition)),
+                                                   m_layout->rowOf(qMax(position, lastPosition)) + 1));
             viewport()->update(caretRect());
         });
     }
@@ -373,15 +364,11 @@ void TextView::timerEvent(QTimerEvent *event)
             m_autoScroll.stop();
             return;
         }
-        // Further each time the farther the pointer is past the edge (a row
-        // for each row's height of the distance), the selection following to
-        // the row at that edge.
-        const bool up = m_dragPoint.y() < 0;
-        const qreal past = up ? -m_dragPoint.y() : m_dragPoint.y() - viewport()->height();
-        const qint64 rows = qMax<qint64>(1, qint64(std::ceil(past / m_rowHeight)));
-        scrollToRow(topRow() + (up ? -rows : rows));
-        const qreal y = up ? 0 : (visibleRows() - 0.5) * m_rowHeight;
-        m_gesture.move(positionAt(QPointF(m_dragPoint.x(), y)), m_dragPoint);
+        // Further each time the farther the pointer is past the edge, the
+        // selection following to the row at that edge.
+        const auto [rows, edge] = m_rows.autoScroll(m_dragPoint);
+        scrollToRow(topRow() + rows);
+        m_gesture.move(positionAt(edge), m_dragPoint);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -520,7 +507,7 @@ void TextView::mouseMoveEvent(QMouseEvent *event)
     }
     // Above or below the rows shown, the view goes on scrolling while the
     // button is held.
-    if (m_gesture.isSelecting() && (m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height()))
+    if (m_gesture.isSelecting() && m_rows.autoScroll(m_dragPoint).first != 0)
         m_autoScroll.start(AutoScrollInterval, this);
     else
         m_autoScroll.stop();

@@ -201,8 +201,6 @@ private:
     // Puts the top at `row` (clamped), the scroll bar with it.
     void scrollToRow(qint64 row);
     void restartBlinking();
-    // Schedules the rows [from, to) for painting, those in view.
-    void updateRows(qint64 from, qint64 to);
     // Whether a point of the viewport is over the selected text.
     bool isOverSelection(QPointF point);
     void setDropPosition(qint64 position);

@@ -60,6 +60,28 @@ QRect ViewportRows::characterRect(qint64 position, qreal lastWidth) const
     return QRectF(qMin(x, next), y(row), qMax<qreal>(1, qAbs(next - x)), m_rowHeight).toAlignedRect();
 }
 
+QRect ViewportRows::rowsRect(qint64 from, qint64 to) const
+{
+    const qint64 top = topRow();
+    const qint64 first = qMax<qint64>(from - top, 0);
+    const qint64 last = qMin<qint64>(to - top, visibleRows() + 1);
+    if (first >= last)
+        return QRect();
+    return QRect(0, int(qreal(first) * m_rowHeight), m_viewport->width(),
+                 int(std::ceil(qreal(last - first) * m_rowHeight)));
+}
+
+std::pair<qint64, QPointF> ViewportRows::autoScroll(QPointF pointer) const
+{
+    const bool up = pointer.y() < 0;
+    if (!up && pointer.y() < m_viewport->height())
+        return {0, pointer};
+    const qreal past = up ? -pointer.y() : pointer.y() - m_viewport->height();
+    const qint64 rows = qMax<qint64>(1, qint64(std::ceil(past / m_rowHeight)));
+    const qreal y = up ? 0 : (visibleRows() - 0.5) * m_rowHeight;
+    return {up ? -rows : rows, QPointF(pointer.x(), y)};
+}
+
 bool ViewportRows::scrollToRow(qint64 row)
 {
     const DocumentLayout::RowLocation top = m_layout->locate(qBound<qint64>(0, row, maxTop()));

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QtGlobal>
 
+#include <utility>
+
 class DocumentLayout;
 class QWidget;
 
@@ -42,6 +44,15 @@ public:
     // (on its left in right-to-left text) or lastWidth wide at the row's
     // end; a null one when its row is not shown.
     QRect characterRect(qint64 position, qreal lastWidth) const;
+
+    // The strip of the viewport that rows [from, to) take, those shown; a
+    // null rectangle when none is.
+    QRect rowsRect(qint64 from, qint64 to) const;
+    // For a pointer past the top or the bottom edge while a selection is
+    // dragged: the rows to scroll (negative upwards), one for each row's
+    // height of the distance, and the point on the edge row the selection
+    // follows to; no rows while the pointer is inside.
+    std::pair<qint64, QPointF> autoScroll(QPointF pointer) const;
 
     // Puts the top at row, clamped to [0, maxTop()]; false when it was there.
     bool scrollToRow(qint64 row);
