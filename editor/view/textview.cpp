@@ -424,18 +424,20 @@ void TextView::ranOutOfMemory()
 
 bool TextView::handleEvent(QEvent *event)
 {
-    auto *key = static_cast<QKeyEvent *>(event);
-    // Keys the view handles itself are not window shortcuts while it has
-    // the focus.
-    if (event->type() == QEvent::ShortcutOverride && KeyInput::isViewKey(key)) {
-        event->accept();
-        return true;
-    }
-    // Tab is typed, not a move to the next widget.
-    if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Tab
-        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        keyPressEvent(key);
-        return true;
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Keys the view handles itself are not window shortcuts while it
+        // has the focus.
+        if (event->type() == QEvent::ShortcutOverride && KeyInput::isViewKey(key)) {
+            event->accept();
+            return true;
+        }
+        // Tab is typed, not a move to the next widget.
+        if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Tab
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
     }
     return QAbstractScrollArea::event(event);
 }
