@@ -1,6 +1,7 @@
 // The preview pane: the real web view shows page.html with the style sheet
 // just written beside it.
 
+#include "loopbackprobe.h"
 #include "apptitle.h"
 #include "modal.h"
 #include "runonlysettings.h"
@@ -9,8 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -343,18 +342,11 @@ void TestPreview::pageReachesOnlyItsOwnFolder()
     QFETCH(QString, body);
     QFETCH(QString, expected);
 
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    int connections = 0;
-    connect(&server, &QTcpServer::newConnection, &server, [&] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            ++connections;
-            socket->deleteLater();
-        }
-    });
+    LoopbackProbe probe;
+    QVERIFY(probe.listen());
 
     ProbeDirs dirs;
-    dirs.writePage(body.replace(QLatin1String("%PORT%"), QString::number(server.serverPort()))
+    dirs.writePage(body.replace(QLatin1String("%PORT%"), QString::number(probe.port()))
                        .replace(QLatin1String("%ROOT%"), QUrl::fromLocalFile(dirs.root()).toString()));
     TFormSheetsmith window(dirs.programDir());
     QSignalSpy loaded(view(window), &QWebEngineView::loadFinished);
@@ -362,10 +354,10 @@ void TestPreview::pageReachesOnlyItsOwnFolder()
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, LoadTimeoutMs);
     QString title;
     QTRY_VERIFY_WITH_TIMEOUT((title = evaluate(window, QStringLiteral("document.title"))) != QLatin1String("waiting")
-                                 || connections > 0,
+                                 || probe.connections() > 0,
                              LoadTimeoutMs);
     QTest::qWait(200); // a connection on its way
-    QCOMPARE(connections, 0);
+    QCOMPARE(probe.connections(), 0);
     QCOMPARE(title, expected);
 }
 

@@ -3,6 +3,7 @@
 // the document's folder and no other, keeps off the focus and the files, survives a page that hangs, hands clicked
 // links to the opener, and is remembered between runs.
 
+#include "loopbackprobe.h"
 #include "editorfixture.h"
 #include "keystrokes.h"
 #include "livepreview.h"
@@ -17,8 +18,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -75,6 +74,9 @@ private slots:
 
 private:
     LivePreview *turnOn();
+    // Opens page.html, which links style.css (the body in rgb(1, 2, 3)), and
+    // turns the preview on.
+    LivePreview *openStyledPage();
     void type(const QString &text) { QTest::keyClicks(m_form->editor(), text); }
 
     std::unique_ptr<EditorFixture::Session> m_session;
@@ -106,6 +108,15 @@ LivePreview *TestLivePreview::turnOn()
     if (preview && m_form->width() <= width)
         qWarning("the window did not grow");
     return preview;
+}
+
+LivePreview *TestLivePreview::openStyledPage()
+{
+    m_session->put(QStringLiteral("style.css"), "body { color: rgb(1, 2, 3); }\r\n");
+    m_session->put(QStringLiteral("page.html"),
+                   "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>x</body></html>\r\n");
+    m_form = m_session->start(m_session->dir(QStringLiteral("page.html")));
+    return turnOn();
 }
 
 void TestLivePreview::offByDefault()
@@ -183,11 +194,7 @@ void TestLivePreview::showsTheTextAsItIsTyped()
 
 void TestLivePreview::relativeStyleSheetApplies()
 {
-    m_session->put(QStringLiteral("style.css"), "body { color: rgb(1, 2, 3); }\r\n");
-    m_session->put(QStringLiteral("page.html"),
-                   "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>x</body></html>\r\n");
-    m_form = m_session->start(m_session->dir(QStringLiteral("page.html")));
-    LivePreview *preview = turnOn();
+    LivePreview *preview = openStyledPage();
     QVERIFY(preview);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("getComputedStyle(document.body).color")),
                               QStringLiteral("rgb(1, 2, 3)"), LoadTimeoutMs);
@@ -197,11 +204,7 @@ void TestLivePreview::relativeStyleSheetApplies()
 // text again: the folder's files are read anew, not kept from before.
 void TestLivePreview::changedStyleSheetApplies()
 {
-    m_session->put(QStringLiteral("style.css"), "body { color: rgb(1, 2, 3); }\r\n");
-    m_session->put(QStringLiteral("page.html"),
-                   "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>x</body></html>\r\n");
-    m_form = m_session->start(m_session->dir(QStringLiteral("page.html")));
-    LivePreview *preview = turnOn();
+    LivePreview *preview = openStyledPage();
     QVERIFY(preview);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("getComputedStyle(document.body).color")),
                               QStringLiteral("rgb(1, 2, 3)"), LoadTimeoutMs);
@@ -302,15 +305,8 @@ void TestLivePreview::pageReachesOnlyItsFolder()
     QFETCH(QString, body);
     QFETCH(QString, expected);
 
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    int connections = 0;
-    connect(&server, &QTcpServer::newConnection, &server, [&] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            ++connections;
-            socket->deleteLater();
-        }
-    });
+    LoopbackProbe probe;
+    QVERIFY(probe.listen());
 
     const QString root = QDir::cleanPath(m_session->dir());
     for (const char *folder : {"site/css", "site/images", "site/папка 1", "site/папка #2"})
@@ -331,7 +327,7 @@ void TestLivePreview::pageReachesOnlyItsFolder()
     QVERIFY(QFile::link(QStringLiteral("../secret.css"), m_session->dir(QStringLiteral("site/escape.css"))));
     QVERIFY(QFile::link(QStringLiteral(".."), m_session->dir(QStringLiteral("site/out"))));
 
-    body.replace(QLatin1String("%PORT%"), QString::number(server.serverPort()))
+    body.replace(QLatin1String("%PORT%"), QString::number(probe.port()))
         .replace(QLatin1String("%ROOT%"), root)
         .replace(QLatin1String("%SITE%"), root + QLatin1String("/site"));
     m_session->put(page,
@@ -346,7 +342,7 @@ void TestLivePreview::pageReachesOnlyItsFolder()
                                  && !title.isEmpty(),
                              LoadTimeoutMs);
     QTest::qWait(200); // a connection on its way
-    QCOMPARE(connections, 0);
+    QCOMPARE(probe.connections(), 0);
     QCOMPARE(title, expected);
 }
 
