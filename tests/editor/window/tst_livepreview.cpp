@@ -5,7 +5,6 @@
 
 #include "loopbackprobe.h"
 #include "editorfixture.h"
-#include "keystrokes.h"
 #include "livepreview.h"
 #include "menubar.h"
 #include "previewscheme.h"
@@ -13,6 +12,7 @@
 #include "toolsettings.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QScreen>
@@ -392,8 +392,13 @@ void TestLivePreview::pageTooLargeIsSaid()
     QVERIFY(preview);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('p').textContent")),
                               QStringLiteral("x"), LoadTimeoutMs);
-    m_form->document()->setPosition(m_form->document()->length());
-    typeKeystrokes(m_form->editor(), QStringLiteral("<p id=\"q\">") + body + QStringLiteral("</p>"));
+    // Pasted rather than typed: millions of key events outlast the test's
+    // time under the sanitizers, and a paste is one edit like a key.
+    const qsizetype before = m_form->document()->length();
+    m_form->document()->setPosition(before);
+    QGuiApplication::clipboard()->setText(QStringLiteral("<p id=\"q\">") + body + QStringLiteral("</p>"));
+    QTest::keyClick(m_form->editor(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_form->document()->length(), before + 14 + body.size());
     if (shown) {
         QTRY_COMPARE_WITH_TIMEOUT(
             evaluate(preview, QStringLiteral("String(document.getElementById('q').textContent.length)")),
