@@ -36,14 +36,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// CPU time of the whole process, every thread, in ms.
-double processCpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // The window in a program directory of its own, with the words.
 class Window
 {
@@ -142,11 +134,11 @@ int main(int argc, char *argv[])
             clock.start();
             QTest::keyClick(view, round % 2 ? Qt::Key_Backspace : Qt::Key_X);
             QCoreApplication::processEvents();
-            const double cpu = processCpuMs();
+            const double cpu = BenchText::processCpuMs();
             form->N4Click();
             QCoreApplication::processEvents();
             walls.push_back(BenchText::msSince(clock));
-            cpus.push_back(processCpuMs() - cpu);
+            cpus.push_back(BenchText::processCpuMs() - cpu);
             peaks.push_back((ProcStatus::kb("VmHWM:") - beforeKb) * 1024.0 / size);
         }
         std::printf("4. one keystroke in the middle of %lld MB of lines, then Save: median %.0f ms until durable; "

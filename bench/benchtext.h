@@ -29,6 +29,14 @@ inline qint64 cpuNs()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// CPU time of the whole process, every thread, in ms.
+inline double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 inline double msSince(const QElapsedTimer &clock)
 {
     return double(clock.nsecsElapsed()) / 1e6;

@@ -59,5 +59,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         check(saved.isEmpty() && !error.isEmpty());
     }
+
+    // Handed over as a document hands its text, a line and its break at a
+    // time (short pieces are joined, long ones are not), the bytes and the
+    // message are those of the whole text, in UTF-8 too.
+    for (const TextEncoding encoding : {TextEncoding::Windows1251, TextEncoding::Utf8}) {
+        QByteArray whole;
+        QString wholeError;
+        const bool wholeOk = TextFile::encode(shown, TextFile::Lines::CrLfAfterEach, encoding, &whole, &wholeError);
+        const TextFile::Pieces lines = [&](const TextFile::PieceVisitor &visit) {
+            const QStringView all(shown);
+            qsizetype from = 0;
+            for (qsizetype to = all.indexOf(QLatin1Char('\n')); to >= 0; to = all.indexOf(QLatin1Char('\n'), from)) {
+                if (!visit(all.sliced(from, to - from)) || !visit(u"\n"))
+                    return;
+                from = to + 1;
+            }
+            visit(all.sliced(from));
+        };
+        QByteArray pieced;
+        QString piecedError;
+        check(TextFile::encode(lines, TextFile::Lines::CrLfAfterEach, encoding, &pieced, &piecedError) == wholeOk);
+        check(pieced == whole && piecedError == wholeError);
+    }
     return 0;
 }

@@ -3,6 +3,10 @@
 #include "linelist.h"
 #include "textcodec.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The converter of a Unicode encoding, without a byte-order mark of its own.
@@ -21,10 +25,43 @@ QStringConverter::Encoding unicodeOf(TextEncoding encoding)
     return QStringConverter::Utf8;
 }
 
+// How many characters at the start of the run are ASCII, which UTF-8 and
+// Windows-1251 write as they are: sixteen at a time, in a loop plain enough
+// for the compiler to do them in one step.
+qsizetype asciiPrefix(QStringView run)
+{
+    const char16_t *chars = run.utf16();
+    const qsizetype n = run.size();
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        char16_t any = 0;
+        for (int k = 0; k < 16; ++k)
+            any |= chars[i + k];
+        if (any >= 0x80)
+            break;
+    }
+    while (i < n && chars[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// Appends characters below 0x80 a byte each.
+void appendNarrowed(QStringView ascii, QByteArray *out)
+{
+    const qsizetype start = out->size();
+    out->resize(start + ascii.size());
+    char *to = out->data() + start;
+    const char16_t *chars = ascii.utf16();
+    for (qsizetype i = 0; i < ascii.size(); ++i)
+        to[i] = char(chars[i]);
+}
+
 } // namespace
 
 TextEncoder::TextEncoder(TextFile::Lines lines, TextEncoding encoding, QByteArray *out)
-    : m_lines(lines), m_encoding(encoding), m_out(out), m_unicode(unicodeOf(encoding))
+    : m_lines(lines), m_encoding(encoding),
+      m_asciiAsIs(encoding != TextEncoding::Utf16LeBom && encoding != TextEncoding::Utf16BeBom), m_out(out),
+      m_unicode(unicodeOf(encoding))
 {
     switch (m_encoding) {
     case TextEncoding::Utf8Bom:
@@ -56,7 +93,7 @@ void TextEncoder::appendCrLf()
     if (m_encoding == TextEncoding::Utf16LeBom || m_encoding == TextEncoding::Utf16BeBom)
         appendUnicode(u"\r\n");
     else
-        m_out->append("\r\n");
+        appendNarrowed(u"\r\n", m_out);
 }
 
 bool TextEncoder::refuse(QStringView character, qsizetype column)
@@ -69,6 +106,12 @@ bool TextEncoder::refuse(QStringView character, qsizetype column)
 // split at its ends.
 bool TextEncoder::encodeRun(QStringView run)
 {
+    if (m_asciiAsIs) {
+        const qsizetype ascii = asciiPrefix(run);
+        appendNarrowed(run.first(ascii), m_out);
+        m_column += ascii;
+        run = run.sliced(ascii);
+    }
     if (run.isEmpty())
         return true;
     if (m_encoding == TextEncoding::Windows1251) {
@@ -110,6 +153,66 @@ void TextEncoder::endLine(QChar breakChar)
     m_afterCr = breakChar == u'\r';
 }
 
+qsizetype TextEncoder::addAsciiLines(QStringView piece)
+{
+    const char16_t *chars = piece.utf16();
+    const qsizetype n = piece.size();
+    const bool crLf = m_lines == TextFile::Lines::CrLfAfterEach;
+    // At most two bytes a character (LF as CR LF); the rest is cut off below.
+    const qsizetype start = m_out->size();
+    m_out->resize(start + 2 * n);
+    char *const first = m_out->data() + start;
+    char *to = first;
+    qsizetype lineStart = -m_column; // where the open line started, before the piece maybe
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        // Eight characters at a time up to the first that is a break, a CR
+        // or beyond ASCII (the eight bytes are stored whole, but only those
+        // before it count).
+        const __m128i lf = _mm_set1_epi16(short(u'\n'));
+        const __m128i cr = _mm_set1_epi16(short(u'\r'));
+        const __m128i highBits = _mm_set1_epi16(short(0xFF80));
+        while (i + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+            const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, highBits), _mm_setzero_si128());
+            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr));
+            const int special = _mm_movemask_epi8(_mm_andnot_si128(ends, plain)) ^ 0xFFFF;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to), _mm_packus_epi16(v, v));
+            if (special == 0) {
+                i += 8;
+                to += 8;
+                continue;
+            }
+            const int plainChars = int(qCountTrailingZeroBits(uint(special)) / 2);
+            i += plainChars;
+            to += plainChars;
+            break;
+        }
+        if (i == n)
+            break;
+#endif
+        const char16_t c = chars[i];
+        if (c >= 0x80 || c == u'\r')
+            break;
+        if (c == u'\n') {
+            if (crLf)
+                *to++ = '\r';
+            ++m_line;
+            lineStart = i + 1;
+        }
+        *to++ = char(c);
+        ++i;
+    }
+    m_out->truncate(start + (to - first));
+    if (i > 0) {
+        m_afterCr = false;
+        m_column = i - lineStart;
+        m_lineOpen = m_column > 0;
+    }
+    return i;
+}
+
 bool TextEncoder::add(QStringView piece)
 {
     if (!m_error.isEmpty())
@@ -125,6 +228,10 @@ bool TextEncoder::add(QStringView piece)
         if (paired)
             piece = piece.sliced(1);
     }
+    // Lines of ASCII, by far the most common text, go at the speed of a
+    // copy; the first character that needs more goes on below.
+    if (m_asciiAsIs && !m_afterCr)
+        piece = piece.sliced(addAsciiLines(piece));
     qsizetype runStart = 0;
     const qsizetype n = piece.size();
     const char16_t *chars = piece.utf16();

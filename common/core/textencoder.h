@@ -26,6 +26,9 @@ public:
     const QString &error() const { return m_error; }
 
 private:
+    // Encodes the piece's start while it is ASCII with LF for its breaks;
+    // returns how many characters that was.
+    qsizetype addAsciiLines(QStringView piece);
     bool encodeRun(QStringView run);
     bool refuse(QStringView character, qsizetype column);
     void endLine(QChar breakChar);
@@ -34,6 +37,7 @@ private:
 
     TextFile::Lines m_lines;
     TextEncoding m_encoding;
+    bool m_asciiAsIs; // ASCII characters are their own bytes
     QByteArray *m_out;
     QStringEncoder m_unicode; // UTF-8 or UTF-16, as the encoding is
     QString m_error;

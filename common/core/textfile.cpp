@@ -26,6 +26,10 @@ namespace {
 // the one buffer stops growing below 2 MB and is then used again and again.
 constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
 constexpr qsizetype kPartChars = kPieceBytes / 4;
+// Pieces shorter than this are joined up to about kJoinedChars before they
+// are encoded.
+constexpr qsizetype kShortPiece = 1024;
+constexpr qsizetype kJoinedChars = 32 * 1024;
 
 // The buffer of the pieces, kept by each thread from one encoding to the
 // next, so that its pages (up to 2 MB) are faulted in once rather than at
@@ -63,7 +67,7 @@ bool TextFile::encode(const Pieces &text, Lines lines, TextEncoding encoding, co
     PieceBuffer kept;
     QByteArray &buffer = kept.bytes();
     TextEncoder encoder(lines, encoding, &buffer);
-    text([&](QStringView piece) {
+    const auto add = [&](QStringView piece) {
         while (!piece.isEmpty()) {
             const QStringView part = piece.first(qMin(piece.size(), kPartChars));
             if (!encoder.add(part))
@@ -75,7 +79,24 @@ bool TextFile::encode(const Pieces &text, Lines lines, TextEncoding encoding, co
             }
         }
         return true;
+    };
+    // Short pieces (a document's lines and the breaks between them) are
+    // joined before they are encoded: one call for many lines.
+    QString joined;
+    const auto addJoined = [&] {
+        const bool added = add(joined);
+        joined.resize(0);
+        return added;
+    };
+    text([&](QStringView piece) {
+        if (piece.size() >= kShortPiece)
+            return addJoined() && add(piece);
+        if (joined.isEmpty())
+            joined.reserve(kJoinedChars);
+        joined.append(piece);
+        return joined.size() < kJoinedChars || addJoined();
     });
+    addJoined();
     if (!encoder.finish()) {
         if (error)
             *error = encoder.error();

@@ -136,6 +136,9 @@ void TestTextFiles::unencodableCharacterIsNamed_data()
     QTest::newRow("third-line") << QStringLiteral("x\r\ny\nzz\u2603")
                                 << QStringLiteral("(U+2603) в строке 3, позиции 3");
     QTest::newRow("emoji") << QStringLiteral("\U0001F600") << QStringLiteral("(U+1F600) в строке 1, позиции 1");
+    QTest::newRow("after-long-ascii-lines")
+        << QStringLiteral("0123456789\nabcdefghijklmnopq\n\nrstuvwxyz0123456789\u4e2d")
+        << QStringLiteral("(U+4E2D) в строке 4, позиции 20");
 }
 
 void TestTextFiles::unencodableCharacterIsNamed()
@@ -245,6 +248,13 @@ void TestTextFiles::piecesEncodeAsTheWhole_data()
                                         << crlf << TextEncoding::Windows1251;
     QTest::newRow("long-run-unencodable-1251")
         << QString(21, QLatin1Char('o')) + QStringLiteral("\u4e2d") << crlf << TextEncoding::Windows1251;
+    const QString asciiLines =
+        QStringLiteral("<p class=\"x\">one</p>\n\n<a href=\"#\">two three</a>\nfour five six seven\u4e2d eight\n");
+    QTest::newRow("ascii-lines-refused-1251") << asciiLines << crlf << TextEncoding::Windows1251;
+    QTest::newRow("ascii-lines-as-given-refused-1251") << asciiLines << asGiven << TextEncoding::Windows1251;
+    QTest::newRow("ascii-lines-utf8") << asciiLines << crlf << TextEncoding::Utf8;
+    QTest::newRow("ascii-lines-cr-utf8") << QStringLiteral("abcdefghij\r\nklmnopqrstu\rvwxyz0123\n") << crlf
+                                         << TextEncoding::Utf8;
     QTest::newRow("long-run-lone-low-utf8")
         << QString(13, QLatin1Char('o')) + QChar(0xDE00) + QString(9, u'o') << crlf << TextEncoding::Utf8;
 }
@@ -308,6 +318,7 @@ void TestTextFiles::bytesComeInPieces_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<QString>("refused"); // the error's fragment, or empty
+    QTest::addColumn<bool>("byLines"); // handed over a line and a break at a time, as a document does
     QString lines;
     while (lines.size() < 3 * 1024 * 1024)
         lines += QStringLiteral("<p>Строка текста, line of text</p>\r\n");
@@ -316,17 +327,32 @@ void TestTextFiles::bytesComeInPieces_data()
     across.replace(262143, 2, QStringLiteral("\r\n"));
     across.replace(2 * 262144 - 1, 2, QStringLiteral("\U0001F600"));
     across.replace(3 * 262144 - 1, 1, QStringLiteral("\r"));
-    QTest::newRow("1251") << lines << TextEncoding::Windows1251 << QString();
-    QTest::newRow("utf8") << across << TextEncoding::Utf8 << QString();
-    QTest::newRow("utf8-bom") << across << TextEncoding::Utf8Bom << QString();
-    QTest::newRow("utf16le") << across << TextEncoding::Utf16LeBom << QString();
-    QTest::newRow("utf16be") << across << TextEncoding::Utf16BeBom << QString();
+    QTest::newRow("1251") << lines << TextEncoding::Windows1251 << QString() << false;
+    QTest::newRow("utf8") << across << TextEncoding::Utf8 << QString() << false;
+    QTest::newRow("utf8-bom") << across << TextEncoding::Utf8Bom << QString() << false;
+    QTest::newRow("utf16le") << across << TextEncoding::Utf16LeBom << QString() << false;
+    QTest::newRow("utf16be") << across << TextEncoding::Utf16BeBom << QString() << false;
+    // Short lines of ASCII with now and then a long one, or one that is not.
+    QString mixed;
+    for (int i = 0; mixed.size() < 3 * 1024 * 1024; ++i) {
+        if (i % 97 == 0)
+            mixed += QString(1024 + i % 5000, QLatin1Char('w')) + QLatin1Char('\n');
+        else if (i % 31 == 0)
+            mixed += QStringLiteral("<p>Строка</p>\n\n");
+        else
+            mixed += QStringLiteral("<a href=\"#%1\">link</a>\n").arg(i);
+    }
+    QTest::newRow("1251-by-lines") << mixed << TextEncoding::Windows1251 << QString() << true;
+    QTest::newRow("utf8-by-lines") << mixed << TextEncoding::Utf8 << QString() << true;
+    QTest::newRow("utf16le-by-lines") << mixed << TextEncoding::Utf16LeBom << QString() << true;
+    QTest::newRow("1251-crlf-by-lines") << lines << TextEncoding::Windows1251 << QString() << true;
     QString refused = lines;
     refused[2 * 1024 * 1024 + 3] = QChar(0x4e2d);
     const qsizetype line = refused.left(2 * 1024 * 1024 + 3).count(u'\n') + 1;
     const qsizetype column = 2 * 1024 * 1024 + 3 - refused.lastIndexOf(u'\n', 2 * 1024 * 1024 + 3);
-    QTest::newRow("refused-far-1251") << refused << TextEncoding::Windows1251
-                                      << QStringLiteral("«中» (U+4E2D) в строке %1, позиции %2").arg(line).arg(column);
+    const QString where = QStringLiteral("«中» (U+4E2D) в строке %1, позиции %2").arg(line).arg(column);
+    QTest::newRow("refused-far-1251") << refused << TextEncoding::Windows1251 << where << false;
+    QTest::newRow("refused-far-1251-by-lines") << refused << TextEncoding::Windows1251 << where << true;
 }
 
 void TestTextFiles::bytesComeInPieces()
@@ -334,18 +360,30 @@ void TestTextFiles::bytesComeInPieces()
     QFETCH(QString, text);
     QFETCH(TextEncoding, encoding);
     QFETCH(QString, refused);
+    QFETCH(bool, byLines);
+    const TextFile::Pieces lines = [&](const TextFile::PieceVisitor &visit) {
+        const QStringView all(text);
+        qsizetype from = 0;
+        for (qsizetype to = all.indexOf(u'\n'); to >= 0; to = all.indexOf(u'\n', from)) {
+            if (!visit(all.sliced(from, to - from)) || !visit(u"\n"))
+                return;
+            from = to + 1;
+        }
+        visit(all.sliced(from));
+    };
     QByteArray joined;
     QList<qsizetype> sizes;
     QString error;
     const bool ok = TextFile::encode(
-        TextFile::whole(text), TextFile::Lines::CrLfAfterEach, encoding,
+        byLines ? lines : TextFile::whole(text), TextFile::Lines::CrLfAfterEach, encoding,
         [&](QByteArrayView piece) {
             joined += piece;
             sizes.append(piece.size());
         },
         &error);
     QCOMPARE(ok, refused.isEmpty());
-    QVERIFY(sizes.size() > 1);
+    // A refused text has had a piece or more written before the refusal.
+    QVERIFY(sizes.size() > (ok ? 1 : 0));
     for (qsizetype i = 0; i + 1 < sizes.size(); ++i)
         QVERIFY2(sizes[i] >= 1024 * 1024 && sizes[i] <= 2 * 1024 * 1024, qPrintable(QString::number(sizes[i])));
     if (!ok) {
