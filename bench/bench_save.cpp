@@ -4,7 +4,10 @@
 // files are durable. Each figure is a median of the rounds, wall and CPU (all
 // of the process's threads).
 //
-//   bench_save [MEGABYTES [ROUNDS [FOLDER]]]    defaults 20, 7, a temporary folder
+//   bench_save [MEGABYTES [ROUNDS [FOLDER]]] [--russian]
+//
+// Defaults 20 MB, 7 rounds, a temporary folder; the lines are ASCII markup,
+// or with --russian markup with Russian words (saved in Windows-1251).
 
 #include "benchtext.h"
 #include "documentencoding.h"
@@ -48,20 +51,30 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    const bool russian = args.removeAll(QStringLiteral("--russian")) > 0;
     const qint64 megabytes = args.size() > 1 ? qMax(1LL, args[1].toLongLong()) : 20;
     const int rounds = args.size() > 2 ? qMax(1, args[2].toInt()) : 7;
     QTemporaryDir temporary;
     const QString folder = args.size() > 3 ? args[3] : temporary.path();
 
     TextBuffer buffer;
-    BenchText::HtmlPieces pieces(1 << 20);
-    for (qint64 made = 0; made < megabytes * (1 << 20);) {
-        const QStringView piece = pieces.next(megabytes * (1 << 20) - made);
-        if (piece.isEmpty())
-            break;
-        buffer.append(piece);
-        made += piece.size();
+    const qint64 chars = megabytes * (1 << 20);
+    if (russian) {
+        QString lines;
+        for (int i = 0; lines.size() < (1 << 20); ++i)
+            lines += QStringLiteral("<tr><td class=\"c%1\">Привет, мир</td><td>%2</td></tr>\n").arg(i % 97).arg(i);
+        for (qint64 made = 0; made < chars; made += lines.size())
+            buffer.append(QStringView(lines).first(qMin<qint64>(lines.size(), chars - made)));
+    } else {
+        BenchText::HtmlPieces pieces(1 << 20);
+        for (qint64 made = 0; made < chars;) {
+            const QStringView piece = pieces.next(chars - made);
+            if (piece.isEmpty())
+                break;
+            buffer.append(piece);
+            made += piece.size();
+        }
     }
     buffer.finishAppend();
     const TextFile::Pieces text = [&buffer](const TextFile::PieceVisitor &visit) {
@@ -71,13 +84,14 @@ int main(int argc, char *argv[])
                 going = visit(piece);
         });
     };
-    std::printf("%lld MB of lines (%lld lines), medians of %d\n", megabytes, qlonglong(buffer.lineCount()), rounds);
+    std::printf("%lld MB of lines%s (%lld lines), medians of %d\n", megabytes, russian ? " with Russian words" : "",
+                qlonglong(buffer.lineCount()), rounds);
 
-    qint64 chars = 0;
+    qint64 visited = 0;
     measure("the document's pieces, visited", rounds, [&] {
-        chars = 0;
+        visited = 0;
         text([&](QStringView piece) {
-            chars += piece.size();
+            visited += piece.size();
             return true;
         });
     });

@@ -60,7 +60,7 @@ void appendNarrowed(QStringView ascii, QByteArray *out)
 
 TextEncoder::TextEncoder(TextFile::Lines lines, TextEncoding encoding, QByteArray *out)
     : m_lines(lines), m_encoding(encoding),
-      m_asciiAsIs(encoding != TextEncoding::Utf16LeBom && encoding != TextEncoding::Utf16BeBom), m_out(out),
+      m_plainLines(encoding != TextEncoding::Utf16LeBom && encoding != TextEncoding::Utf16BeBom), m_out(out),
       m_unicode(unicodeOf(encoding))
 {
     switch (m_encoding) {
@@ -90,7 +90,7 @@ void TextEncoder::appendUnicode(QStringView run)
 
 void TextEncoder::appendCrLf()
 {
-    if (m_encoding == TextEncoding::Utf16LeBom || m_encoding == TextEncoding::Utf16BeBom)
+    if (!m_plainLines)
         appendUnicode(u"\r\n");
     else
         appendNarrowed(u"\r\n", m_out);
@@ -106,9 +106,11 @@ bool TextEncoder::refuse(QStringView character, qsizetype column)
 // split at its ends.
 bool TextEncoder::encodeRun(QStringView run)
 {
-    if (m_asciiAsIs) {
+    if (m_encoding == TextEncoding::Utf8 || m_encoding == TextEncoding::Utf8Bom) {
+        // The converter's own call costs more than a short run of ASCII.
         const qsizetype ascii = asciiPrefix(run);
-        appendNarrowed(run.first(ascii), m_out);
+        if (ascii > 0)
+            appendNarrowed(run.first(ascii), m_out);
         m_column += ascii;
         run = run.sliced(ascii);
     }
@@ -153,11 +155,12 @@ void TextEncoder::endLine(QChar breakChar)
     m_afterCr = breakChar == u'\r';
 }
 
-qsizetype TextEncoder::addAsciiLines(QStringView piece)
+qsizetype TextEncoder::addPlainLines(QStringView piece)
 {
     const char16_t *chars = piece.utf16();
     const qsizetype n = piece.size();
     const bool crLf = m_lines == TextFile::Lines::CrLfAfterEach;
+    const bool cyrillic = m_encoding == TextEncoding::Windows1251;
     // At most two bytes a character (LF as CR LF); the rest is cut off below.
     const qsizetype start = m_out->size();
     m_out->resize(start + 2 * n);
@@ -168,17 +171,23 @@ qsizetype TextEncoder::addAsciiLines(QStringView piece)
     while (i < n) {
 #ifdef __SSE2__
         // Eight characters at a time up to the first that is a break, a CR
-        // or beyond ASCII (the eight bytes are stored whole, but only those
-        // before it count).
+        // or none of the plain ones (the eight bytes are stored whole, but
+        // only those before it count). А..я are 0xC0..0xFF in Windows-1251.
         const __m128i lf = _mm_set1_epi16(short(u'\n'));
         const __m128i cr = _mm_set1_epi16(short(u'\r'));
         const __m128i highBits = _mm_set1_epi16(short(0xFF80));
+        const __m128i beforeA = _mm_set1_epi16(short(0x040F));
+        const __m128i afterYa = _mm_set1_epi16(short(0x0450));
+        const __m128i toCp1251 = _mm_set1_epi16(short(0x0350));
         while (i + 8 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
-            const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, highBits), _mm_setzero_si128());
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, highBits), _mm_setzero_si128());
+            const __m128i letters = cyrillic ? _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterYa))
+                                             : _mm_setzero_si128();
             const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr));
-            const int special = _mm_movemask_epi8(_mm_andnot_si128(ends, plain)) ^ 0xFFFF;
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(to), _mm_packus_epi16(v, v));
+            const int special = _mm_movemask_epi8(_mm_andnot_si128(ends, _mm_or_si128(ascii, letters))) ^ 0xFFFF;
+            const __m128i bytes = _mm_sub_epi16(v, _mm_and_si128(letters, toCp1251));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to), _mm_packus_epi16(bytes, bytes));
             if (special == 0) {
                 i += 8;
                 to += 8;
@@ -193,15 +202,21 @@ qsizetype TextEncoder::addAsciiLines(QStringView piece)
             break;
 #endif
         const char16_t c = chars[i];
-        if (c >= 0x80 || c == u'\r')
+        if (c == u'\r')
             break;
         if (c == u'\n') {
             if (crLf)
                 *to++ = '\r';
             ++m_line;
             lineStart = i + 1;
+            *to++ = '\n';
+        } else if (c < 0x80) {
+            *to++ = char(c);
+        } else if (cyrillic && c >= 0x0410 && c <= 0x044F) {
+            *to++ = char(c - 0x0350);
+        } else {
+            break;
         }
-        *to++ = char(c);
         ++i;
     }
     m_out->truncate(start + (to - first));
@@ -228,10 +243,28 @@ bool TextEncoder::add(QStringView piece)
         if (paired)
             piece = piece.sliced(1);
     }
-    // Lines of ASCII, by far the most common text, go at the speed of a
-    // copy; the first character that needs more goes on below.
-    if (m_asciiAsIs && !m_afterCr)
-        piece = piece.sliced(addAsciiLines(piece));
+    if (!m_plainLines)
+        return addLines(piece);
+    // Lines of plain characters, by far the most common text, go at the
+    // speed of a copy; the line of a character that needs more goes the
+    // long way, to its break, and then the quick way goes on.
+    while (!piece.isEmpty()) {
+        if (!m_afterCr) {
+            piece = piece.sliced(addPlainLines(piece));
+            if (piece.isEmpty())
+                break;
+        }
+        const qsizetype lineEnd = LineList::nextLineEnd(piece.utf16(), 0, piece.size());
+        const qsizetype length = qMin(lineEnd + 1, piece.size());
+        if (!addLines(piece.first(length)))
+            return false;
+        piece = piece.sliced(length);
+    }
+    return true;
+}
+
+bool TextEncoder::addLines(QStringView piece)
+{
     qsizetype runStart = 0;
     const qsizetype n = piece.size();
     const char16_t *chars = piece.utf16();

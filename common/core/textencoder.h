@@ -26,9 +26,12 @@ public:
     const QString &error() const { return m_error; }
 
 private:
-    // Encodes the piece's start while it is ASCII with LF for its breaks;
-    // returns how many characters that was.
-    qsizetype addAsciiLines(QStringView piece);
+    // Encodes the piece's start while it is plain characters (ASCII, and
+    // А..я in Windows-1251) with LF for its breaks; returns how many
+    // characters that was.
+    qsizetype addPlainLines(QStringView piece);
+    // Encodes the piece character by character, line by line.
+    bool addLines(QStringView piece);
     bool encodeRun(QStringView run);
     bool refuse(QStringView character, qsizetype column);
     void endLine(QChar breakChar);
@@ -37,7 +40,7 @@ private:
 
     TextFile::Lines m_lines;
     TextEncoding m_encoding;
-    bool m_asciiAsIs; // ASCII characters are their own bytes
+    bool m_plainLines; // ASCII characters are their own bytes: addPlainLines() applies
     QByteArray *m_out;
     QStringEncoder m_unicode; // UTF-8 or UTF-16, as the encoding is
     QString m_error;

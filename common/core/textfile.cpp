@@ -2,6 +2,8 @@
 
 #include "textencoder.h"
 
+#include <cstring>
+#include <memory>
 #include <utility>
 
 TextFile::Pieces TextFile::whole(QStringView text)
@@ -82,19 +84,23 @@ bool TextFile::encode(const Pieces &text, Lines lines, TextEncoding encoding, co
     };
     // Short pieces (a document's lines and the breaks between them) are
     // joined before they are encoded: one call for many lines.
-    QString joined;
+    std::unique_ptr<char16_t[]> joined; // made at the first short piece, not cleared
+    qsizetype joinedSize = 0;
     const auto addJoined = [&] {
-        const bool added = add(joined);
-        joined.resize(0);
+        const bool added = add(QStringView(joined.get(), joinedSize));
+        joinedSize = 0;
         return added;
     };
     text([&](QStringView piece) {
+        if (piece.isEmpty())
+            return true;
         if (piece.size() >= kShortPiece)
             return addJoined() && add(piece);
-        if (joined.isEmpty())
-            joined.reserve(kJoinedChars);
-        joined.append(piece);
-        return joined.size() < kJoinedChars || addJoined();
+        if (!joined)
+            joined.reset(new char16_t[size_t(kJoinedChars + kShortPiece)]);
+        std::memcpy(joined.get() + joinedSize, piece.utf16(), size_t(piece.size()) * sizeof(char16_t));
+        joinedSize += piece.size();
+        return joinedSize < kJoinedChars || addJoined();
     });
     addJoined();
     if (!encoder.finish()) {

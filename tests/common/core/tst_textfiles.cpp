@@ -246,6 +246,11 @@ void TestTextFiles::piecesEncodeAsTheWhole_data()
     // just outside that range, in blocks of letters.
     QTest::newRow("letters-edges-1251") << QStringLiteral("абвгдежзАБВГДЕЖЗ\u040Fабвгдеж\u045Fяяяяяяя\u007F\u0410ЯЁё")
                                         << crlf << TextEncoding::Windows1251;
+    // Characters from U+8000 on are negative as signed 16-bit numbers.
+    QTest::newRow("past-8000-after-letters-1251")
+        << QStringLiteral("абвгдежзий\uFF10клмн\n\u8000") << crlf << TextEncoding::Windows1251;
+    QTest::newRow("letters-lines-1251") << QStringLiteral("Привет, мир\nабвгдежзийклмнопрстуфхцчшщъыьэюя\nЁж\n\n")
+                                        << crlf << TextEncoding::Windows1251;
     QTest::newRow("long-run-unencodable-1251")
         << QString(21, QLatin1Char('o')) + QStringLiteral("\u4e2d") << crlf << TextEncoding::Windows1251;
     const QString asciiLines =
