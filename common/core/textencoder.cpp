@@ -25,37 +25,6 @@ QStringConverter::Encoding unicodeOf(TextEncoding encoding)
     return QStringConverter::Utf8;
 }
 
-// How many characters at the start of the run are ASCII, which UTF-8 and
-// Windows-1251 write as they are: sixteen at a time, in a loop plain enough
-// for the compiler to do them in one step.
-qsizetype asciiPrefix(QStringView run)
-{
-    const char16_t *chars = run.utf16();
-    const qsizetype n = run.size();
-    qsizetype i = 0;
-    for (; i + 16 <= n; i += 16) {
-        char16_t any = 0;
-        for (int k = 0; k < 16; ++k)
-            any |= chars[i + k];
-        if (any >= 0x80)
-            break;
-    }
-    while (i < n && chars[i] < 0x80)
-        ++i;
-    return i;
-}
-
-// Appends characters below 0x80 a byte each.
-void appendNarrowed(QStringView ascii, QByteArray *out)
-{
-    const qsizetype start = out->size();
-    out->resize(start + ascii.size());
-    char *to = out->data() + start;
-    const char16_t *chars = ascii.utf16();
-    for (qsizetype i = 0; i < ascii.size(); ++i)
-        to[i] = char(chars[i]);
-}
-
 } // namespace
 
 TextEncoder::TextEncoder(TextFile::Lines lines, TextEncoding encoding, QByteArray *out)
@@ -93,7 +62,7 @@ void TextEncoder::appendCrLf()
     if (!m_plainLines)
         appendUnicode(u"\r\n");
     else
-        appendNarrowed(u"\r\n", m_out);
+        m_out->append("\r\n");
 }
 
 bool TextEncoder::refuse(QStringView character, qsizetype column)
@@ -106,14 +75,6 @@ bool TextEncoder::refuse(QStringView character, qsizetype column)
 // split at its ends.
 bool TextEncoder::encodeRun(QStringView run)
 {
-    if (m_encoding == TextEncoding::Utf8 || m_encoding == TextEncoding::Utf8Bom) {
-        // The converter's own call costs more than a short run of ASCII.
-        const qsizetype ascii = asciiPrefix(run);
-        if (ascii > 0)
-            appendNarrowed(run.first(ascii), m_out);
-        m_column += ascii;
-        run = run.sliced(ascii);
-    }
     if (run.isEmpty())
         return true;
     if (m_encoding == TextEncoding::Windows1251) {
